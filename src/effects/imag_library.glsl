@@ -1,0 +1,1 @@
+// IMAG helper library

@@ -1,0 +1,5 @@
+
+void main()
+{
+    fragColor = safePM( srcPM( i_uv / maxUV ) );
+}

@@ -1,0 +1,32 @@
+// Turns an effect's GLSL body into complete fragment texts: the main program
+// and, when enabled, the pre and state programs. Runs once per instance, at
+// construction; nothing here touches GL.
+#pragma once
+#include <string>
+
+namespace kivfx {
+
+struct AssemblyFlags {
+  bool genericInertia = false;  // FX_GENERIC_INERTIA
+  bool make3D = false;          // FX_MAKE_3D (the effect offers Studio_3D)
+  bool motionReveal = false;    // FX_MOTION_REVEAL
+  bool brand = false;           // FX_BRAND
+};
+
+// The main program text handed to the plug-in layer as the effect's fragment
+// code (the layer puts its header and the parameter uniforms in front).
+std::string AssembleMainProgram(const std::string& body, const AssemblyFlags& flags);
+// The pre-pass and state programs (same completion by the plug-in layer).
+std::string AssemblePreProgram(const std::string& body);
+std::string AssembleStateProgram(const std::string& body);
+
+// True unless the body mentions "bodyVel" or "inertia" anywhere.
+bool BodyWantsGenericInertia(const std::string& body);
+
+// The individual text rules, exposed for tests.
+std::string DefineBlock(const AssemblyFlags& flags);
+std::string ReplaceFirst(const std::string& text, const std::string& from, const std::string& to);
+std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to);
+std::string SafeMathRewrite(const std::string& text);
+
+}  // namespace kivfx
