@@ -1,5 +1,16 @@
 // The fragment and vertex texts of the framework's pass programs, embedded at
-// build time from the .vert and .frag files beside this header.
+// build time from the .vert and .frag files beside this header. Every pass
+// draws a full-screen quad with kQuadVS, so `uv` runs 0..1 over its target.
 #pragma once
 
-extern const char kQuadVS[];
+extern const char kQuadVS[];        // shared vertex text: vPosition, vUV -> uv
+
+extern const char kCopyFS[];        // blit: `src` unchanged (scaled picture to the host)
+extern const char kStabFS[];        // input stabilisation: time-smoothed alpha, current colour
+extern const char kMaskFS[];        // mask pass: r person mask, a premultiplied luma
+extern const char kBlurFS[];        // mask blur, one axis: g small, b large Gaussian
+extern const char kFieldStabFS[];   // field smoothing: mask field smoothed over time
+extern const char kMotionFS[];      // motion field: r trail, g raw motion, b luma
+extern const char kRevealFS[];      // reveal: r trail, g raw motion at input size
+extern const char kPhysFS[];        // physics: spring (stage 0) or velocity + displacement (stage 1)
+extern const char kInertiaFS[];     // inertia low-pass: rg smoothed displacement

@@ -1,0 +1,98 @@
+#version 410 core
+// Body physics at field size, drawn twice with the same inputs:
+//   stage 0 -> spring picture: rg spring velocity, b the soft mask g, a the luma a
+//              of this frame's field (the next frame's flow reference);
+//   stage 1 -> physics picture: rg body velocity, ba inertial displacement.
+// Velocities are uv per second, displacements uv.
+uniform sampler2D fieldTex;   // newest mask field
+uniform sampler2D physTex;    // previous physics picture
+uniform sampler2D physVTex;   // previous spring picture
+uniform vec2 fieldTexel;
+uniform float dt;
+uniform float warm;
+uniform float inertia;
+uniform float stage;
+in vec2 uv;
+out vec4 fragColor;
+
+const float kStiffness = 101.0;                        // about 1.6 Hz
+const float kDamping = 2.0 * 0.35 * sqrt(kStiffness);  // damping ratio 0.35: visible overshoot
+
+// The tracked signal: the soft mask with a little luma.
+float signalNow(vec2 q)
+{
+    vec4 f = texture(fieldTex, q);
+    return 0.75 * f.g + 0.25 * f.a;
+}
+
+float signalBefore(vec2 q)
+{
+    vec4 v = texture(physVTex, q);
+    return 0.75 * v.b + 0.25 * v.a;
+}
+
+void main()
+{
+    vec2 e = fieldTexel;
+    // The frame step is at least 1/240 s; the floor only keeps a zero step
+    // from dividing by zero.
+    float h = max(dt, 1e-4);
+    vec2 twoE = max(2.0 * e, vec2(1e-6));
+
+    vec4 F = texture(fieldTex, uv);
+    vec4 Pp = texture(physTex, uv);
+    vec4 Vp = texture(physVTex, uv);
+
+    // Lucas-Kanade over a 5 x 5 window (solves the aperture problem of normal flow).
+    float Sxx = 0.0, Sxy = 0.0, Syy = 0.0, Sxt = 0.0, Syt = 0.0;
+    for (int j = -2; j <= 2; ++j) {
+        for (int i = -2; i <= 2; ++i) {
+            vec2 q = uv + vec2(i, j) * e * 1.5;
+            vec2 g = vec2((signalNow(q + vec2(e.x, 0.0)) - signalNow(q - vec2(e.x, 0.0))) / twoE.x,
+                          (signalNow(q + vec2(0.0, e.y)) - signalNow(q - vec2(0.0, e.y))) / twoE.y);
+            float t = (signalNow(q) - signalBefore(q)) / h;
+            float wq = exp(-float(i * i + j * j) * 0.25);
+            Sxx += g.x * g.x * wq;
+            Sxy += g.x * g.y * wq;
+            Syy += g.y * g.y * wq;
+            Sxt += g.x * t * wq;
+            Syt += g.y * t * wq;
+        }
+    }
+
+    float tr = Sxx + Syy;
+    float lambda = 0.02 * tr + 0.001;  // Tikhonov regularisation
+    float det = (Sxx + lambda) * (Syy + lambda) - Sxy * Sxy;
+    vec2 vn = -vec2((Syy + lambda) * Sxt - Sxy * Syt, (Sxx + lambda) * Syt - Sxy * Sxt) / max(det, 1e-6);
+    vn = clamp(vn, -4.0, 4.0);
+    vn *= smoothstep(0.03, 0.09, length(vn));  // keying and sensor noise is no motion
+
+    // Flow counts only where there is structure to track.
+    float w = smoothstep(20.0, 200.0, tr) * warm;
+
+    // Velocities from inside the body weigh more: limbs move as a whole.
+    vec2 nbrSum = vec2(0.0);
+    float nbrWeight = 0.0;
+    for (int k = 0; k < 8; ++k) {
+        float angle = 6.2831853 * float(k) / 8.0;
+        vec2 q = uv + vec2(cos(angle), sin(angle)) * e * 2.5;
+        float wk = 0.3 + texture(fieldTex, q).g;
+        nbrSum += wk * texture(physTex, q).rg;
+        nbrWeight += wk;
+    }
+    vec2 nbr = nbrSum / max(nbrWeight, 1e-4);
+
+    // The body keeps its velocity longer than empty space.
+    float inside = smoothstep(0.3, 0.7, F.g);
+    float keep = exp(-h * mix(4.0, 1.5, inside));
+
+    vec2 vel = mix(mix(nbr, Pp.rg, 0.35) * keep, vn, 0.6 * w) * warm;
+    vec2 acc = clamp((vel - Pp.rg) / h, -6.0, 6.0);
+
+    // The body's acceleration pushes the spring against the motion (lag); the
+    // spring then swings back with overshoot.
+    vec2 sv = Vp.rg + (-kStiffness * Pp.ba - kDamping * Vp.rg - 3.0 * inertia * acc) * h;
+    vec2 D = clamp(Pp.ba + sv * h, -0.08, 0.08);
+
+    fragColor = stage < 0.5 ? vec4(sv * warm, F.g, F.a) : vec4(vel, D * warm);
+}
