@@ -2,6 +2,7 @@
 // clock (time, deltaTime, frame), the bar counter behind beatClock, the frame
 // step of physics and debris, and the state step of the memory passes.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 namespace kivfx {
@@ -35,7 +36,11 @@ struct BeatCounter {
   // Main pass: counts a new bar when the phase wrapped, then answers beatClock.
   float Advance(float barPhase);
   // Pre-pass and state passes: bar counter + phase, without counting.
-  float Peek(float barPhase) const { return barCounter + barPhase; }
+  float Peek(float barPhase) const { return barCounter + UsablePhase(barPhase); }
+
+  // The host passes the phase unchecked; one that is not finite holds the last
+  // phase so that beatClock never carries NaN or infinity into a shader.
+  float UsablePhase(float barPhase) const { return std::isfinite(barPhase) ? barPhase : previousPhase; }
 
   float barCounter = 0.0f;
   float previousPhase = 0.0f;
