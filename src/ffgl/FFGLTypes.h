@@ -15,6 +15,8 @@ union FFMixed {
 };
 
 using FFInstanceID = void*;
+// Result of a host-facing operation: ffgl::kSuccess or ffgl::kFailure.
+using FFResult = uint32_t;
 using PlugMainFunc = FFMixed(FF_CALL*)(uint32_t functionCode, FFMixed input, FFInstanceID instanceID);
 using SetLogCallbackFunc = void (*)(void (*log)(char*));
 

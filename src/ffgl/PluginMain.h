@@ -5,7 +5,13 @@
 
 namespace ffgl {
 
+using LogFunction = void (*)(char*);
+
 FFMixed PluginMain(uint32_t functionCode, FFMixed input, FFInstanceID instanceID);
-void SetLogCallback(void (*log)(char*));
+
+// The host's log function is kept for the process; no message is sent to it
+// (errors go to the debug output and standard output).
+void SetLogCallback(LogFunction log);
+LogFunction HostLogCallback();
 
 }  // namespace ffgl

@@ -1,0 +1,99 @@
+#include "ffgl/FFGLFBO.h"
+
+#include <utility>
+
+#include "ffgl/ScopedBindings.h"
+
+namespace ffglex {
+
+namespace {
+
+bool IsTargetFormat(GLenum internalFormat) {
+  return internalFormat == GL_RGBA8 || internalFormat == GL_RGBA16F || internalFormat == GL_RGBA32F;
+}
+
+// Creation must not disturb a pass that is binding its inputs, so the texture
+// on the active unit is put back as it was rather than to 0.
+class RestoredTextureBinding {
+ public:
+  RestoredTextureBinding() { glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous_); }
+  ~RestoredTextureBinding() { glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous_)); }
+  RestoredTextureBinding(const RestoredTextureBinding&) = delete;
+  RestoredTextureBinding& operator=(const RestoredTextureBinding&) = delete;
+
+ private:
+  GLint previous_ = 0;
+};
+
+}  // namespace
+
+FFGLFBO::FFGLFBO(FFGLFBO&& other) noexcept
+    : framebuffer_(std::exchange(other.framebuffer_, 0)),
+      texture_(std::exchange(other.texture_, 0)),
+      width_(std::exchange(other.width_, 0)),
+      height_(std::exchange(other.height_, 0)),
+      internalFormat_(std::exchange(other.internalFormat_, 0)) {}
+
+FFGLFBO& FFGLFBO::operator=(FFGLFBO&& other) noexcept {
+  std::swap(framebuffer_, other.framebuffer_);
+  std::swap(texture_, other.texture_);
+  std::swap(width_, other.width_);
+  std::swap(height_, other.height_);
+  std::swap(internalFormat_, other.internalFormat_);
+  return *this;
+}
+
+bool FFGLFBO::Create(GLsizei width, GLsizei height, GLenum internalFormat) {
+  if (Exists() || texture_ != 0) return false;
+  if (!IsTargetFormat(internalFormat) || width < 1 || height < 1) return false;
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  if (width > maxSize || height > maxSize) return false;
+
+  bool complete = false;
+  {
+    RestoredTextureBinding restoreTexture;
+    glGenTextures(1, &texture_);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    const GLenum componentType = internalFormat == GL_RGBA8 ? GL_UNSIGNED_BYTE : GL_FLOAT;
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, GL_RGBA, componentType,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+    glGenFramebuffers(1, &framebuffer_);
+    if (framebuffer_ != 0) {
+      ScopedFBOBinding bind(framebuffer_);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+      complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+  }
+  if (!complete) {
+    Release();
+    return false;
+  }
+  width_ = width;
+  height_ = height;
+  internalFormat_ = internalFormat;
+  return true;
+}
+
+void FFGLFBO::Release() {
+  if (framebuffer_ != 0) glDeleteFramebuffers(1, &framebuffer_);
+  if (texture_ != 0) glDeleteTextures(1, &texture_);
+  framebuffer_ = 0;
+  texture_ = 0;
+  width_ = 0;
+  height_ = 0;
+  internalFormat_ = 0;
+}
+
+FFGLTextureStruct FFGLFBO::GetTextureInfo() const {
+  const auto w = static_cast<uint32_t>(width_);
+  const auto h = static_cast<uint32_t>(height_);
+  return FFGLTextureStruct{w, h, w, h, texture_};
+}
+
+}  // namespace ffglex

@@ -1,0 +1,75 @@
+// The quick-start plug-in: a parameter list, one main program compiled at GL
+// initialisation from the SDK header, one uniform per parameter and the
+// plug-in's fragment text, a full-screen quad, and four hooks a subclass
+// overrides (Init, Update, Render, Clean, in this slot order).
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ffgl/FFGLPlugin.h"
+#include "ffgl/FFGLScreenQuad.h"
+#include "ffgl/FFGLShader.h"
+#include "ffgl/Params.h"
+
+namespace ffglqs {
+
+class Plugin : public CFFGLPlugin {
+ public:
+  Plugin();
+  ~Plugin() override = default;
+
+  // InitGL: compile the main program, create the quad, Init, store the
+  // viewport; any failure runs DeInitGL and fails.
+  FFResult InitGL(const FFGLViewportStruct* viewport) override;
+  // Releases the main program and the quad, then Clean.
+  FFResult DeInitGL() override;
+  // Clock, main program bound with its default and parameter uniforms,
+  // Update, Render, triggers back to 0, program unbound; Render's result.
+  FFResult ProcessOpenGL(ProcessOpenGLStruct* frame) override;
+
+  FFResult SetFloatParameter(uint32_t index, float value) override;
+  FFResult SetTextParameter(uint32_t index, const char* text) override;
+  float GetFloatParameter(uint32_t index) const override;
+  const char* GetTextParameter(uint32_t index) const override;
+
+  // Hooks. Init and Render answer FFGL results.
+  virtual FFResult Init() { return ffgl::kSuccess; }
+  virtual void Update() {}
+  // Default: draws the quad with the main program.
+  virtual FFResult Render(ProcessOpenGLStruct* frame);
+  virtual void Clean() {}
+
+  // The parameter with exactly this name, or null.
+  std::shared_ptr<Param> GetParam(const std::string& name) const;
+  const std::vector<std::shared_ptr<Param>>& GetParams() const { return params_; }
+
+  // The fragment builder: the SDK header, one uniform per parameter, then text.
+  std::string CreateFragmentShader(const std::string& text) const;
+  const std::string& GetVertexShaderCode() const { return vertexShaderCode_; }
+  const std::string& GetFragmentShaderCode() const { return fragmentShaderCode_; }
+
+  // time, deltaTime, frame, resolution (the stored viewport), bpm and phase.
+  void SendDefaultUniforms(ffglex::FFGLShader& program) const;
+  // One uniform per parameter, as CreateFragmentShader declares them.
+  void SendParams(ffglex::FFGLShader& program) const;
+
+ protected:
+  // Appends a parameter and registers it with the host; returns its index.
+  uint32_t AddParam(std::shared_ptr<Param> param);
+  void SetFragmentShader(std::string text) { fragmentShaderCode_ = std::move(text); }
+  void SetVertexShader(std::string text) { vertexShaderCode_ = std::move(text); }
+  // Lines the SDK header ends with (an effect adds its input declarations).
+  void AddFragmentHeaderLine(const std::string& line);
+
+  ffglex::FFGLShader shader;  // the main program
+  ffglex::FFGLScreenQuad quad;
+
+ private:
+  std::vector<std::shared_ptr<Param>> params_;
+  std::string fragmentHeader_;
+  std::string vertexShaderCode_;
+  std::string fragmentShaderCode_;
+};
+
+}  // namespace ffglqs

@@ -1,0 +1,108 @@
+// Scoped GL bindings: each binds in its constructor and puts the host's default
+// back in its destructor, so a pass reads as a list of scopes and cannot leave
+// state behind on an early return.
+//
+//   ffglex::ScopedFBOBinding target(fbo.GetGLID());
+//   ffglex::ScopedViewport viewport(0, 0, fbo.GetWidth(), fbo.GetHeight());
+//   ffglex::ScopedShaderBinding program(shader.GetGLID());
+//   ffglex::ScopedTextureUnitBinding input(0, inputTexture);
+//   shader.Set("inputTexture", 0);
+//   quad.Draw();
+#pragma once
+#include <GL/glew.h>
+
+namespace ffglex {
+
+// Program in use; undo: no program.
+class ScopedShaderBinding {
+ public:
+  explicit ScopedShaderBinding(GLuint program);
+  ~ScopedShaderBinding();
+  ScopedShaderBinding(const ScopedShaderBinding&) = delete;
+  ScopedShaderBinding& operator=(const ScopedShaderBinding&) = delete;
+};
+
+// Active texture unit; undo: unit 0 active.
+class ScopedActiveTextureUnit {
+ public:
+  explicit ScopedActiveTextureUnit(GLuint unit);
+  ~ScopedActiveTextureUnit();
+  ScopedActiveTextureUnit(const ScopedActiveTextureUnit&) = delete;
+  ScopedActiveTextureUnit& operator=(const ScopedActiveTextureUnit&) = delete;
+};
+
+// A texture on the active unit; undo: texture 0 on the unit active at that time.
+class ScopedTextureBinding {
+ public:
+  ScopedTextureBinding(GLenum target, GLuint texture);
+  ~ScopedTextureBinding();
+  ScopedTextureBinding(const ScopedTextureBinding&) = delete;
+  ScopedTextureBinding& operator=(const ScopedTextureBinding&) = delete;
+
+ private:
+  GLenum target_;
+};
+
+class Scoped2DTextureBinding : public ScopedTextureBinding {
+ public:
+  explicit Scoped2DTextureBinding(GLuint texture) : ScopedTextureBinding(GL_TEXTURE_2D, texture) {}
+};
+
+// A 2D texture on a given unit, independent of which unit is active: unit 0 is
+// active again after the constructor and after the destructor (which binds 0
+// on that unit). Passes bind each input with one of these, in any order.
+class ScopedTextureUnitBinding {
+ public:
+  ScopedTextureUnitBinding(GLuint unit, GLuint texture);
+  ~ScopedTextureUnitBinding();
+  ScopedTextureUnitBinding(const ScopedTextureUnitBinding&) = delete;
+  ScopedTextureUnitBinding& operator=(const ScopedTextureUnitBinding&) = delete;
+
+ private:
+  GLuint unit_;
+};
+
+// A framebuffer for drawing and reading; remembers the draw and the read
+// framebuffer bound before and restores both.
+class ScopedFBOBinding {
+ public:
+  explicit ScopedFBOBinding(GLuint framebuffer);
+  ~ScopedFBOBinding();
+  ScopedFBOBinding(const ScopedFBOBinding&) = delete;
+  ScopedFBOBinding& operator=(const ScopedFBOBinding&) = delete;
+
+ private:
+  GLint previousDraw_ = 0;
+  GLint previousRead_ = 0;
+};
+
+// A viewport; restores the one current before.
+class ScopedViewport {
+ public:
+  ScopedViewport(GLint x, GLint y, GLsizei width, GLsizei height);
+  ~ScopedViewport();
+  ScopedViewport(const ScopedViewport&) = delete;
+  ScopedViewport& operator=(const ScopedViewport&) = delete;
+
+ private:
+  GLint previous_[4] = {0, 0, 0, 0};
+};
+
+// Vertex array and array buffer, for the classes that build vertex data.
+class ScopedVAOBinding {
+ public:
+  explicit ScopedVAOBinding(GLuint vertexArray);
+  ~ScopedVAOBinding();
+  ScopedVAOBinding(const ScopedVAOBinding&) = delete;
+  ScopedVAOBinding& operator=(const ScopedVAOBinding&) = delete;
+};
+
+class ScopedArrayBufferBinding {
+ public:
+  explicit ScopedArrayBufferBinding(GLuint buffer);
+  ~ScopedArrayBufferBinding();
+  ScopedArrayBufferBinding(const ScopedArrayBufferBinding&) = delete;
+  ScopedArrayBufferBinding& operator=(const ScopedArrayBufferBinding&) = delete;
+};
+
+}  // namespace ffglex

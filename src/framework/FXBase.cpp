@@ -1,0 +1,81 @@
+#include "framework/FXBase.h"
+
+#include <algorithm>
+
+#include "framework/ProgramAssembly.h"
+
+namespace {
+
+using ffglqs::ParamOption;
+using ffglqs::ParamRange;
+
+constexpr int kMaxHistoryFrames = 4;
+constexpr int kMaterialRows = 10;
+
+enum MaskPreset { kPersonFromAlpha = 0, kPersonFromLumaKey = 1, kFullFrame = 2 };
+
+std::string DisplayName(std::string name) {
+  std::replace(name.begin(), name.end(), '_', ' ');
+  return name;
+}
+
+}  // namespace
+
+FXBase::FXBase() {
+  SetMinInputs(1);
+  SetMaxInputs(1);
+}
+
+FXBase::~FXBase() = default;
+
+void FXBase::EnableHistory(int count) { config.historyFrames = std::clamp(count, 1, kMaxHistoryFrames); }
+
+std::optional<float> FXBase::ParamValue(const std::string& name) const {
+  if (auto param = GetParam(name)) return param->GetValue();
+  return std::nullopt;
+}
+
+void FXBase::SetupEffect(const char* bodyText, int offer3D, int autoMaterial, int maskPreset) {
+  config.autoMaterial = std::clamp(autoMaterial, 0, kMaterialRows - 1);
+  const std::string body = bodyText ? bodyText : "";
+
+  // An effect with its own "Motion_Sens" handles motion itself.
+  if (!GetParam("Motion_Sens")) {
+    AddParam(ParamOption::Create("Motion_Mode", {"No Motion", "Motion"}, 0));
+    AddParam(ParamRange::Create("Motion", 1.0f, {0.0f, 1.0f}));
+    AddParam(ParamRange::Create("Motion_Sens", 0.6f, {0.0f, 1.0f}));
+    AddParam(ParamRange::Create("Motion_Decay", 0.92f, {0.0f, 0.99f}));
+    config.motionReveal = true;
+    config.frameworkMotion = true;
+  }
+  config.genericInertia = kivfx::BodyWantsGenericInertia(body);
+  config.make3D = offer3D != 0;
+  if (config.make3D) AddParam(ParamRange::Create("Studio_3D", 0.0f, {0.0f, 1.0f}));
+
+  AddParam(ParamRange::Create("Debris", 0.35f, {0.0f, 1.0f}));
+  AddParam(ParamRange::Create("Collide", 1.0f, {0.0f, 1.0f}));
+  AddParam(ParamRange::Create("Ground", 1.0f, {0.0f, 1.0f}));
+  AddParam(ParamOption::Create("Material",
+                               {"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water", "Viscous", "Gas Fire",
+                                "Light", "Sparks", "Sand Dust", "Digital"},
+                               0));
+  AddParam(ParamRange::Create("Edge_Smooth", 0.8f, {0.0f, 1.0f}));
+  AddParam(ParamRange::Create("Inertia", 1.0f, {0.0f, 2.0f}));
+  AddParam(ParamOption::Create("Scope", {"Full Frame", "Person"}, maskPreset == kFullFrame ? 0 : 1));
+  AddParam(ParamOption::Create("Mask_Source", {"Alpha (KivAlpha)", "Luma Key"},
+                               maskPreset == kPersonFromLumaKey ? 1 : 0));
+  AddParam(ParamRange::Create("Luma_Key", 0.12f, {0.0f, 1.0f}));
+  AddParam(ParamOption::Create("Render_Scale", {"Auto", "Full", "75%", "50%"}, 0));
+
+  for (uint32_t index = 0; index < GetNumParams(); ++index)
+    SetParamDisplayName(index, DisplayName(GetParamInfo(index)->name));
+
+  kivfx::AssemblyFlags flags;
+  flags.genericInertia = config.genericInertia;
+  flags.make3D = config.make3D;
+  flags.motionReveal = config.motionReveal;
+  flags.brand = config.brandEnabled;
+  SetFragmentShader(kivfx::AssembleMainProgram(body, flags));
+  if (config.preEnabled) preSource = kivfx::AssemblePreProgram(body);
+  if (config.stateEnabled) stateSource = kivfx::AssembleStateProgram(body);
+}

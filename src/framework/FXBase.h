@@ -1,0 +1,131 @@
+// The base class of every KivFX effect. An effect's constructor adds its own
+// parameters, may call EnableState, EnablePre and EnableHistory, and calls
+// SetupEffect last with its GLSL body; SetupEffect adds the framework
+// parameters and assembles the effect's programs. The GL hooks (Init, Render,
+// Clean) live in FXBaseGL.cpp; constructors and destructors make no GL call.
+#pragma once
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include "ffgl/QuickStartEffect.h"
+#include "host/FrameClock.h"
+
+// Decides which framework features run. Fixed when construction ends.
+struct FXConfig {
+  int autoMaterial = 0;          // debris material row for Material = Auto, 0..9
+  bool frameworkMotion = false;  // the framework's motion field pass runs
+  bool motionReveal = false;     // FX_MOTION_REVEAL; revealField is bound
+  bool genericInertia = false;   // FX_GENERIC_INERTIA; inertia low-pass and inertiaField
+  bool make3D = false;           // FX_MAKE_3D; the effect offers Studio_3D
+  bool brandEnabled = false;     // FX_BRAND; the two brand hooks
+  bool stateEnabled = false;     // state program and state passes
+  float stateScale = 1.0f;       // state target size relative to the host viewport
+  int stateIterations = 1;       // state passes per frame
+  bool preEnabled = false;       // pre program and pre-pass
+  float preScale = 0.5f;         // pre target size relative to the render size
+  double prePixelBudget = 1036800.0;  // largest pixel count of the pre target
+  struct {
+    int width = 0;  // above 0: the pre target has exactly this size (32-bit float texels)
+    int height = 0;
+  } preFixedSize;
+  int historyFrames = 0;         // echo frames kept, 0..4
+  float historyScale = 0.5f;     // echo frame size relative to the host viewport
+  float historyInterval = 0.1f;  // seconds between echo frames; a "Delay" parameter replaces it
+};
+
+// The effect hooks, each empty in FXBase. The pipeline calls only those the
+// effect overrides.
+enum class FXHook : unsigned {
+  BeforeMainDraw = 1u << 0,
+  AfterMainDraw = 1u << 1,
+  BeforeEffectPasses = 1u << 2,
+  BrandBeforeDraw = 1u << 3,
+  BrandAfterDraw = 1u << 4,
+};
+
+class FXBase : public ffglqs::Effect {
+ public:
+  FXBase();
+  ~FXBase() override;
+
+  // The factory of an effect class: constructs it and notes which hooks it
+  // overrides (an override changes the type of &Effect::Hook, so no call is
+  // needed to find out). Hooks must be overridden as public members.
+  template <class Effect>
+  static CFFGLPlugin* Create();
+
+  // SDK hooks (FXBaseGL.cpp).
+  FFResult Init() override;
+  FFResult Render(ProcessOpenGLStruct* frame) override;
+  void Clean() override;
+
+  // Effect hooks, in slot order.
+  virtual void BeforeMainDraw() {}
+  virtual void AfterMainDraw() {}
+  virtual void BeforeEffectPasses() {}
+  virtual void BrandBeforeDraw(GLuint mainProgram) {}
+  virtual void BrandAfterDraw() {}
+  // True unless the effect is known to leave the hook empty.
+  bool Overrides(FXHook hook) const { return (overriddenHooks_ & static_cast<unsigned>(hook)) != 0; }
+
+  const FXConfig& Config() const { return config; }
+  // Assembled pre and state programs; empty while their feature is off.
+  const std::string& PreSource() const { return preSource; }
+  const std::string& StateSource() const { return stateSource; }
+  // The current value of the parameter with exactly this name, or nothing.
+  std::optional<float> ParamValue(const std::string& name) const;
+
+ protected:
+  // Before SetupEffect only.
+  void EnableState() { config.stateEnabled = true; }
+  void EnablePre() { config.preEnabled = true; }
+  // Keeps `count` echo frames, limited to 1..4.
+  void EnableHistory(int count);
+  // Last in the effect's constructor: motion parameters (unless the effect has
+  // its own "Motion_Sens"), Studio_3D when offer3D, the ten other framework
+  // parameters, display names with '_' shown as ' ', then the programs.
+  // maskPreset 1 defaults to a luma key, 2 to the full frame, anything else to
+  // the person from the input's alpha.
+  void SetupEffect(const char* body, int offer3D, int autoMaterial, int maskPreset);
+
+  FXConfig config;
+  std::string preSource;
+  std::string stateSource;
+
+  // Frame pipeline state. Its programs, render targets and pool slots join
+  // these; Init and Render create the GL objects and Clean frees them.
+  kivfx::BeatCounter beatCounter;
+  kivfx::FrameStep frameStep;
+  kivfx::StateStep stateStep;
+
+ private:
+  template <class Effect>
+  static unsigned OverriddenHooks();
+
+  unsigned overriddenHooks_ = ~0u;
+};
+
+template <class Effect>
+unsigned FXBase::OverriddenHooks() {
+  unsigned hooks = 0;
+  auto note = [&hooks](bool overridden, FXHook hook) {
+    if (overridden) hooks |= static_cast<unsigned>(hook);
+  };
+  note(!std::is_same_v<decltype(&Effect::BeforeMainDraw), decltype(&FXBase::BeforeMainDraw)>, FXHook::BeforeMainDraw);
+  note(!std::is_same_v<decltype(&Effect::AfterMainDraw), decltype(&FXBase::AfterMainDraw)>, FXHook::AfterMainDraw);
+  note(!std::is_same_v<decltype(&Effect::BeforeEffectPasses), decltype(&FXBase::BeforeEffectPasses)>,
+       FXHook::BeforeEffectPasses);
+  note(!std::is_same_v<decltype(&Effect::BrandBeforeDraw), decltype(&FXBase::BrandBeforeDraw)>,
+       FXHook::BrandBeforeDraw);
+  note(!std::is_same_v<decltype(&Effect::BrandAfterDraw), decltype(&FXBase::BrandAfterDraw)>, FXHook::BrandAfterDraw);
+  return hooks;
+}
+
+template <class Effect>
+CFFGLPlugin* FXBase::Create() {
+  static_assert(std::is_base_of_v<FXBase, Effect>, "FXBase::Create makes FXBase effects");
+  auto* effect = new Effect();
+  static_cast<FXBase*>(effect)->overriddenHooks_ = OverriddenHooks<Effect>();
+  return effect;
+}
