@@ -34,6 +34,17 @@ void PassProgram::Draw(const kivtest::ProbeTarget& target, std::initializer_list
   kivtest::UnbindTextures(units);
 }
 
+void PassGLTest::SetUp() {
+  GLTest::SetUp();
+  program_ = std::make_unique<PassProgram>(text_);
+  ASSERT_TRUE(program_->valid()) << program_->log();
+}
+
+void PassGLTest::TearDown() {
+  program_.reset();
+  GLTest::TearDown();
+}
+
 std::vector<float> Fill(int width, int height, const RGBA& texel) {
   return Generate(width, height, [&](int, int) { return texel; });
 }

@@ -6,10 +6,12 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "GLProbe.h"
+#include "GLTest.h"
 
 namespace passtest {
 
@@ -42,6 +44,20 @@ class PassProgram {
 
  private:
   kivtest::ProbeProgram program_;
+};
+
+// Fixture: the shared context, then one pass program compiled in SetUp (GL
+// entry points exist only once the context is current).
+class PassGLTest : public kivtest::GLTest {
+ protected:
+  explicit PassGLTest(const char* fragmentText) : text_(fragmentText) {}
+  void SetUp() override;
+  void TearDown() override;
+  const PassProgram& pass() const { return *program_; }
+
+ private:
+  const char* text_;
+  std::unique_ptr<PassProgram> program_;
 };
 
 // w × h texels, row 0 at the bottom.
