@@ -29,4 +29,14 @@ std::string ReplaceFirst(const std::string& text, const std::string& from, const
 std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to);
 std::string SafeMathRewrite(const std::string& text);
 
+// The fixed texts that assembly puts around a body, exposed for tests. Each
+// assembled text starts with "#define", so whatever is put in front of it
+// must end its last line with a newline.
+const std::string& GlobalsBlock();  // main program: fxUV, fxUV0, revealField, inertiaField, fxInertiaPre
+const std::string& WrapperMain();   // main program: inertia, body, 3D relief, motion reveal, brand
+const std::string& PreHeader();
+const std::string& PreMain();
+const std::string& StateHeader();
+const std::string& StateMain();
+
 }  // namespace kivfx
