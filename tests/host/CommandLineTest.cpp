@@ -1,0 +1,233 @@
+// The ffglhost tool as a user runs it: exit codes, one clear error line, and
+// the files a render leaves behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Fixtures.h"
+#include "PngFile.h"
+#include "Process.h"
+#include "TempFolder.h"
+#include "ToolRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kivtest::FixturePlugin;
+using kivtest::RunTool;
+
+bool Contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
+
+// The error is exactly one line on standard error, the last one (progress
+// lines may come before it).
+void ExpectOneErrorLine(const kivtest::ToolResult& result, const std::string& piece) {
+  std::vector<std::string> errors;
+  for (const std::string& line : kivtest::Lines(result.err))
+    if (line.rfind("ffglhost: ", 0) == 0) errors.push_back(line);
+  ASSERT_EQ(errors.size(), 1u) << result.err;
+  EXPECT_TRUE(Contains(errors[0], piece)) << errors[0];
+  EXPECT_EQ(kivtest::Lines(result.err).back(), errors[0]) << result.err;
+}
+
+TEST(CommandLine, InfoShowsTheTableAsTextAndJson) {
+  const auto text = RunTool({"info", FixturePlugin("passthrough")});
+  EXPECT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_TRUE(Contains(text.out, "Fixture Pass (FXPT)")) << text.out;
+  EXPECT_TRUE(Contains(text.out, "Fade Out"));
+
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"info", FixturePlugin("passthrough"), "--json"},
+        std::vector<std::string>{"--info", FixturePlugin("passthrough"), "--json"}}) {
+    const auto json = RunTool(arguments);
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(json.out.front(), '{');
+    EXPECT_TRUE(Contains(json.out, "\"displayName\": \"Fade Out\"")) << json.out;
+    EXPECT_TRUE(Contains(json.out, "{\"name\": \"Full Frame\", \"value\": 0}")) << json.out;
+  }
+}
+
+TEST(CommandLine, LoadAndInstantiationFailuresAreOneLineAndExitOne) {
+  const kivtest::TempFolder folder;
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"info", folder.File("missing.so")}, "plug-in not found"},
+      {{"info", FixturePlugin("no_plugmain")}, "exports no plugMain"},
+      {{"render", FixturePlugin("fails_instantiate"), "--size", "16x8", "--frames", "1", "--out", folder.File("o")},
+       "failed to instantiate at 16x8"},
+      {{"bench", FixturePlugin("fails_instantiate"), "--sizes", "16x8", "--size", "16x8", "--frames", "1"},
+       "failed to instantiate"},
+      {{"render", FixturePlugin("passthrough"), "--input", folder.File("none"), "--out", folder.File("o")},
+       "input not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[1]);
+    const auto result = RunTool(c.arguments);
+    EXPECT_EQ(result.exitCode, 1);
+    ExpectOneErrorLine(result, c.message);
+  }
+}
+
+TEST(CommandLine, SetMistakesExitTwoAndSayWhatIsValid) {
+  const kivtest::TempFolder folder;
+  struct Case {
+    std::string set;
+    std::vector<const char*> mentions;
+  };
+  const Case cases[] = {
+      {"Colour=1", {"no parameter named \"Colour\"", "Gain, Fade_Out, Scope, Quality, Caption"}},
+      {"Scope=Half", {"\"Half\" is not an option of Scope", "\"Full Frame\", \"Person\""}},
+      {"Gain=loud", {"\"loud\" is not a number"}},
+      {"9=1", {"no parameter with index 9"}},
+  };
+  const std::string out = folder.File("render");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    const auto result =
+        RunTool({"render", FixturePlugin("passthrough"), "--size", "16x8", "--frames", "1", "--set", c.set, "--out", out});
+    EXPECT_EQ(result.exitCode, 2);
+    for (const char* mention : c.mentions) ExpectOneErrorLine(result, mention);
+    EXPECT_FALSE(fs::exists(out));  // refused before anything was written
+  }
+  const auto bench = RunTool({"bench", FixturePlugin("passthrough"), "--set", "Colour=1", "--sizes", "16x8"});
+  EXPECT_EQ(bench.exitCode, 2);
+  ExpectOneErrorLine(bench, "no parameter named \"Colour\"");
+}
+
+TEST(CommandLine, CommandLineMistakesExitTwo) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{"paint", "x.so"}, "unknown command 'paint'"},
+      {{"render", "x.so", "--colour", "red"}, "unknown option --colour"},
+      {{"render", "x.so", "--size", "big"}, "--size \"big\" is not a size"},
+      {{"render", "x.so", "--frames", "0"}, "--frames \"0\" is not a whole number"},
+      {{"render", "x.so", "--frames", "2", "--seconds", "1"}, "not both"},
+      {{"render"}, "give the plug-in library"},
+      {{"bench", "x.so", "--sizes", "16x8,wide"}, "\"wide\" is not a size"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const auto result = RunTool(c.arguments);
+    EXPECT_EQ(result.exitCode, 2);
+    ExpectOneErrorLine(result, c.message);
+  }
+}
+
+TEST(CommandLine, RenderWritesFramesSheetAndPreview) {
+  const kivtest::TempFolder folder;
+  const std::string out = folder.File("render");
+  fs::create_directories(out);
+  ffglhost::WritePng(out + "/frame_00007.png", ffglhost::Image(2, 2));  // left over from a longer run
+  const auto result = RunTool({"render", FixturePlugin("passthrough"), "--size", "32x18", "--frames", "3", "--out", out,
+                               "--set", "Gain=1", "--set", "Fade Out=0", "--set", "2=1", "--set", "Quality=Draft"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  for (const char* name : {"frame_00000.png", "frame_00001.png", "frame_00002.png", "contact_sheet.png"})
+    EXPECT_TRUE(fs::exists(out + "/" + name)) << name;
+  EXPECT_FALSE(fs::exists(out + "/frame_00007.png"));
+  EXPECT_FALSE(fs::exists(out + "/frame_00003.png"));
+  const bool ffmpeg = !ffglhost::FindExecutable("ffmpeg").empty();
+  EXPECT_EQ(fs::exists(out + "/preview.gif"), ffmpeg);
+
+  EXPECT_TRUE(Contains(result.out, "Rendered 3 frames (32x18, 30 fps) of the built-in performer clip through Fixture Pass."))
+      << result.out;
+  EXPECT_TRUE(Contains(result.out, "ms per frame on average"));
+  EXPECT_TRUE(Contains(result.err, "frame 3/3"));  // progress
+  // A pass-through of the clip: the frames are the clip itself, cut-out figure and all.
+  const ffglhost::Image frame = ffglhost::ReadPng(out + "/frame_00000.png");
+  EXPECT_EQ(frame.width, 32);
+  EXPECT_EQ(frame.pixel(0, 0)[3], 0);
+  const ffglhost::Image sheet = ffglhost::ReadPng(out + "/contact_sheet.png");
+  EXPECT_GT(sheet.width, 3 * 32);
+}
+
+TEST(CommandLine, OptionTextsReachThePlugin) {
+  const kivtest::TempFolder folder;
+  const auto result = RunTool({"render", FixturePlugin("passthrough"), "--size", "16x8", "--frames", "1", "--out",
+                               folder.path().string(), "--set", "Scope=Full Frame", "--no-preview"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const ffglhost::Image frame = ffglhost::ReadPng(folder.File("frame_00000.png"));
+  EXPECT_EQ(std::vector<uint8_t>(frame.pixel(5, 5), frame.pixel(5, 5) + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+}
+
+TEST(CommandLine, PngSequenceInputLoopsAndPassesThroughUnchanged) {
+  const kivtest::TempFolder input, output;
+  std::vector<ffglhost::Image> pictures;
+  for (int n = 0; n < 2; ++n) {
+    ffglhost::Image picture(12, 6);
+    for (int i = 0; i < 12 * 6; ++i) {
+      const uint8_t alpha = static_cast<uint8_t>((i * 7 + n * 50) % 256);
+      picture.rgba[i * 4 + 3] = alpha;
+      picture.rgba[i * 4 + 0] = static_cast<uint8_t>(alpha * (i % 5) / 4);
+    }
+    ffglhost::WritePng(input.File("in" + std::to_string(n + 1) + ".png"), picture);
+    pictures.push_back(picture);
+  }
+  const auto result = RunTool({"render", FixturePlugin("passthrough"), "--input", input.path().string(), "--frames",
+                               "3", "--texture-size", "16x8", "--out", output.path().string(), "--no-preview"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(Contains(result.out, "(12x6, 30 fps) of 2 PNG files from")) << result.out;
+  for (int n = 0; n < 3; ++n)
+    EXPECT_EQ(ffglhost::ReadPng(output.File("frame_0000" + std::to_string(n) + ".png")).rgba, pictures[n % 2].rgba) << n;
+}
+
+TEST(CommandLine, StrictModeFailsOnStateLeftBehindAndNoStrictWarns) {
+  const kivtest::TempFolder folder;
+  const std::vector<std::string> render{"render", FixturePlugin("leaves_blend"), "--size", "16x8",  "--frames",
+                                        "2",      "--out",                       folder.path().string(), "--no-preview"};
+  const auto strict = RunTool(render);
+  EXPECT_EQ(strict.exitCode, 1);
+  ExpectOneErrorLine(strict, "after process frame (code 17), frame 1 the GL state differs: GL_BLEND is enabled");
+
+  std::vector<std::string> lenient = render;
+  lenient.push_back("--no-strict");
+  const auto warned = RunTool(lenient);
+  EXPECT_EQ(warned.exitCode, 0) << warned.err;
+  EXPECT_TRUE(Contains(warned.err, "warning: after process frame (code 17), frame 1 the GL state differs: GL_BLEND"))
+      << warned.err;
+}
+
+TEST(CommandLine, MissingFfmpegIsANoteForThePreviewAndAnErrorForVideo) {
+  const kivtest::TempFolder folder, emptyPath;
+  const std::map<std::string, std::string> noFfmpeg{{"PATH", emptyPath.path().string()}};
+  const auto render = RunTool({"render", FixturePlugin("passthrough"), "--size", "16x8", "--frames", "1", "--out",
+                               folder.File("out")},
+                              noFfmpeg);
+  EXPECT_EQ(render.exitCode, 0) << render.err;
+  EXPECT_TRUE(Contains(render.out, "note: no preview: ffmpeg is not installed")) << render.out;
+  EXPECT_TRUE(fs::exists(folder.File("out/frame_00000.png")));
+  EXPECT_FALSE(fs::exists(folder.File("out/preview.gif")));
+
+  const std::string video = folder.File("clip.mp4");
+  std::fclose(std::fopen(video.c_str(), "wb"));
+  const auto decode = RunTool({"render", FixturePlugin("passthrough"), "--input", video, "--out", folder.File("v")},
+                              noFfmpeg);
+  EXPECT_EQ(decode.exitCode, 1);
+  ExpectOneErrorLine(decode, "ffmpeg is not installed (not found on PATH); install it (apt-get install ffmpeg)");
+}
+
+TEST(CommandLine, BenchComparesWithACopyAtEverySize) {
+  const auto result = RunTool({"bench", FixturePlugin("passthrough"), "--size", "32x18", "--sizes", "16x8,32x18",
+                               "--frames", "2", "--warmup", "1"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(Contains(result.out, "Fixture Pass: 2 frames per size after 1 warm-up frames")) << result.out;
+  const auto lines = kivtest::Lines(result.out);
+  int rows = 0;
+  for (const std::string& line : lines) {
+    if (Contains(line, "16x8")) {
+      EXPECT_EQ(line[0], ' ') << line;
+      ++rows;
+    }
+    if (Contains(line, "32x18")) {
+      EXPECT_EQ(line[0], '*') << line;
+      ++rows;
+    }
+  }
+  EXPECT_EQ(rows, 2) << result.out;
+  EXPECT_TRUE(Contains(result.out, "ratio"));
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+#include "Arguments.h"
+
+#include "HostError.h"
+#include "TextParsing.h"
+
+namespace ffglhost::cli {
+
+Arguments::Arguments(const std::string& command, const std::vector<std::string>& arguments,
+                     const std::vector<OptionSpec>& specs)
+    : command_(command) {
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument.size() < 3 || argument.compare(0, 2, "--") != 0) {
+      positional_.push_back(argument);
+      continue;
+    }
+    const size_t equals = argument.find('=');
+    const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    const OptionSpec* spec = nullptr;
+    for (const OptionSpec& candidate : specs)
+      if (candidate.name == name) spec = &candidate;
+    if (!spec) throw UsageError("unknown option --" + name + " for '" + command_ + "'; see 'ffglhost help'");
+    if (!spec->takesValue) {
+      if (equals != std::string::npos) throw UsageError("--" + name + " takes no value");
+      values_[name].push_back("");
+    } else if (equals != std::string::npos) {
+      values_[name].push_back(argument.substr(equals + 1));
+    } else {
+      if (i + 1 >= arguments.size()) throw UsageError("--" + name + " needs a value; see 'ffglhost help'");
+      values_[name].push_back(arguments[++i]);
+    }
+  }
+}
+
+std::optional<std::string> Arguments::Value(const std::string& name) const {
+  const auto found = values_.find(name);
+  if (found == values_.end()) return std::nullopt;
+  return found->second.back();
+}
+
+std::vector<std::string> Arguments::Values(const std::string& name) const {
+  const auto found = values_.find(name);
+  return found == values_.end() ? std::vector<std::string>{} : found->second;
+}
+
+void Arguments::Size(const std::string& name, int& width, int& height) const {
+  if (const auto text = Value(name))
+    if (!ParseSize(*text, width, height))
+      throw UsageError("--" + name + " \"" + *text + "\" is not a size; give WIDTHxHEIGHT, e.g. --" + name + " 640x360");
+}
+
+void Arguments::Number(const std::string& name, double minimum, double& value) const {
+  if (const auto text = Value(name)) {
+    double parsed = 0;
+    if (!ParseNumber(*text, parsed) || parsed <= minimum)
+      throw UsageError("--" + name + " \"" + *text + "\" is not a number above " + std::to_string(int(minimum)));
+    value = parsed;
+  }
+}
+
+void Arguments::Integer(const std::string& name, long minimum, long maximum, int& value) const {
+  if (const auto text = Value(name)) {
+    long parsed = 0;
+    if (!ParseInteger(*text, minimum, maximum, parsed))
+      throw UsageError("--" + name + " \"" + *text + "\" is not a whole number from " + std::to_string(minimum) +
+                       " to " + std::to_string(maximum));
+    value = static_cast<int>(parsed);
+  }
+}
+
+}  // namespace ffglhost::cli

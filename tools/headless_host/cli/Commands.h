@@ -1,0 +1,17 @@
+// The subcommands of ffglhost. Each returns the process exit code and throws
+// UsageError (exit 2) or HostError (exit 1) for the one error line.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace ffglhost::cli {
+
+int RunInfo(const std::vector<std::string>& arguments);
+int RunRender(const std::vector<std::string>& arguments);
+int RunBench(const std::vector<std::string>& arguments);
+void PrintUsage();
+
+// The PLUGIN argument: exactly one positional. Throws UsageError.
+std::string PluginArgument(const std::string& command, const std::vector<std::string>& positional);
+
+}  // namespace ffglhost::cli

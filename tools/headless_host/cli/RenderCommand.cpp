@@ -1,0 +1,73 @@
+// ffglhost render PLUGIN [--input clip|DIR|GLOB|FILE.png|VIDEO] [--size WxH] ...
+#include <algorithm>
+#include <cstdio>
+
+#include "Arguments.h"
+#include "Commands.h"
+#include "HostError.h"
+#include "Process.h"
+#include "RenderSession.h"
+
+namespace ffglhost::cli {
+
+namespace {
+
+// One line updated in place on a terminal; a line every few frames otherwise
+// (a log file then stays readable).
+void ShowProgress(const RenderProgress& progress) {
+  static const bool terminal = StandardErrorIsTerminal();
+  const std::string of = progress.total > 0 ? "/" + std::to_string(progress.total) : "";
+  if (terminal) {
+    std::fprintf(stderr, "\rframe %d%s  %.1f ms", progress.frame, of.c_str(), progress.milliseconds);
+    if (progress.frame == progress.total) std::fputc('\n', stderr);
+  } else if (progress.frame % 10 == 0 || progress.frame == progress.total || progress.frame == 1) {
+    std::fprintf(stderr, "frame %d%s  %.1f ms\n", progress.frame, of.c_str(), progress.milliseconds);
+  }
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+int RunRender(const std::vector<std::string>& arguments) {
+  const Arguments args("render", arguments,
+                       {{"input", true}, {"size", true}, {"texture-size", true}, {"fps", true}, {"frames", true},
+                        {"seconds", true}, {"set", true}, {"out", true}, {"bpm", true}, {"strict", false},
+                        {"no-strict", false}, {"no-preview", false}, {"no-sheet", false}, {"wall-clock", false}});
+  RenderOptions options;
+  options.plugin = PluginArgument("render", args.positional());
+  options.source.input = args.Value("input").value_or("clip");
+  args.Size("size", options.outputWidth, options.outputHeight);
+  options.source.width = options.outputWidth;
+  options.source.height = options.outputHeight;
+  args.Size("texture-size", options.textureWidth, options.textureHeight);
+  args.Number("fps", 0.0, options.source.fps);
+  args.Number("bpm", 0.0, options.bpm);
+  if (args.Has("frames") && args.Has("seconds")) throw UsageError("render: give --frames or --seconds, not both");
+  args.Integer("frames", 1, 1000000, options.frames);
+  if (args.Has("seconds")) {
+    double seconds = 0;
+    args.Number("seconds", 0.0, seconds);
+    options.frames = std::max(1, static_cast<int>(seconds * options.source.fps + 0.5));
+  }
+  options.sets = args.Values("set");
+  options.outDir = args.Value("out").value_or("out/render");
+  options.strict = !args.Has("no-strict");
+  options.preview = !args.Has("no-preview");
+  options.contactSheet = !args.Has("no-sheet");
+  // KivFX plug-ins then follow the host time (frame / fps) instead of the
+  // wall clock, so an offline render looks as it would live at that rate.
+  if (!args.Has("wall-clock")) SetEnvironmentVariable("FX_DEMO_CLOCK", "1");
+
+  const RenderSummary summary = Render(options, ShowProgress);
+  std::printf("Rendered %d frames (%dx%d, %g fps) of %s through %s.\n", summary.frames, summary.width, summary.height,
+              options.source.fps, summary.inputDescription.c_str(), summary.pluginName.c_str());
+  std::printf("Frames: %s .. %s\n", summary.firstFrame.c_str(), summary.lastFrame.c_str());
+  if (!summary.contactSheet.empty()) std::printf("Contact sheet: %s\n", summary.contactSheet.c_str());
+  if (!summary.preview.empty()) std::printf("Preview: %s\n", summary.preview.c_str());
+  std::printf("Plug-in process call: %.2f ms per frame on average (glFinish before and after).\n",
+              summary.meanProcessMilliseconds);
+  for (const std::string& note : summary.notes) std::printf("note: %s\n", note.c_str());
+  return 0;
+}
+
+}  // namespace ffglhost::cli

@@ -1,0 +1,43 @@
+#include <cstdio>
+
+#include "Commands.h"
+
+namespace ffglhost::cli {
+
+void PrintUsage() {
+  std::fputs(R"(ffglhost: runs an FFGL 2.x effect plug-in without a window or GPU.
+
+  ffglhost info PLUGIN [--json]          (also: ffglhost --info PLUGIN)
+      The plug-in's info and parameter table: index, name, display name,
+      type, default, range, option names and values.
+
+  ffglhost render PLUGIN [options]
+      --input clip|DIR|GLOB|FILE.png|VIDEO   input (default: clip, the built-in
+                                    performer clip; video needs ffmpeg)
+      --size WxH                    output size (default: the input's; clip and
+                                    video are made at this size, 640x360 if none)
+      --texture-size WxH            hardware size of the input texture (padding)
+      --fps N                       frame rate of the host clock (default 30)
+      --frames N | --seconds S      how many frames (default: the whole input)
+      --bpm N                       tempo for the beat info (default 120)
+      --set Name=value              a parameter by name, display name or index;
+                                    option parameters also by option text
+      --out DIR                     output folder (default out/render)
+      --no-sheet, --no-preview      skip the contact sheet or the GIF preview
+      --wall-clock                  do not set FX_DEMO_CLOCK (KivFX plug-ins then
+                                    follow the wall clock, not frame / fps)
+      --no-strict                   warn about GL state left behind instead of failing
+
+  ffglhost bench PLUGIN [--size WxH] [--frames N] [--warmup N] [--sizes WxH,...]
+                        [--set Name=value ...] [--no-strict]
+      Milliseconds per frame of the plug-in against a plain full-screen copy,
+      at --size (default 1920x1080) and at 640x360, 1280x720, 1920x1080.
+
+Exit codes: 0 success, 1 failure (missing file, not a plug-in, plug-in error),
+2 a mistake on the command line (unknown option, parameter or option text,
+a value that is not a number).
+)",
+             stdout);
+}
+
+}  // namespace ffglhost::cli

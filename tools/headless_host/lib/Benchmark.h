@@ -1,0 +1,47 @@
+// `ffglhost bench`: milliseconds per frame of the plug-in's process call
+// against a plain full-screen copy of the same input into the same host
+// framebuffer, at the requested size and at a ladder of sizes so that the
+// growth with the pixel count shows.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ffglhost {
+
+struct BenchSize {
+  int width = 0, height = 0;
+};
+
+struct BenchOptions {
+  std::string plugin;
+  BenchSize size{1920, 1080};
+  std::vector<BenchSize> ladder{{640, 360}, {1280, 720}, {1920, 1080}};
+  int frames = 20;  // counted frames per size
+  int warmUp = 3;   // frames before counting (programs compile, targets appear)
+  double fps = 30.0;
+  double bpm = 120.0;
+  std::vector<std::string> sets;
+  bool strict = true;
+};
+
+struct BenchRow {
+  BenchSize size;
+  bool requested = false;  // the --size row
+  double pluginMilliseconds = 0.0;
+  double copyMilliseconds = 0.0;
+  double ratio() const { return copyMilliseconds > 0 ? pluginMilliseconds / copyMilliseconds : 0.0; }
+  double megapixels() const { return size.width * static_cast<double>(size.height) / 1e6; }
+};
+
+struct BenchReport {
+  std::string pluginName;
+  int frames = 0, warmUp = 0;
+  std::vector<BenchRow> rows;  // every distinct size, smallest first
+};
+
+// Throws UsageError for --set mistakes and HostError for everything else.
+// `progress` hears each size as it starts.
+BenchReport RunBenchmark(const BenchOptions& options, const std::function<void(const BenchSize&)>& progress = {});
+
+}  // namespace ffglhost

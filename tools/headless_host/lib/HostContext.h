@@ -1,0 +1,18 @@
+// The headless GL context the host works in, current and with GL loaded.
+#pragma once
+#include "EglContext.h"
+
+namespace ffglhost {
+
+class HostContext {
+ public:
+  // Creates the context, makes it current and loads GL. Throws HostError.
+  HostContext();
+  HostContext(const HostContext&) = delete;
+  HostContext& operator=(const HostContext&) = delete;
+
+ private:
+  EglContext context_;
+};
+
+}  // namespace ffglhost

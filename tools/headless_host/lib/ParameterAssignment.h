@@ -1,0 +1,34 @@
+// `--set Name=value`: finds the parameter by name, display name or index and
+// turns the value into what the set-parameter call carries. Every mistake is a
+// UsageError that names the problem and lists what would have been valid.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "PluginInfo.h"
+
+namespace ffglhost {
+
+struct ParameterValue {
+  uint32_t index = 0;
+  std::string parameterName;
+  float number = 0.0f;  // for every parameter that does not take text
+  std::string text;     // for text and file parameters
+  bool isText = false;
+};
+
+// Which parameter `key` means: the exact name first, then the exact display
+// name, then an index, then a case-insensitive match that treats "_" and " "
+// alike when it is unique. Throws UsageError otherwise.
+const ParameterInfo& FindParameter(const std::vector<ParameterInfo>& parameters, const std::string& key);
+
+// "Name=value". Option parameters also take an option's text (exact first,
+// then case-insensitive when unique); that option's value is sent.
+ParameterValue ResolveAssignment(const std::vector<ParameterInfo>& parameters, const std::string& assignment);
+
+// A note when a number lies outside the parameter's range or option count, or
+// an empty string. The value is still sent: the plug-in decides what to do.
+std::string RangeNote(const ParameterInfo& parameter, const ParameterValue& value);
+
+}  // namespace ffglhost

@@ -1,0 +1,113 @@
+#include "PluginLibrary.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "HostError.h"
+
+namespace ffglhost {
+
+std::string FunctionName(uint32_t code) {
+  switch (code) {
+    case ffgl::kGetInfo: return "get info";
+    case ffgl::kDeinitialise: return "de-initialise library";
+    case ffgl::kGetNumParameters: return "number of parameters";
+    case ffgl::kGetParameterName: return "parameter name";
+    case ffgl::kGetParameterDefault: return "parameter default";
+    case ffgl::kGetParameterDisplay: return "parameter display";
+    case ffgl::kSetParameter: return "set parameter";
+    case ffgl::kGetParameter: return "get parameter";
+    case ffgl::kGetPluginCaps: return "plug-in capability";
+    case ffgl::kGetExtendedInfo: return "get extended info";
+    case ffgl::kGetParameterType: return "parameter type";
+    case ffgl::kProcessOpenGL: return "process frame";
+    case ffgl::kInstantiateGL: return "instantiate";
+    case ffgl::kDeInstantiateGL: return "de-instantiate";
+    case ffgl::kSetTime: return "set time";
+    case ffgl::kGetNumElements: return "number of options";
+    case ffgl::kInitialise: return "initialise library";
+    case ffgl::kGetElementName: return "option name";
+    case ffgl::kGetElementValue: return "option value";
+    case ffgl::kSetBeatInfo: return "set beat info";
+    case ffgl::kGetRange: return "parameter range";
+    case ffgl::kGetParameterDisplayName: return "parameter display name";
+    default: return "function";
+  }
+}
+
+std::string DescribeCall(uint32_t code) { return FunctionName(code) + " (code " + std::to_string(code) + ")"; }
+
+PluginLibrary::PluginLibrary(const std::string& path) : path_(path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error))
+    throw HostError("plug-in not found: " + path + " (give the path of an FFGL plug-in library, e.g. build/KivLumivane.so)");
+  // A bare file name would make dlopen search the library path instead.
+  const std::string loadPath = path.find('/') == std::string::npos ? "./" + path : path;
+  handle_ = dlopen(loadPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle_) {
+    const char* reason = dlerror();
+    throw HostError("cannot load " + path + ": " + (reason ? reason : "unknown reason"));
+  }
+  void* symbol = dlsym(handle_, "plugMain");
+  if (!symbol) {
+    dlclose(handle_);
+    handle_ = nullptr;
+    throw HostError(path + " is not an FFGL plug-in: it exports no plugMain");
+  }
+  plugMain_ = reinterpret_cast<PlugMainFunc>(symbol);
+}
+
+PluginLibrary::~PluginLibrary() {
+  if (handle_) dlclose(handle_);
+}
+
+FFMixed PluginLibrary::CallUnobserved(uint32_t code, FFMixed input, FFInstanceID instance) {
+  return plugMain_(code, input, instance);
+}
+
+void PluginLibrary::NotifyAfterCall(const std::string& call) {
+  if (observer_) observer_->AfterCall(call);
+}
+
+FFMixed PluginLibrary::Call(uint32_t code, FFMixed input, FFInstanceID instance, const std::string& label) {
+  const FFMixed result = CallUnobserved(code, input, instance);
+  NotifyAfterCall(label.empty() ? DescribeCall(code) : label);
+  return result;
+}
+
+FFMixed PluginLibrary::CallWithValue(uint32_t code, uint32_t value, FFInstanceID instance) {
+  return Call(code, MixedValue(value), instance);
+}
+
+FFMixed PluginLibrary::CallWithPointer(uint32_t code, const void* pointer, FFInstanceID instance) {
+  return Call(code, MixedPointer(pointer), instance);
+}
+
+FFMixed MixedValue(uint32_t value) {
+  FFMixed mixed;
+  mixed.PointerValue = nullptr;
+  mixed.UIntValue = value;
+  return mixed;
+}
+
+FFMixed MixedPointer(const void* pointer) {
+  FFMixed mixed;
+  mixed.PointerValue = const_cast<void*>(pointer);
+  return mixed;
+}
+
+float FloatFromBits(uint32_t bits) {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+uint32_t BitsFromFloat(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+}  // namespace ffglhost

@@ -1,0 +1,17 @@
+// An animated preview of a render, made by ffmpeg from the frame PNGs.
+#pragma once
+#include <string>
+
+namespace ffglhost {
+
+struct PreviewResult {
+  bool written = false;
+  std::string note;  // why there is none, when there is none
+};
+
+// Writes `gifPath` from `frames` files named by the printf pattern
+// `framePattern` (e.g. "out/frame_%05d.png", numbered from 0) at `fps`. No
+// ffmpeg, or ffmpeg failing, gives a note and no file; never an error.
+PreviewResult WriteGifPreview(const std::string& framePattern, int frames, double fps, const std::string& gifPath);
+
+}  // namespace ffglhost

@@ -1,0 +1,38 @@
+#include "StateGuard.h"
+
+#include <cstdio>
+
+#include "HostError.h"
+
+namespace ffglhost {
+
+StateGuard::StateGuard(const HostBindings& bindings, bool strict, Warn warn)
+    : bindings_(bindings), strict_(strict), warn_(std::move(warn)) {
+  if (!warn_) warn_ = [](const std::string& message) { std::fprintf(stderr, "warning: %s\n", message.c_str()); };
+  ApplyDefaultState(bindings_);
+}
+
+void StateGuard::Rebind(const HostBindings& bindings) {
+  bindings_ = bindings;
+  ApplyDefaultState(bindings_);
+}
+
+void StateGuard::AfterCall(const std::string& call) {
+  const std::string difference = CheckDefaultState(bindings_);
+  if (difference.empty()) return;
+  // Put the host's state back first, so that whatever follows (cleanup or the
+  // next frame) starts from the default state.
+  ApplyDefaultState(bindings_);
+  if (strict_)
+    throw HostError("strict host: after " + call + " the GL state differs: " + difference +
+                    " (a plug-in must leave the host's default state; --no-strict only warns)");
+  if (warned_.insert(difference).second)
+    warn_("after " + call + " the GL state differs: " + difference + "; restored (shown once)");
+}
+
+void StateGuard::Report(const std::string& message) {
+  if (strict_) throw HostError(message);
+  warn_(message);
+}
+
+}  // namespace ffglhost

@@ -1,0 +1,37 @@
+// The strict host: after every call into the plug-in, the GL context must be
+// back in the host's default state with no GL error pending. In strict mode a
+// difference is an error naming the call and the first difference; otherwise
+// it is a warning (once per kind) and the host restores its state.
+#pragma once
+#include <functional>
+#include <set>
+#include <string>
+
+#include "DefaultState.h"
+#include "PluginLibrary.h"
+
+namespace ffglhost {
+
+class StateGuard : public CallObserver {
+ public:
+  using Warn = std::function<void(const std::string&)>;
+  // Puts the context into the default state for `bindings`. Warnings go to
+  // standard error unless `warn` is given.
+  StateGuard(const HostBindings& bindings, bool strict, Warn warn = nullptr);
+
+  // Throws HostError in strict mode when the state differs.
+  void AfterCall(const std::string& call) override;
+  // A new host framebuffer and viewport (the default state follows).
+  void Rebind(const HostBindings& bindings);
+  bool strict() const { return strict_; }
+  // Strict: throws HostError(message); otherwise warns.
+  void Report(const std::string& message);
+
+ private:
+  HostBindings bindings_;
+  bool strict_;
+  Warn warn_;
+  std::set<std::string> warned_;
+};
+
+}  // namespace ffglhost
