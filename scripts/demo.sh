@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and renders the built-in performer clip
-# through the plug-in into out/demo/.
+# through the plug-in into out/demo/: the frames, a contact sheet and, when
+# ffmpeg is installed, an animated preview. Extra arguments go to
+# 'ffglhost render' (e.g. --set Hue=0.3 --seconds 2).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 bash "$root/scripts/build.sh"
-"$build/ffglhost" render "$build/KivLumivane.so" --out "$root/out/demo" "$@"
+"$build/ffglhost" render "$build/KivLumivane.so" --input clip --out "$root/out/demo" "$@"
