@@ -25,6 +25,11 @@ FFMixed Pointer(const void* pointer) {
   return result;
 }
 
+// The parameter name and the short name are pointers that a host tests for null.
+FFMixed FailureOf(uint32_t functionCode) {
+  return functionCode == kGetParameterName || functionCode == kGetPluginShortName ? Pointer(nullptr) : Failure();
+}
+
 FFMixed FloatBits(float value) {
   uint32_t bits;
   std::memcpy(&bits, &value, sizeof bits);
@@ -71,7 +76,7 @@ FFMixed Dispatcher::Call(uint32_t functionCode, FFMixed input, FFInstanceID inst
   try {
     return Dispatch(functionCode, input, instanceID);
   } catch (...) {  // nothing may unwind into the host
-    return Failure();
+    return FailureOf(functionCode);
   }
 }
 
@@ -113,7 +118,7 @@ FFMixed Dispatcher::Dispatch(uint32_t functionCode, FFMixed input, FFInstanceID 
 
 FFMixed Dispatcher::ParameterInformation(uint32_t functionCode, FFMixed input) {
   const CFFGLPlugin* prototype = Prototype();
-  if (prototype == nullptr) return functionCode == kGetParameterName ? Pointer(nullptr) : Failure();
+  if (prototype == nullptr) return FailureOf(functionCode);
   switch (functionCode) {
     case kGetNumParameters: return Result(prototype->GetNumParams());
     case kGetPluginCaps: return Result(prototype->GetPluginCaps(input.UIntValue));
@@ -146,7 +151,7 @@ FFMixed Dispatcher::ParameterInformation(uint32_t functionCode, FFMixed input) {
   }
   // The rest take a parameter index.
   const FFGLParamInfo* param = prototype->GetParamInfo(input.UIntValue);
-  if (param == nullptr) return functionCode == kGetParameterName ? Pointer(nullptr) : Failure();
+  if (param == nullptr) return FailureOf(functionCode);
   switch (functionCode) {
     case kGetParameterName: return Pointer(param->nameField.data());
     case kGetParameterDefault: return param->IsText() ? Failure() : FloatBits(param->defaultValue);

@@ -1,0 +1,303 @@
+// The built plug-in driven through plugMain the way a strict host drives it:
+// instantiate, frames, parameter calls, de-instantiate; after every call the
+// context must be back in the host's default state, and after the last one no
+// GL object of the plug-in may remain.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DefaultState.h"
+#include "EglContext.h"
+#include "GLObjectCensus.h"
+#include "GLProbe.h"
+#include "GLTest.h"
+#include "LoadedPlugin.h"
+
+namespace {
+
+using kivtest::LoadedPlugin;
+using namespace ffgl;
+
+const LoadedPlugin& Plugin() {
+  static LoadedPlugin plugin(kivtest::BuildPath("KIV_PLUGIN"));
+  return plugin;
+}
+
+constexpr uint32_t kHue = 0;
+constexpr uint32_t kRenderScale = 21;
+
+// A host with its own framebuffer, viewport and input texture, in a context
+// of its own so that the object census starts from small names.
+class PluginGLTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Plugin().valid()) << Plugin().error();
+    context_ = std::make_unique<ffglhost::EglContext>();
+    ASSERT_TRUE(context_->valid()) << context_->error();
+    std::string error;
+    ASSERT_TRUE(ffglhost::LoadGLFunctions(&error)) << error;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    emptyContext_ = kivtest::GLObjectCensus::Take();
+    target_ = std::make_unique<kivtest::ProbeTarget>(kWidth, kHeight, GL_RGBA8);
+    std::vector<float> pixels(kWidth * kHeight * 4, 0.5f);
+    input_ = std::make_unique<kivtest::ProbeTexture>(kWidth, kHeight, pixels, GL_RGBA8);
+    host_.drawFramebuffer = host_.readFramebuffer = target_->framebuffer();
+    host_.viewport[2] = kWidth;
+    host_.viewport[3] = kHeight;
+    ffglhost::ApplyDefaultState(host_);
+    beforePlugin_ = kivtest::GLObjectCensus::Take();
+    inputRecord_ = {kWidth, kHeight, kWidth, kHeight, input_->id()};
+  }
+  void TearDown() override {
+    for (FFInstanceID instance : instances_) plugin.CallValue(kDeInstantiateGL, 0, instance);
+    if (!context_ || !context_->valid()) return;
+    ffglhost::ApplyDefaultState({});
+    input_.reset();
+    target_.reset();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    context_.reset();
+    kivtest::SharedContext().makeCurrent();
+  }
+
+  FFInstanceID Instantiate() {
+    FFGLViewportStruct viewport{0, 0, kWidth, kHeight};
+    FFMixed result = plugin.Call(kInstantiateGL, LoadedPlugin::Pointer(&viewport));
+    EXPECT_EQ(ffglhost::CheckDefaultState(host_), "") << "after instantiate";
+    if (result.UIntValue == kFailure) return nullptr;
+    instances_.push_back(result.PointerValue);
+    return result.PointerValue;
+  }
+  uint32_t DeInstantiate(FFInstanceID instance) {
+    instances_.erase(std::remove(instances_.begin(), instances_.end(), instance), instances_.end());
+    const uint32_t result = plugin.CallValue(kDeInstantiateGL, 0, instance);
+    EXPECT_EQ(ffglhost::CheckDefaultState(host_), "") << "after de-instantiate";
+    return result;
+  }
+  uint32_t Frame(FFInstanceID instance, ProcessOpenGLStruct* frame) {
+    const uint32_t result = plugin.CallRecord(kProcessOpenGL, frame, instance);
+    EXPECT_EQ(ffglhost::CheckDefaultState(host_), "") << "after a frame";
+    return result;
+  }
+  uint32_t Frame(FFInstanceID instance) {
+    FFGLTextureStruct* inputs[] = {&inputRecord_};
+    ProcessOpenGLStruct frame{1, inputs, target_->framebuffer()};
+    return Frame(instance, &frame);
+  }
+  uint32_t Set(FFInstanceID instance, uint32_t index, float value) {
+    SetParameterStruct set{index, LoadedPlugin::Value(LoadedPlugin::Bits(value))};
+    return plugin.CallRecord(kSetParameter, &set, instance);
+  }
+  float Get(FFInstanceID instance, uint32_t index) {
+    return LoadedPlugin::Float(plugin.CallValue(kGetParameter, index, instance));
+  }
+  void ClearHost(float value) {
+    glClearColor(value, value, value, value);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0, 0, 0, 0);
+  }
+
+  static constexpr uint32_t kWidth = 16;
+  static constexpr uint32_t kHeight = 8;
+  const LoadedPlugin& plugin = Plugin();
+  std::unique_ptr<ffglhost::EglContext> context_;
+  std::unique_ptr<kivtest::ProbeTarget> target_;
+  std::unique_ptr<kivtest::ProbeTexture> input_;
+  FFGLTextureStruct inputRecord_{};
+  ffglhost::HostBindings host_;
+  kivtest::GLObjectCensus emptyContext_;
+  kivtest::GLObjectCensus beforePlugin_;
+  std::vector<FFInstanceID> instances_;
+};
+
+TEST_F(PluginGLTest, LifecycleLeavesDefaultStateAndNoObjects) {
+  FFInstanceID instance = Instantiate();
+  ASSERT_NE(instance, nullptr);
+  EXPECT_NE(kivtest::GLObjectCensus::Take().NewSince(beforePlugin_), "") << "instantiation made no GL object";
+  for (int i = 0; i < 3; ++i) {
+    double seconds = 0.25 * i;
+    ASSERT_EQ(plugin.CallRecord(kSetTime, &seconds, instance), kSuccess);
+    SetBeatInfoStruct beat{128.0f, 0.3f * i};
+    ASSERT_EQ(plugin.CallRecord(kSetBeatInfo, &beat, instance), kSuccess);
+    EXPECT_EQ(Frame(instance), kSuccess) << "frame " << i;
+  }
+  EXPECT_EQ(DeInstantiate(instance), kSuccess);
+  EXPECT_EQ(kivtest::GLObjectCensus::Take().NewSince(beforePlugin_), "");
+}
+
+TEST_F(PluginGLTest, TwoInstancesShareProgramsButNotValues) {
+  FFInstanceID first = Instantiate();
+  ASSERT_NE(first, nullptr);
+  const size_t programsOfOne = kivtest::GLObjectCensus::Take().Count("program");
+  FFInstanceID second = Instantiate();
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(kivtest::GLObjectCensus::Take().Count("program"), programsOfOne);
+
+  EXPECT_EQ(Set(first, kHue, 0.25f), kSuccess);
+  EXPECT_EQ(Get(first, kHue), 0.25f);
+  EXPECT_EQ(Get(second, kHue), 0.78f);
+  EXPECT_EQ(Frame(first), kSuccess);
+  EXPECT_EQ(Frame(second), kSuccess);
+
+  EXPECT_EQ(DeInstantiate(first), kSuccess);
+  EXPECT_EQ(Frame(second), kSuccess) << "the shared program went with the first instance";
+  EXPECT_EQ(DeInstantiate(second), kSuccess);
+  EXPECT_EQ(kivtest::GLObjectCensus::Take().NewSince(beforePlugin_), "");
+}
+
+TEST_F(PluginGLTest, FramesWithoutAUsableInputFailAndDrawNothing) {
+  FFInstanceID instance = Instantiate();
+  ASSERT_NE(instance, nullptr);
+  FFGLTextureStruct noTexture = inputRecord_;
+  noTexture.Handle = 0;
+  FFGLTextureStruct noWidth = inputRecord_;
+  noWidth.Width = 0;
+  FFGLTextureStruct noHardwareHeight = inputRecord_;
+  noHardwareHeight.HardwareHeight = 0;
+  FFGLTextureStruct* missingEntry[] = {nullptr};
+  FFGLTextureStruct* handleZero[] = {&noTexture};
+  FFGLTextureStruct* widthZero[] = {&noWidth};
+  FFGLTextureStruct* hardwareZero[] = {&noHardwareHeight};
+  const struct {
+    const char* name;
+    ProcessOpenGLStruct frame;
+  } cases[] = {
+      {"no inputs", {0, nullptr, 0}},
+      {"count without list", {1, nullptr, 0}},
+      {"null first entry", {1, missingEntry, 0}},
+      {"texture 0", {1, handleZero, 0}},
+      {"width 0", {1, widthZero, 0}},
+      {"hardware height 0", {1, hardwareZero, 0}},
+  };
+  for (auto c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearHost(0.25f);
+    EXPECT_EQ(Frame(instance, &c.frame), kFailure);
+    const kivtest::RGBA pixel = target_->at(3, 3);
+    EXPECT_NEAR(pixel[0], 0.25f, 0.01f) << "the host's picture changed";
+    EXPECT_NEAR(pixel[3], 0.25f, 0.01f);
+    ffglhost::ApplyDefaultState(host_);
+  }
+  EXPECT_EQ(plugin.CallRecord(kProcessOpenGL, nullptr, instance), kFailure);
+  EXPECT_EQ(Frame(instance), kSuccess) << "a good frame after bad ones";
+}
+
+TEST_F(PluginGLTest, ParameterCallsOnAnInstance) {
+  FFInstanceID instance = Instantiate();
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(Get(instance, kRenderScale), 0.0f);
+
+  // Option lists store the index they are given; beyond the list, below 0 or NaN: 0.
+  const struct {
+    float set;
+    float stored;
+  } options[] = {{2.0f, 2.0f}, {3.5f, 3.5f}, {4.0f, 0.0f}, {-1.0f, 0.0f}, {-0.25f, 0.0f}, {NAN, 0.0f},
+                 {INFINITY, 0.0f}, {1.0f, 1.0f}};
+  for (const auto& o : options) {
+    EXPECT_EQ(Set(instance, kRenderScale, o.set), kSuccess) << o.set;
+    EXPECT_EQ(Get(instance, kRenderScale), o.stored) << o.set;
+  }
+
+  // Ranged floats store what they are given, out of range included; a value
+  // that is not finite is refused and the old value stays.
+  EXPECT_EQ(Set(instance, kHue, 7.5f), kSuccess);
+  EXPECT_EQ(Get(instance, kHue), 7.5f);
+  EXPECT_EQ(Set(instance, kHue, NAN), kFailure);
+  EXPECT_EQ(Set(instance, kHue, -INFINITY), kFailure);
+  EXPECT_EQ(Get(instance, kHue), 7.5f);
+
+  // Display: "%f" cut to 16 characters.
+  const struct {
+    float value;
+    const char* shown;
+  } displays[] = {{0.78f, "0.780000"}, {1e12f, "999999995904.000"}, {-3.5f, "-3.500000"}};
+  for (const auto& d : displays) {
+    ASSERT_EQ(Set(instance, kHue, d.value), kSuccess);
+    const auto* text = static_cast<const char*>(
+        plugin.Call(kGetParameterDisplay, LoadedPlugin::Value(kHue), instance).PointerValue);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, d.shown);
+  }
+
+  // Out of range: failure and no change anywhere.
+  const uint32_t count = plugin.CallValue(kGetNumParameters);
+  EXPECT_EQ(Set(instance, count, 0.5f), kFailure);
+  EXPECT_EQ(plugin.CallValue(kGetParameter, count, instance), kFailure);
+  EXPECT_EQ(plugin.CallValue(kGetParameterDisplay, count, instance), kFailure);
+  EXPECT_EQ(plugin.CallRecord(kSetParameter, nullptr, instance), kFailure);
+  EXPECT_EQ(Get(instance, kHue), -3.5f);
+
+  EXPECT_EQ(plugin.CallValue(kGetInputStatus, 0, instance), 1u);
+  EXPECT_EQ(plugin.CallValue(kGetInputStatus, 1, instance), kFailure);
+  EXPECT_EQ(Frame(instance), kSuccess);
+}
+
+TEST_F(PluginGLTest, HostInformationCalls) {
+  FFInstanceID instance = Instantiate();
+  ASSERT_NE(instance, nullptr);
+  double seconds = 12.5;
+  double notANumber = NAN;
+  SetBeatInfoStruct beat{140.0f, 0.5f};
+  SetBeatInfoStruct badBeat{NAN, 0.5f};
+  FFGLViewportStruct viewport{0, 0, 32, 18};
+  SetHostInfoStruct host{"strict host", nullptr};
+  GetParamEventsStruct events{5, nullptr};
+  const struct {
+    uint32_t code;
+    const void* record;
+    uint32_t expected;
+  } calls[] = {
+      {kSetTime, &seconds, kSuccess},      {kSetTime, &notANumber, kFailure},     {kSetTime, nullptr, kFailure},
+      {kSetBeatInfo, &beat, kSuccess},     {kSetBeatInfo, &badBeat, kFailure},    {kSetBeatInfo, nullptr, kFailure},
+      {kResize, &viewport, kSuccess},      {kResize, nullptr, kFailure},          {kSetHostInfo, &host, kSuccess},
+      {kSetHostInfo, nullptr, kFailure},   {kGetParameterEvents, &events, kSuccess},
+      {kGetParameterEvents, nullptr, kFailure},
+  };
+  for (const auto& call : calls)
+    EXPECT_EQ(plugin.CallRecord(call.code, call.record, instance), call.expected) << "code " << call.code;
+  EXPECT_EQ(events.numEvents, 0u);
+  EXPECT_EQ(plugin.CallValue(kSetSampleRate, 48000, instance), kSuccess);
+  EXPECT_EQ(plugin.CallValue(kConnect, 0, instance), kSuccess);
+  EXPECT_EQ(plugin.CallValue(kDisconnect, 0, instance), kSuccess);
+  EXPECT_EQ(plugin.CallValue(kEnablePluginCap, kCapTopLeftTextureOrientation, instance), kFailure);
+  SetElementValueStruct element{kRenderScale, 1, LoadedPlugin::Value(LoadedPlugin::Bits(7.0f))};
+  EXPECT_EQ(plugin.CallRecord(kSetElementValue, &element, instance), kFailure);
+  EXPECT_EQ(Frame(instance), kSuccess);
+}
+
+TEST_F(PluginGLTest, DeInstantiationIsOncePerInstance) {
+  FFInstanceID instance = Instantiate();
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(DeInstantiate(instance), kSuccess);
+  EXPECT_EQ(DeInstantiate(instance), kFailure);
+  EXPECT_EQ(Frame(instance), kFailure) << "a destroyed instance still answered";
+  EXPECT_EQ(DeInstantiate(nullptr), kFailure);
+}
+
+TEST_F(PluginGLTest, FailedInstantiationLeavesNothing) {
+  EXPECT_EQ(plugin.CallRecord(kInstantiateGL, nullptr), kFailure);
+  EXPECT_EQ(ffglhost::CheckDefaultState(host_), "");
+  EXPECT_EQ(kivtest::GLObjectCensus::Take().NewSince(beforePlugin_), "");
+}
+
+TEST_F(PluginGLTest, LogCallbackIsNeverCalled) {
+  static int calls = 0;
+  calls = 0;
+  plugin.setLogCallback()([](char*) { ++calls; });
+  FFInstanceID instance = Instantiate();
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(Frame(instance), kSuccess);
+  EXPECT_EQ(Set(instance, kHue, NAN), kFailure);
+  EXPECT_EQ(DeInstantiate(instance), kSuccess);
+  plugin.setLogCallback()(nullptr);
+  EXPECT_EQ(calls, 0);
+}
+
+}  // namespace
