@@ -119,7 +119,7 @@ TEST(CommandLine, CommandLineMistakesExitTwo) {
 
 TEST(CommandLine, RenderWritesFramesSheetAndPreview) {
   const kivtest::TempFolder folder;
-  const std::string out = folder.File("render");
+  const std::string out = folder.File("render 50%");  // a blank and a "%" reach ffmpeg intact
   fs::create_directories(out);
   ffglhost::WritePng(out + "/frame_00007.png", ffglhost::Image(2, 2));  // left over from a longer run
   const auto result = RunTool({"render", FixturePlugin("passthrough"), "--size", "32x18", "--frames", "3", "--out", out,

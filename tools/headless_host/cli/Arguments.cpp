@@ -1,5 +1,7 @@
 #include "Arguments.h"
 
+#include <cstdio>
+
 #include "HostError.h"
 #include "TextParsing.h"
 
@@ -49,11 +51,14 @@ void Arguments::Size(const std::string& name, int& width, int& height) const {
       throw UsageError("--" + name + " \"" + *text + "\" is not a size; give WIDTHxHEIGHT, e.g. --" + name + " 640x360");
 }
 
-void Arguments::Number(const std::string& name, double minimum, double& value) const {
+void Arguments::Number(const std::string& name, double minimum, double maximum, double& value) const {
   if (const auto text = Value(name)) {
     double parsed = 0;
-    if (!ParseNumber(*text, parsed) || parsed <= minimum)
-      throw UsageError("--" + name + " \"" + *text + "\" is not a number above " + std::to_string(int(minimum)));
+    if (!ParseNumber(*text, parsed) || parsed <= minimum || parsed > maximum) {
+      char range[64];
+      std::snprintf(range, sizeof range, "above %g and at most %g", minimum, maximum);
+      throw UsageError("--" + name + " \"" + *text + "\" is not a number " + range);
+    }
     value = parsed;
   }
 }

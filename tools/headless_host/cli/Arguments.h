@@ -27,7 +27,8 @@ class Arguments {
 
   // Typed values; each throws UsageError naming the option when malformed.
   void Size(const std::string& name, int& width, int& height) const;
-  void Number(const std::string& name, double minimum, double& value) const;
+  // A number above `minimum` and at most `maximum`.
+  void Number(const std::string& name, double minimum, double maximum, double& value) const;
   void Integer(const std::string& name, long minimum, long maximum, int& value) const;
 
  private:

@@ -12,19 +12,31 @@ namespace ffglhost::cli {
 
 namespace {
 
+constexpr int kMaxFrames = 1000000;
+
 // One line updated in place on a terminal; a line every few frames otherwise
-// (a log file then stays readable).
-void ShowProgress(const RenderProgress& progress) {
-  static const bool terminal = StandardErrorIsTerminal();
-  const std::string of = progress.total > 0 ? "/" + std::to_string(progress.total) : "";
-  if (terminal) {
-    std::fprintf(stderr, "\rframe %d%s  %.1f ms", progress.frame, of.c_str(), progress.milliseconds);
-    if (progress.frame == progress.total) std::fputc('\n', stderr);
-  } else if (progress.frame % 10 == 0 || progress.frame == progress.total || progress.frame == 1) {
-    std::fprintf(stderr, "frame %d%s  %.1f ms\n", progress.frame, of.c_str(), progress.milliseconds);
+// (a log file then stays readable). The line is ended however the render
+// ends, so the summary or the error starts on a line of its own.
+class ProgressLine {
+ public:
+  ~ProgressLine() {
+    if (open_) std::fputc('\n', stderr);
   }
-  std::fflush(stderr);
-}
+  void Show(const RenderProgress& progress) {
+    const std::string of = progress.total > 0 ? "/" + std::to_string(progress.total) : "";
+    if (terminal_) {
+      std::fprintf(stderr, "\rframe %d%s  %.1f ms   ", progress.frame, of.c_str(), progress.milliseconds);
+      open_ = true;
+    } else if (progress.frame % 10 == 0 || progress.frame == progress.total || progress.frame == 1) {
+      std::fprintf(stderr, "frame %d%s  %.1f ms\n", progress.frame, of.c_str(), progress.milliseconds);
+    }
+    std::fflush(stderr);
+  }
+
+ private:
+  const bool terminal_ = StandardErrorIsTerminal();
+  bool open_ = false;
+};
 
 }  // namespace
 
@@ -40,13 +52,13 @@ int RunRender(const std::vector<std::string>& arguments) {
   options.source.width = options.outputWidth;
   options.source.height = options.outputHeight;
   args.Size("texture-size", options.textureWidth, options.textureHeight);
-  args.Number("fps", 0.0, options.source.fps);
-  args.Number("bpm", 0.0, options.bpm);
+  args.Number("fps", 0.0, 1000.0, options.source.fps);
+  args.Number("bpm", 0.0, 1000.0, options.bpm);
   if (args.Has("frames") && args.Has("seconds")) throw UsageError("render: give --frames or --seconds, not both");
-  args.Integer("frames", 1, 1000000, options.frames);
+  args.Integer("frames", 1, kMaxFrames, options.frames);
   if (args.Has("seconds")) {
     double seconds = 0;
-    args.Number("seconds", 0.0, seconds);
+    args.Number("seconds", 0.0, kMaxFrames / options.source.fps, seconds);
     options.frames = std::max(1, static_cast<int>(seconds * options.source.fps + 0.5));
   }
   options.sets = args.Values("set");
@@ -58,7 +70,11 @@ int RunRender(const std::vector<std::string>& arguments) {
   // wall clock, so an offline render looks as it would live at that rate.
   if (!args.Has("wall-clock")) SetEnvironmentVariable("FX_DEMO_CLOCK", "1");
 
-  const RenderSummary summary = Render(options, ShowProgress);
+  RenderSummary summary;
+  {
+    ProgressLine progress;
+    summary = Render(options, [&progress](const RenderProgress& p) { progress.Show(p); });
+  }
   std::printf("Rendered %d frames (%dx%d, %g fps) of %s through %s.\n", summary.frames, summary.width, summary.height,
               options.source.fps, summary.inputDescription.c_str(), summary.pluginName.c_str());
   std::printf("Frames: %s .. %s\n", summary.firstFrame.c_str(), summary.lastFrame.c_str());

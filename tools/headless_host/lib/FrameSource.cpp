@@ -75,7 +75,7 @@ class VideoSource : public FrameSource {
     ProcessOptions options;
     options.pipeStdout = true;
     decoder_ = std::make_unique<ChildProcess>(
-        ffmpeg, std::vector<std::string>{"-hide_banner", "-loglevel", "error", "-nostdin", "-i", path, "-vf", filter,
+        ffmpeg, std::vector<std::string>{"-hide_banner", "-loglevel", "error", "-nostdin", "-i", FfmpegFilePath(path), "-vf", filter,
                                          "-r", rate, "-f", "rawvideo", "-pix_fmt", "rgba", "-"},
         options);
   }

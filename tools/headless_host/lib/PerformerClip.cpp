@@ -107,7 +107,7 @@ PerformerClip::PerformerClip(int width, int height, double fps)
     : width_(std::max(width, 1)),
       height_(std::max(height, 1)),
       fps_(fps > 0 ? fps : kDefaultFps),
-      frameCount_(std::max(1, static_cast<int>(std::lround(kSeconds * fps_)))) {}
+      frameCount_(static_cast<int>(std::lround(std::clamp(kSeconds * fps_, 1.0, 1e6)))) {}
 
 Image PerformerClip::Frame(int index) const {
   const int wrapped = ((index % frameCount_) + frameCount_) % frameCount_;

@@ -9,9 +9,10 @@ struct PreviewResult {
   std::string note;  // why there is none, when there is none
 };
 
-// Writes `gifPath` from `frames` files named by the printf pattern
-// `framePattern` (e.g. "out/frame_%05d.png", numbered from 0) at `fps`. No
-// ffmpeg, or ffmpeg failing, gives a note and no file; never an error.
-PreviewResult WriteGifPreview(const std::string& framePattern, int frames, double fps, const std::string& gifPath);
+// Writes `gifPath` from the first `frames` files of `folder` named by the
+// printf pattern `frameName` (e.g. "frame_%05d.png", numbered from 0) at `fps`.
+// No ffmpeg, or ffmpeg failing, gives a note and no file; never an error.
+PreviewResult WriteGifPreview(const std::string& folder, const std::string& frameName, int frames, double fps,
+                              const std::string& gifPath);
 
 }  // namespace ffglhost

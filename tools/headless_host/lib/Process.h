@@ -15,6 +15,10 @@ std::string FindExecutable(const std::string& name);
 // (not found on PATH); install it (apt-get install ffmpeg) to <purpose>".
 std::string MissingToolMessage(const std::string& tool, const std::string& purpose);
 
+// A file path as ffmpeg must be given it: "file:" first, so that no name is
+// taken for a protocol ("pipe:", "http:").
+inline std::string FfmpegFilePath(const std::string& path) { return "file:" + path; }
+
 struct ProcessOptions {
   bool pipeStdout = false;       // read the child's standard output through Read()
   std::string stdoutFile;        // or send it to this file ("" = inherit)

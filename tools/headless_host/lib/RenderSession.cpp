@@ -88,6 +88,9 @@ RenderSummary Render(const RenderOptions& options, const std::function<void(cons
   LibraryInitialisation initialisation(library);
   const PluginInfo info = ReadPluginInfo(library);
   summary.pluginName = info.name;
+  if (info.type != ffgl::kTypeEffect)
+    summary.notes.push_back(info.name + " is a " + PluginTypeName(info.type) +
+                            " plug-in; ffglhost drives it as an effect with one input");
   const std::vector<ParameterValue> values = ResolveAll(info, options.sets, summary.notes);
   const fs::path folder = PrepareOutputFolder(options.outDir);
 
@@ -140,7 +143,7 @@ RenderSummary Render(const RenderOptions& options, const std::function<void(cons
   if (options.preview) {
     const std::string gif = (folder / kPreviewName).string();
     const PreviewResult preview =
-        WriteGifPreview((folder / kFramePattern).string(), summary.frames, options.source.fps, gif);
+        WriteGifPreview(folder.string(), kFramePattern, summary.frames, options.source.fps, gif);
     if (preview.written)
       summary.preview = gif;
     else
