@@ -86,9 +86,7 @@ FFMixed Dispatcher::Dispatch(uint32_t functionCode, FFMixed input, FFInstanceID 
     case kGetInfo: return info_ ? Pointer(&infoRecord_) : Failure();
     case kGetExtendedInfo: return info_ ? Pointer(&extendedInfoRecord_) : Failure();
     case kInitialise: return Prototype() ? Success() : Failure();
-    case kDeinitialise:
-      prototype_.reset();
-      return Success();
+    case kDeinitialise: prototype_.reset(); return Success();
     case kGetPluginShortName: return Pointer(nullptr);
     case kInstantiateGL: return Instantiate(RecordOf<FFGLViewportStruct>(input));
     case kDeInstantiateGL: return DeInstantiate(instanceID);
@@ -177,10 +175,10 @@ FFMixed Dispatcher::InstanceCall(uint32_t functionCode, FFMixed input, CFFGLPlug
       const FFGLParamInfo* param = instance.GetParamInfo(request->ParameterNumber);
       if (param == nullptr) return Failure();
       if (param->IsText())
-        return Result(instance.SetTextParameter(
-            request->ParameterNumber, static_cast<const char*>(request->NewParameterValue.PointerValue)));
-      return Result(instance.SetFloatParameter(request->ParameterNumber,
-                                               BitsToFloat(request->NewParameterValue.UIntValue)));
+        return Result(instance.SetTextParameter(request->ParameterNumber,
+                                                static_cast<const char*>(request->NewParameterValue.PointerValue)));
+      return Result(
+          instance.SetFloatParameter(request->ParameterNumber, BitsToFloat(request->NewParameterValue.UIntValue)));
     }
     case kGetParameter: {
       const FFGLParamInfo* param = instance.GetParamInfo(input.UIntValue);
@@ -213,9 +211,7 @@ FFMixed Dispatcher::InstanceCall(uint32_t functionCode, FFMixed input, CFFGLPlug
       instance.SetHostInfo(host->name, host->version);
       return Success();
     }
-    case kSetSampleRate:
-      instance.SetSampleRate(input.UIntValue);
-      return Success();
+    case kSetSampleRate: instance.SetSampleRate(input.UIntValue); return Success();
     case kConnect:
     case kDisconnect: return Success();
     case kGetParameterEvents: {

@@ -29,6 +29,4 @@ void CFFGLPlugin::SetHostInfo(const char* name, const char* version) {
   hostVersion = version ? version : "";
 }
 
-uint32_t CFFGLPlugin::GetInputStatus(uint32_t input) const {
-  return input < GetMaxInputs() ? 1u : ffgl::kFailure;
-}
+uint32_t CFFGLPlugin::GetInputStatus(uint32_t input) const { return input < GetMaxInputs() ? 1u : ffgl::kFailure; }

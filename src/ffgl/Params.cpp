@@ -17,8 +17,7 @@ ParamOption::ParamOption(std::string name, std::vector<std::string> options, int
   ParamOption::SetValue(static_cast<float>(defaultIndex));
 }
 
-std::shared_ptr<ParamOption> ParamOption::Create(std::string name, std::vector<std::string> options,
-                                                 int defaultIndex) {
+std::shared_ptr<ParamOption> ParamOption::Create(std::string name, std::vector<std::string> options, int defaultIndex) {
   return std::make_shared<ParamOption>(std::move(name), std::move(options), defaultIndex);
 }
 

@@ -26,7 +26,8 @@ const FFGLTextureStruct* Effect::UsableInput(const ProcessOpenGLStruct* frame) {
   if (frame == nullptr || frame->numInputTextures == 0 || frame->inputTextures == nullptr) return nullptr;
   const FFGLTextureStruct* input = frame->inputTextures[0];
   if (input == nullptr || input->Handle == 0) return nullptr;
-  if (input->Width == 0 || input->Height == 0 || input->HardwareWidth == 0 || input->HardwareHeight == 0) return nullptr;
+  if (input->Width == 0 || input->Height == 0 || input->HardwareWidth == 0 || input->HardwareHeight == 0)
+    return nullptr;
   return input;
 }
 

@@ -11,7 +11,7 @@ namespace ffglqs {
 namespace {
 
 const char* const kHeaderLines[] = {
-    "#version 410 core",       "out vec4 fragColor;", "uniform vec2 resolution;", "uniform float time;",
+    "#version 410 core",        "out vec4 fragColor;", "uniform vec2 resolution;", "uniform float time;",
     "uniform float deltaTime;", "uniform int frame;",  "uniform float bpm;",       "uniform float phase;",
 };
 
@@ -185,9 +185,7 @@ void Plugin::SendParams(ffglex::FFGLShader& program) const {
     switch (kind) {
       case UniformKind::Float: program.Set(name, value); break;
       case UniformKind::Bool: program.Set(name, static_cast<GLint>(value != 0.0f)); break;  // NaN counts as true
-      case UniformKind::Vec3:
-        program.Set(name, value, params_[i + 1]->GetValue(), params_[i + 2]->GetValue());
-        break;
+      case UniformKind::Vec3: program.Set(name, value, params_[i + 1]->GetValue(), params_[i + 2]->GetValue()); break;
       case UniformKind::Vec4: {
         const RGB rgb = HueSaturationBrightnessToRGB(value, params_[i + 1]->GetValue(), params_[i + 2]->GetValue());
         program.Set(name, rgb.r, rgb.g, rgb.b, params_[i + 3]->GetValue());

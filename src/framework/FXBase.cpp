@@ -62,8 +62,8 @@ void FXBase::SetupEffect(const char* bodyText, int offer3D, int autoMaterial, in
   AddParam(ParamRange::Create("Edge_Smooth", 0.8f, {0.0f, 1.0f}));
   AddParam(ParamRange::Create("Inertia", 1.0f, {0.0f, 2.0f}));
   AddParam(ParamOption::Create("Scope", {"Full Frame", "Person"}, maskPreset == kFullFrame ? 0 : 1));
-  AddParam(ParamOption::Create("Mask_Source", {"Alpha (KivAlpha)", "Luma Key"},
-                               maskPreset == kPersonFromLumaKey ? 1 : 0));
+  AddParam(
+      ParamOption::Create("Mask_Source", {"Alpha (KivAlpha)", "Luma Key"}, maskPreset == kPersonFromLumaKey ? 1 : 0));
   AddParam(ParamRange::Create("Luma_Key", 0.12f, {0.0f, 1.0f}));
   AddParam(ParamOption::Create("Render_Scale", {"Auto", "Full", "75%", "50%"}, 0));
 

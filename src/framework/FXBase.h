@@ -13,17 +13,17 @@
 
 // Decides which framework features run. Fixed when construction ends.
 struct FXConfig {
-  int autoMaterial = 0;          // debris material row for Material = Auto, 0..9
-  bool frameworkMotion = false;  // the framework's motion field pass runs
-  bool motionReveal = false;     // FX_MOTION_REVEAL; revealField is bound
-  bool genericInertia = false;   // FX_GENERIC_INERTIA; inertia low-pass and inertiaField
-  bool make3D = false;           // FX_MAKE_3D; the effect offers Studio_3D
-  bool brandEnabled = false;     // FX_BRAND; the two brand hooks
-  bool stateEnabled = false;     // state program and state passes
-  float stateScale = 1.0f;       // state target size relative to the host viewport
-  int stateIterations = 1;       // state passes per frame
-  bool preEnabled = false;       // pre program and pre-pass
-  float preScale = 0.5f;         // pre target size relative to the render size
+  int autoMaterial = 0;               // debris material row for Material = Auto, 0..9
+  bool frameworkMotion = false;       // the framework's motion field pass runs
+  bool motionReveal = false;          // FX_MOTION_REVEAL; revealField is bound
+  bool genericInertia = false;        // FX_GENERIC_INERTIA; inertia low-pass and inertiaField
+  bool make3D = false;                // FX_MAKE_3D; the effect offers Studio_3D
+  bool brandEnabled = false;          // FX_BRAND; the two brand hooks
+  bool stateEnabled = false;          // state program and state passes
+  float stateScale = 1.0f;            // state target size relative to the host viewport
+  int stateIterations = 1;            // state passes per frame
+  bool preEnabled = false;            // pre program and pre-pass
+  float preScale = 0.5f;              // pre target size relative to the render size
   double prePixelBudget = 1036800.0;  // largest pixel count of the pre target
   struct {
     int width = 0;  // above 0: the pre target has exactly this size (32-bit float texels)

@@ -52,8 +52,8 @@ TEST_F(FFGLFBOGLTest, CreatesEachFormatWithLinearClampedTexture) {
 
     glBindFramebuffer(GL_FRAMEBUFFER, target.GetGLID());
     GLint attached = 0;
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
-                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &attached);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME,
+                                          &attached);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     EXPECT_EQ(static_cast<GLuint>(attached), target.GetTexture());
     target.Release();

@@ -160,8 +160,8 @@ TEST_F(QuickStartPluginGLTest, UniformSendersWorkOnAnyProgram) {
   ASSERT_EQ(effect.SetFloatParameter(0, 1.5f), kSuccess);
   ASSERT_EQ(effect.SetBeatInfo(60.0f, 0.5f), kSuccess);
   ffglex::FFGLShader other;
-  ASSERT_TRUE(other.CompileProgram(effect.GetVertexShaderCode(),
-                                   effect.CreateFragmentShader(EveryKindEffect::fragment)));
+  ASSERT_TRUE(
+      other.CompileProgram(effect.GetVertexShaderCode(), effect.CreateFragmentShader(EveryKindEffect::fragment)));
   effect.SendDefaultUniforms(other);  // not bound: the senders need no binding
   effect.SendParams(other);
   EXPECT_EQ(Uniform(other.GetGLID(), "Speed"), 1.5f);

@@ -79,8 +79,8 @@ TEST(QuickStartPluginTest, OptionListsStoreTheIndexOrZero) {
   const struct {
     float set;
     float stored;
-  } cases[] = {{0.0f, 0.0f},  {2.0f, 2.0f},      {2.99f, 2.99f},     {3.0f, 0.0f},     {-0.5f, 0.0f},
-               {-3.0f, 0.0f}, {NAN, 0.0f},       {INFINITY, 0.0f},   {-INFINITY, 0.0f}, {1e30f, 0.0f}};
+  } cases[] = {{0.0f, 0.0f},  {2.0f, 2.0f}, {2.99f, 2.99f},   {3.0f, 0.0f},      {-0.5f, 0.0f},
+               {-3.0f, 0.0f}, {NAN, 0.0f},  {INFINITY, 0.0f}, {-INFINITY, 0.0f}, {1e30f, 0.0f}};
   for (const auto& c : cases) {
     option->SetValue(1.0f);
     option->SetValue(c.set);
@@ -117,8 +117,12 @@ TEST(QuickStartPluginTest, DisplayIsPrintfFloatCutToSixteen) {
   const struct {
     float value;
     const char* shown;
-  } cases[] = {{0.5f, "0.500000"}, {2.0f / 3.0f, "0.666667"}, {-1234567.0f, "-1234567.000000"},
-               {12345678.0f, "12345678.000000"}, {123456789.0f, "123456792.000000"}, {-123456789.0f, "-123456792.00000"},
+  } cases[] = {{0.5f, "0.500000"},
+               {2.0f / 3.0f, "0.666667"},
+               {-1234567.0f, "-1234567.000000"},
+               {12345678.0f, "12345678.000000"},
+               {123456789.0f, "123456792.000000"},
+               {-123456789.0f, "-123456792.00000"},
                {3e38f, "3000000005497755"}};
   for (const auto& c : cases) {
     ASSERT_EQ(effect.SetFloatParameter(0, c.value), kSuccess);

@@ -60,13 +60,22 @@ TEST_F(ScopedBindingsGLTest, EachScopeBindsAndUndoes) {
     std::function<bool()> boundInside;
   } cases[] = {
       {"program",
-       [&](auto body) { ffglex::ScopedShaderBinding s(program.id()); body(); },
+       [&](auto body) {
+         ffglex::ScopedShaderBinding s(program.id());
+         body();
+       },
        [&] { return Integer(GL_CURRENT_PROGRAM) == static_cast<GLint>(program.id()); }},
       {"active unit",
-       [&](auto body) { ffglex::ScopedActiveTextureUnit s(7); body(); },
+       [&](auto body) {
+         ffglex::ScopedActiveTextureUnit s(7);
+         body();
+       },
        [&] { return Integer(GL_ACTIVE_TEXTURE) == GL_TEXTURE7; }},
       {"texture on the active unit",
-       [&](auto body) { ffglex::Scoped2DTextureBinding s(texture); body(); },
+       [&](auto body) {
+         ffglex::Scoped2DTextureBinding s(texture);
+         body();
+       },
        [&] { return TextureOnUnit(0) == static_cast<GLint>(texture); }},
       {"unit then texture",
        [&](auto body) {
@@ -79,16 +88,25 @@ TEST_F(ScopedBindingsGLTest, EachScopeBindsAndUndoes) {
          return active && TextureOnUnit(3) == static_cast<GLint>(texture);
        }},
       {"texture on a unit",
-       [&](auto body) { ffglex::ScopedTextureUnitBinding s(5, texture); body(); },
+       [&](auto body) {
+         ffglex::ScopedTextureUnitBinding s(5, texture);
+         body();
+       },
        [&] { return TextureOnUnit(5) == static_cast<GLint>(texture) && Integer(GL_ACTIVE_TEXTURE) == GL_TEXTURE0; }},
       {"framebuffer",
-       [&](auto body) { ffglex::ScopedFBOBinding s(other_->framebuffer()); body(); },
+       [&](auto body) {
+         ffglex::ScopedFBOBinding s(other_->framebuffer());
+         body();
+       },
        [&] {
          return Integer(GL_DRAW_FRAMEBUFFER_BINDING) == static_cast<GLint>(other_->framebuffer()) &&
                 Integer(GL_READ_FRAMEBUFFER_BINDING) == static_cast<GLint>(other_->framebuffer());
        }},
       {"viewport",
-       [&](auto body) { ffglex::ScopedViewport s(1, 2, 3, 4); body(); },
+       [&](auto body) {
+         ffglex::ScopedViewport s(1, 2, 3, 4);
+         body();
+       },
        [&] {
          GLint v[4];
          glGetIntegerv(GL_VIEWPORT, v);

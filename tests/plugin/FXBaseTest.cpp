@@ -28,13 +28,34 @@ struct Recipe {
   bool stateAndPre = false;
   int history = 0;
 
-  Recipe& Params(std::vector<std::string> names) { ownParams = std::move(names); return *this; }
-  Recipe& Body(const char* text) { body = text; return *this; }
-  Recipe& Offer3D(int value) { offer3D = value; return *this; }
-  Recipe& AutoMaterial(int value) { autoMaterial = value; return *this; }
-  Recipe& MaskPreset(int value) { maskPreset = value; return *this; }
-  Recipe& StateAndPre() { stateAndPre = true; return *this; }
-  Recipe& History(int count) { history = count; return *this; }
+  Recipe& Params(std::vector<std::string> names) {
+    ownParams = std::move(names);
+    return *this;
+  }
+  Recipe& Body(const char* text) {
+    body = text;
+    return *this;
+  }
+  Recipe& Offer3D(int value) {
+    offer3D = value;
+    return *this;
+  }
+  Recipe& AutoMaterial(int value) {
+    autoMaterial = value;
+    return *this;
+  }
+  Recipe& MaskPreset(int value) {
+    maskPreset = value;
+    return *this;
+  }
+  Recipe& StateAndPre() {
+    stateAndPre = true;
+    return *this;
+  }
+  Recipe& History(int count) {
+    history = count;
+    return *this;
+  }
 };
 
 // An effect written the way real effects are: configuration in the constructor.
@@ -57,9 +78,9 @@ std::vector<std::string> Names(const FXBase& effect) {
   return names;
 }
 
-const std::vector<std::string> kAfterMotion = {"Studio_3D", "Debris", "Collide", "Ground", "Material",
-                                               "Edge_Smooth", "Inertia", "Scope", "Mask_Source", "Luma_Key",
-                                               "Render_Scale"};
+const std::vector<std::string> kAfterMotion = {"Studio_3D",   "Debris",      "Collide",     "Ground",
+                                               "Material",    "Edge_Smooth", "Inertia",     "Scope",
+                                               "Mask_Source", "Luma_Key",    "Render_Scale"};
 
 std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -68,8 +89,8 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
 
 TEST(FXBaseTest, ScanEffectHasItsSevenThenTheFrameworksFifteen) {
   IMAG_Lumivane effect;
-  EXPECT_EQ(Names(effect), Join({"Hue", "Amount", "Reach", "Rate", "Keep", "Volume_3D", "Mix", "Motion_Mode",
-                                 "Motion", "Motion_Sens", "Motion_Decay"},
+  EXPECT_EQ(Names(effect), Join({"Hue", "Amount", "Reach", "Rate", "Keep", "Volume_3D", "Mix", "Motion_Mode", "Motion",
+                                 "Motion_Sens", "Motion_Decay"},
                                 kAfterMotion));
   const FXConfig& config = effect.Config();
   EXPECT_EQ(config.autoMaterial, 6);
@@ -137,10 +158,10 @@ TEST(FXBaseTest, FrameworkParameterDefaultsAndRanges) {
     const char* name;
     float value;
     float max;
-  } rows[] = {{"Motion_Mode", 0, 1},  {"Motion", 1, 1},       {"Motion_Sens", 0.6f, 1}, {"Motion_Decay", 0.92f, 0.99f},
-              {"Studio_3D", 0, 1},    {"Debris", 0.35f, 1},   {"Collide", 1, 1},        {"Ground", 1, 1},
-              {"Material", 0, 11},    {"Edge_Smooth", 0.8f, 1}, {"Inertia", 1, 2},      {"Scope", 1, 1},
-              {"Mask_Source", 0, 1},  {"Luma_Key", 0.12f, 1}, {"Render_Scale", 0, 3}};
+  } rows[] = {{"Motion_Mode", 0, 1}, {"Motion", 1, 1},         {"Motion_Sens", 0.6f, 1}, {"Motion_Decay", 0.92f, 0.99f},
+              {"Studio_3D", 0, 1},   {"Debris", 0.35f, 1},     {"Collide", 1, 1},        {"Ground", 1, 1},
+              {"Material", 0, 11},   {"Edge_Smooth", 0.8f, 1}, {"Inertia", 1, 2},        {"Scope", 1, 1},
+              {"Mask_Source", 0, 1}, {"Luma_Key", 0.12f, 1},   {"Render_Scale", 0, 3}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     ASSERT_TRUE(effect.ParamValue(row.name).has_value());
@@ -167,10 +188,9 @@ TEST(FXBaseTest, MaskPresetChoosesScopeAndMaskSourceDefaults) {
 }
 
 TEST(FXBaseTest, AutoMaterialIsClampedToTheTenRows) {
-  const struct {
-    int given, stored;
-  } cases[] = {{-3, 0}, {0, 0}, {6, 6}, {9, 9}, {12, 9}};
-  for (const auto& c : cases) EXPECT_EQ(TestEffect(Recipe().AutoMaterial(c.given)).Config().autoMaterial, c.stored) << c.given;
+  const struct { int given, stored; } cases[] = {{-3, 0}, {0, 0}, {6, 6}, {9, 9}, {12, 9}};
+  for (const auto& c : cases)
+    EXPECT_EQ(TestEffect(Recipe().AutoMaterial(c.given)).Config().autoMaterial, c.stored) << c.given;
 }
 
 TEST(FXBaseTest, AnyMentionOfInertiaOrBodyVelTurnsGenericInertiaOff) {
@@ -207,10 +227,9 @@ TEST(FXBaseTest, MemoryFeaturesAssembleTheirPrograms) {
   EXPECT_EQ(both.Config().historyFrames, 2);
   EXPECT_EQ(both.PreSource(), kivfx::AssemblePreProgram(kBody));
   EXPECT_EQ(both.StateSource(), kivfx::AssembleStateProgram(kBody));
-  const struct {
-    int asked, kept;
-  } history[] = {{1, 1}, {4, 4}, {9, 4}, {-2, 1}};
-  for (const auto& h : history) EXPECT_EQ(TestEffect(Recipe().History(h.asked)).Config().historyFrames, h.kept) << h.asked;
+  const struct { int asked, kept; } history[] = {{1, 1}, {4, 4}, {9, 4}, {-2, 1}};
+  for (const auto& h : history)
+    EXPECT_EQ(TestEffect(Recipe().History(h.asked)).Config().historyFrames, h.kept) << h.asked;
 }
 
 TEST(FXBaseTest, ParamValueLooksUpExactNames) {

@@ -68,7 +68,7 @@ class PluginGLTest : public ::testing::Test {
 
   FFInstanceID Instantiate() {
     FFGLViewportStruct viewport{0, 0, kWidth, kHeight};
-    FFMixed result = plugin.Call(kInstantiateGL, LoadedPlugin::Pointer(&viewport));
+    FFMixed result = plugin.Call(kInstantiateGL, ffglhost::MixedPointer(&viewport));
     EXPECT_EQ(ffglhost::CheckDefaultState(host_), "") << "after instantiate";
     if (result.UIntValue == kFailure) return nullptr;
     instances_.push_back(result.PointerValue);
@@ -91,11 +91,11 @@ class PluginGLTest : public ::testing::Test {
     return Frame(instance, &frame);
   }
   uint32_t Set(FFInstanceID instance, uint32_t index, float value) {
-    SetParameterStruct set{index, LoadedPlugin::Value(LoadedPlugin::Bits(value))};
+    SetParameterStruct set{index, ffglhost::MixedValue(ffglhost::BitsFromFloat(value))};
     return plugin.CallRecord(kSetParameter, &set, instance);
   }
   float Get(FFInstanceID instance, uint32_t index) {
-    return LoadedPlugin::Float(plugin.CallValue(kGetParameter, index, instance));
+    return ffglhost::FloatFromBits(plugin.CallValue(kGetParameter, index, instance));
   }
   void ClearHost(float value) {
     glClearColor(value, value, value, value);
@@ -198,8 +198,8 @@ TEST_F(PluginGLTest, ParameterCallsOnAnInstance) {
   const struct {
     float set;
     float stored;
-  } options[] = {{2.0f, 2.0f}, {3.5f, 3.5f}, {4.0f, 0.0f}, {-1.0f, 0.0f}, {-0.25f, 0.0f}, {NAN, 0.0f},
-                 {INFINITY, 0.0f}, {1.0f, 1.0f}};
+  } options[] = {{2.0f, 2.0f},   {3.5f, 3.5f}, {4.0f, 0.0f},     {-1.0f, 0.0f},
+                 {-0.25f, 0.0f}, {NAN, 0.0f},  {INFINITY, 0.0f}, {1.0f, 1.0f}};
   for (const auto& o : options) {
     EXPECT_EQ(Set(instance, kRenderScale, o.set), kSuccess) << o.set;
     EXPECT_EQ(Get(instance, kRenderScale), o.stored) << o.set;
@@ -220,8 +220,8 @@ TEST_F(PluginGLTest, ParameterCallsOnAnInstance) {
   } displays[] = {{0.78f, "0.780000"}, {1e12f, "999999995904.000"}, {-3.5f, "-3.500000"}};
   for (const auto& d : displays) {
     ASSERT_EQ(Set(instance, kHue, d.value), kSuccess);
-    const auto* text = static_cast<const char*>(
-        plugin.Call(kGetParameterDisplay, LoadedPlugin::Value(kHue), instance).PointerValue);
+    const auto* text =
+        static_cast<const char*>(plugin.Call(kGetParameterDisplay, ffglhost::MixedValue(kHue), instance).PointerValue);
     ASSERT_NE(text, nullptr);
     EXPECT_STREQ(text, d.shown);
   }
@@ -254,10 +254,17 @@ TEST_F(PluginGLTest, HostInformationCalls) {
     const void* record;
     uint32_t expected;
   } calls[] = {
-      {kSetTime, &seconds, kSuccess},      {kSetTime, &notANumber, kFailure},     {kSetTime, nullptr, kFailure},
-      {kSetBeatInfo, &beat, kSuccess},     {kSetBeatInfo, &badBeat, kFailure},    {kSetBeatInfo, nullptr, kFailure},
-      {kResize, &viewport, kSuccess},      {kResize, nullptr, kFailure},          {kSetHostInfo, &host, kSuccess},
-      {kSetHostInfo, nullptr, kFailure},   {kGetParameterEvents, &events, kSuccess},
+      {kSetTime, &seconds, kSuccess},
+      {kSetTime, &notANumber, kFailure},
+      {kSetTime, nullptr, kFailure},
+      {kSetBeatInfo, &beat, kSuccess},
+      {kSetBeatInfo, &badBeat, kFailure},
+      {kSetBeatInfo, nullptr, kFailure},
+      {kResize, &viewport, kSuccess},
+      {kResize, nullptr, kFailure},
+      {kSetHostInfo, &host, kSuccess},
+      {kSetHostInfo, nullptr, kFailure},
+      {kGetParameterEvents, &events, kSuccess},
       {kGetParameterEvents, nullptr, kFailure},
   };
   for (const auto& call : calls)
@@ -267,7 +274,7 @@ TEST_F(PluginGLTest, HostInformationCalls) {
   EXPECT_EQ(plugin.CallValue(kConnect, 0, instance), kSuccess);
   EXPECT_EQ(plugin.CallValue(kDisconnect, 0, instance), kSuccess);
   EXPECT_EQ(plugin.CallValue(kEnablePluginCap, kCapTopLeftTextureOrientation, instance), kFailure);
-  SetElementValueStruct element{kRenderScale, 1, LoadedPlugin::Value(LoadedPlugin::Bits(7.0f))};
+  SetElementValueStruct element{kRenderScale, 1, ffglhost::MixedValue(ffglhost::BitsFromFloat(7.0f))};
   EXPECT_EQ(plugin.CallRecord(kSetElementValue, &element, instance), kFailure);
   EXPECT_EQ(Frame(instance), kSuccess);
 }

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -55,7 +55,11 @@ const std::vector<ParamRow>& LumivaneParams() {
       {"Debris", "Debris", kParamStandard, 0.35f, 1, {}},
       {"Collide", "Collide", kParamStandard, 1.0f, 1, {}},
       {"Ground", "Ground", kParamStandard, 1.0f, 1, {}},
-      {"Material", "Material", kParamOption, 0.0f, 11,
+      {"Material",
+       "Material",
+       kParamOption,
+       0.0f,
+       11,
        {"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water", "Viscous", "Gas Fire", "Light", "Sparks",
         "Sand Dust", "Digital"}},
       {"Edge_Smooth", "Edge Smooth", kParamStandard, 0.8f, 1, {}},
@@ -122,8 +126,14 @@ TEST_F(PluginTest, CapabilitiesOfAOneInputEffect) {
   const struct {
     uint32_t capability;
     uint32_t answer;
-  } cases[] = {{kCapSetTime, 1}, {kCapMinInputs, 1}, {kCapMaxInputs, 1}, {kCapTopLeftTextureOrientation, 0},
-               {0, 0},           {1, 0},            {12, 0},           {99, 0}};
+  } cases[] = {{kCapSetTime, 1},
+               {kCapMinInputs, 1},
+               {kCapMaxInputs, 1},
+               {kCapTopLeftTextureOrientation, 0},
+               {0, 0},
+               {1, 0},
+               {12, 0},
+               {99, 0}};
   for (const auto& c : cases) EXPECT_EQ(plugin.CallValue(kGetPluginCaps, c.capability), c.answer) << c.capability;
 }
 
@@ -134,7 +144,7 @@ TEST_F(PluginTest, ParameterTableListsTheEffectsSevenThenTheFrameworksFifteen) {
   for (uint32_t i = 0; i < rows.size(); ++i) {
     const ParamRow& row = rows[i];
     SCOPED_TRACE(row.name);
-    const auto* name = static_cast<const char*>(plugin.Call(kGetParameterName, LoadedPlugin::Value(i)).PointerValue);
+    const auto* name = static_cast<const char*>(plugin.Call(kGetParameterName, ffglhost::MixedValue(i)).PointerValue);
     ASSERT_NE(name, nullptr);
     char expected[16] = {};
     std::memcpy(expected, row.name, strnlen(row.name, 16));
@@ -142,7 +152,7 @@ TEST_F(PluginTest, ParameterTableListsTheEffectsSevenThenTheFrameworksFifteen) {
     EXPECT_EQ(CopiedString(plugin, kGetParameterDisplayName, i, 63).substr(0, std::strlen(row.display) + 1),
               std::string(row.display) + "#");
     EXPECT_EQ(plugin.CallValue(kGetParameterType, i), row.type);
-    EXPECT_EQ(LoadedPlugin::Float(plugin.CallValue(kGetParameterDefault, i)), row.defaultValue);
+    EXPECT_EQ(ffglhost::FloatFromBits(plugin.CallValue(kGetParameterDefault, i)), row.defaultValue);
     GetRangeStruct range{i, {-1, -1}};
     EXPECT_EQ(plugin.CallRecord(kGetRange, &range), kSuccess);
     EXPECT_EQ(range.range.min, 0.0f);
@@ -155,10 +165,11 @@ TEST_F(PluginTest, ParameterTableListsTheEffectsSevenThenTheFrameworksFifteen) {
     ASSERT_EQ(plugin.CallValue(kGetNumElements, i), row.options.size());
     for (uint32_t e = 0; e < row.options.size(); ++e) {
       GetElementStruct element{i, e};
-      const auto* option = static_cast<const char*>(plugin.Call(kGetElementName, LoadedPlugin::Pointer(&element)).PointerValue);
+      const auto* option =
+          static_cast<const char*>(plugin.Call(kGetElementName, ffglhost::MixedPointer(&element)).PointerValue);
       ASSERT_NE(option, nullptr);
       EXPECT_STREQ(option, row.options[e]);
-      EXPECT_EQ(LoadedPlugin::Float(plugin.CallRecord(kGetElementValue, &element)), static_cast<float>(e));
+      EXPECT_EQ(ffglhost::FloatFromBits(plugin.CallRecord(kGetElementValue, &element)), static_cast<float>(e));
     }
   }
 }
@@ -178,7 +189,7 @@ TEST_F(PluginTest, OutOfRangeIndicesFail) {
   const uint32_t count = plugin.CallValue(kGetNumParameters);
   for (uint32_t index : {count, count + 1, 0xFFFFFFFFu}) {
     SCOPED_TRACE(index);
-    EXPECT_EQ(plugin.Call(kGetParameterName, LoadedPlugin::Value(index)).PointerValue, nullptr);
+    EXPECT_EQ(plugin.Call(kGetParameterName, ffglhost::MixedValue(index)).PointerValue, nullptr);
     for (uint32_t code : {kGetParameterDefault, kGetParameterType, kGetNumElements, kGetParameterUsage,
                           kGetParameterVisibility, kGetNumFileExtensions, kGetNumElementSeparators})
       EXPECT_EQ(plugin.CallValue(code, index), kFailure) << code;
@@ -208,8 +219,8 @@ TEST_F(PluginTest, RetiredAndUnknownCodesFail) {
 }
 
 TEST_F(PluginTest, NullRecordsFail) {
-  for (uint32_t code : {kGetElementName, kGetElementValue, kGetRange, kGetParameterGroup, kGetParameterDisplayName,
-                        kInstantiateGL})
+  for (uint32_t code :
+       {kGetElementName, kGetElementValue, kGetRange, kGetParameterGroup, kGetParameterDisplayName, kInstantiateGL})
     EXPECT_EQ(plugin.CallRecord(code, nullptr), kFailure) << code;
 }
 
@@ -219,26 +230,34 @@ TEST_F(PluginTest, InstanceCallsRefuseMissingAndForeignHandles) {
   // A handle pointing at memory that would crash or corrupt if dereferenced as an instance.
   alignas(16) static const unsigned char poison[256] = {};
   const FFInstanceID handles[] = {nullptr, const_cast<unsigned char*>(poison), reinterpret_cast<FFInstanceID>(0x10)};
-  SetParameterStruct set{0, LoadedPlugin::Value(LoadedPlugin::Bits(0.5f))};
+  SetParameterStruct set{0, ffglhost::MixedValue(ffglhost::BitsFromFloat(0.5f))};
   double seconds = 1.0;
   SetBeatInfoStruct beat{120.0f, 0.5f};
   FFGLViewportStruct viewport{0, 0, 8, 8};
   ProcessOpenGLStruct frame{0, nullptr, 0};
   SetHostInfoStruct host{"test", "1"};
   GetParamEventsStruct events{0, nullptr};
-  SetElementValueStruct element{15, 0, LoadedPlugin::Value(0)};
+  SetElementValueStruct element{15, 0, ffglhost::MixedValue(0)};
   const struct {
     uint32_t code;
     FFMixed input;
   } calls[] = {
-      {kGetParameterDisplay, LoadedPlugin::Value(0)}, {kSetParameter, LoadedPlugin::Pointer(&set)},
-      {kGetParameter, LoadedPlugin::Value(0)},        {kGetInputStatus, LoadedPlugin::Value(0)},
-      {kProcessOpenGL, LoadedPlugin::Pointer(&frame)}, {kDeInstantiateGL, LoadedPlugin::Value(0)},
-      {kSetTime, LoadedPlugin::Pointer(&seconds)},    {kConnect, LoadedPlugin::Value(0)},
-      {kDisconnect, LoadedPlugin::Value(0)},          {kResize, LoadedPlugin::Pointer(&viewport)},
-      {kSetElementValue, LoadedPlugin::Pointer(&element)}, {kSetBeatInfo, LoadedPlugin::Pointer(&beat)},
-      {kSetHostInfo, LoadedPlugin::Pointer(&host)},   {kSetSampleRate, LoadedPlugin::Value(44100)},
-      {kGetParameterEvents, LoadedPlugin::Pointer(&events)}, {kEnablePluginCap, LoadedPlugin::Value(kCapSetTime)},
+      {kGetParameterDisplay, ffglhost::MixedValue(0)},
+      {kSetParameter, ffglhost::MixedPointer(&set)},
+      {kGetParameter, ffglhost::MixedValue(0)},
+      {kGetInputStatus, ffglhost::MixedValue(0)},
+      {kProcessOpenGL, ffglhost::MixedPointer(&frame)},
+      {kDeInstantiateGL, ffglhost::MixedValue(0)},
+      {kSetTime, ffglhost::MixedPointer(&seconds)},
+      {kConnect, ffglhost::MixedValue(0)},
+      {kDisconnect, ffglhost::MixedValue(0)},
+      {kResize, ffglhost::MixedPointer(&viewport)},
+      {kSetElementValue, ffglhost::MixedPointer(&element)},
+      {kSetBeatInfo, ffglhost::MixedPointer(&beat)},
+      {kSetHostInfo, ffglhost::MixedPointer(&host)},
+      {kSetSampleRate, ffglhost::MixedValue(44100)},
+      {kGetParameterEvents, ffglhost::MixedPointer(&events)},
+      {kEnablePluginCap, ffglhost::MixedValue(kCapSetTime)},
   };
   for (FFInstanceID handle : handles)
     for (const auto& call : calls)

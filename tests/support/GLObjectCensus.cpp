@@ -22,10 +22,11 @@ GLboolean IsSampler(GLuint n) { return glIsSampler(n); }
 GLboolean IsTransformFeedback(GLuint n) { return glIsTransformFeedback(n); }
 
 const Kind kKinds[] = {
-    {"program", IsProgram},         {"shader", IsShader},   {"texture", IsTexture},
-    {"framebuffer", IsFramebuffer}, {"renderbuffer", IsRenderbuffer}, {"buffer", IsBuffer},
-    {"vertex array", IsVertexArray}, {"query", IsQuery},    {"sampler", IsSampler},
-    {"transform feedback", IsTransformFeedback},
+    {"program", IsProgram},           {"shader", IsShader},
+    {"texture", IsTexture},           {"framebuffer", IsFramebuffer},
+    {"renderbuffer", IsRenderbuffer}, {"buffer", IsBuffer},
+    {"vertex array", IsVertexArray},  {"query", IsQuery},
+    {"sampler", IsSampler},           {"transform feedback", IsTransformFeedback},
 };
 
 }  // namespace
