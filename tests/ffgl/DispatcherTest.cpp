@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "PluginLibrary.h"
 #include "TestPlugins.h"
 #include "ffgl/Dispatcher.h"
 
@@ -12,18 +13,8 @@ namespace {
 
 using namespace ffgl;
 
-FFMixed Value(uint32_t value) {
-  FFMixed mixed;
-  mixed.PointerValue = nullptr;
-  mixed.UIntValue = value;
-  return mixed;
-}
-
-FFMixed Pointer(const void* pointer) {
-  FFMixed mixed;
-  mixed.PointerValue = const_cast<void*>(pointer);
-  return mixed;
-}
+using ffglhost::MixedPointer;
+using ffglhost::MixedValue;
 
 int constructed = 0;
 
@@ -43,30 +34,31 @@ TEST(DispatcherTest, PrototypeIsMadeOnceOnDemandAndGoesAtDeinitialise) {
   const PluginInfo info = Registration(CountingFactory);
   Dispatcher dispatcher(&info);
   EXPECT_FALSE(dispatcher.HasPrototype());
-  EXPECT_EQ(dispatcher.Call(kGetInfo, Value(0), nullptr).PointerValue != nullptr, true);
+  EXPECT_EQ(dispatcher.Call(kGetInfo, MixedValue(0), nullptr).PointerValue != nullptr, true);
   EXPECT_EQ(constructed, 0) << "the info record needs no prototype";
 
-  EXPECT_EQ(dispatcher.Call(kGetNumParameters, Value(0), nullptr).UIntValue, 16u);
-  EXPECT_EQ(dispatcher.Call(kGetParameterType, Value(2), nullptr).UIntValue, static_cast<uint32_t>(kParamBoolean));
-  EXPECT_EQ(dispatcher.Call(kInitialise, Value(0), nullptr).UIntValue, kSuccess);
+  EXPECT_EQ(dispatcher.Call(kGetNumParameters, MixedValue(0), nullptr).UIntValue, 16u);
+  EXPECT_EQ(dispatcher.Call(kGetParameterType, MixedValue(2), nullptr).UIntValue, static_cast<uint32_t>(kParamBoolean));
+  EXPECT_EQ(dispatcher.Call(kInitialise, MixedValue(0), nullptr).UIntValue, kSuccess);
   EXPECT_EQ(constructed, 1);
 
-  EXPECT_EQ(dispatcher.Call(kDeinitialise, Value(0), nullptr).UIntValue, kSuccess);
+  EXPECT_EQ(dispatcher.Call(kDeinitialise, MixedValue(0), nullptr).UIntValue, kSuccess);
   EXPECT_FALSE(dispatcher.HasPrototype());
-  EXPECT_EQ(dispatcher.Call(kInitialise, Value(0), nullptr).UIntValue, kSuccess);
-  EXPECT_EQ(dispatcher.Call(kGetNumParameters, Value(0), nullptr).UIntValue, 16u);
+  EXPECT_EQ(dispatcher.Call(kInitialise, MixedValue(0), nullptr).UIntValue, kSuccess);
+  EXPECT_EQ(dispatcher.Call(kGetNumParameters, MixedValue(0), nullptr).UIntValue, 16u);
   EXPECT_EQ(constructed, 2);
 }
 
 TEST(DispatcherTest, InfoRecordCutsTheNameAtSixteenBytes) {
   const PluginInfo info = Registration(CountingFactory);
   Dispatcher dispatcher(&info);
-  const auto* record = static_cast<const PluginInfoStruct*>(dispatcher.Call(kGetInfo, Value(0), nullptr).PointerValue);
+  const auto* record =
+      static_cast<const PluginInfoStruct*>(dispatcher.Call(kGetInfo, MixedValue(0), nullptr).PointerValue);
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(std::string(record->PluginName, 16), "A Name Longer Th");
   EXPECT_EQ(std::string(record->PluginUniqueID, 4), "TEST");
-  const auto* extended =
-      static_cast<const PluginExtendedInfoStruct*>(dispatcher.Call(kGetExtendedInfo, Value(0), nullptr).PointerValue);
+  const auto* extended = static_cast<const PluginExtendedInfoStruct*>(
+      dispatcher.Call(kGetExtendedInfo, MixedValue(0), nullptr).PointerValue);
   ASSERT_NE(extended, nullptr);
   EXPECT_EQ(extended->PluginMajorVersion, 3u);
   EXPECT_STREQ(extended->Description, "") << "a missing text reads as empty, never as null";
@@ -79,17 +71,17 @@ TEST(DispatcherTest, MissingRegistrationOrFactoryFailsEverywhere) {
   FFGLViewportStruct viewport{0, 0, 8, 8};
   for (const PluginInfo* info : {static_cast<const PluginInfo*>(nullptr), &nullFactory, &throwingFactory, &noFactory}) {
     Dispatcher dispatcher(info);
-    EXPECT_EQ(dispatcher.Call(kInitialise, Value(0), nullptr).UIntValue, kFailure);
-    EXPECT_EQ(dispatcher.Call(kGetNumParameters, Value(0), nullptr).UIntValue, kFailure);
-    EXPECT_EQ(dispatcher.Call(kGetParameterName, Value(0), nullptr).PointerValue, nullptr);
-    EXPECT_EQ(dispatcher.Call(kGetPluginCaps, Value(kCapMinInputs), nullptr).UIntValue, kFailure);
-    EXPECT_EQ(dispatcher.Call(kInstantiateGL, Pointer(&viewport), nullptr).UIntValue, kFailure);
-    EXPECT_EQ(dispatcher.Call(kDeinitialise, Value(0), nullptr).UIntValue, kSuccess);
+    EXPECT_EQ(dispatcher.Call(kInitialise, MixedValue(0), nullptr).UIntValue, kFailure);
+    EXPECT_EQ(dispatcher.Call(kGetNumParameters, MixedValue(0), nullptr).UIntValue, kFailure);
+    EXPECT_EQ(dispatcher.Call(kGetParameterName, MixedValue(0), nullptr).PointerValue, nullptr);
+    EXPECT_EQ(dispatcher.Call(kGetPluginCaps, MixedValue(kCapMinInputs), nullptr).UIntValue, kFailure);
+    EXPECT_EQ(dispatcher.Call(kInstantiateGL, MixedPointer(&viewport), nullptr).UIntValue, kFailure);
+    EXPECT_EQ(dispatcher.Call(kDeinitialise, MixedValue(0), nullptr).UIntValue, kSuccess);
     EXPECT_EQ(dispatcher.LiveInstanceCount(), 0u);
   }
   Dispatcher unregistered(nullptr);
-  EXPECT_EQ(unregistered.Call(kGetInfo, Value(0), nullptr).UIntValue, kFailure);
-  EXPECT_EQ(unregistered.Call(kGetExtendedInfo, Value(0), nullptr).UIntValue, kFailure);
+  EXPECT_EQ(unregistered.Call(kGetInfo, MixedValue(0), nullptr).UIntValue, kFailure);
+  EXPECT_EQ(unregistered.Call(kGetExtendedInfo, MixedValue(0), nullptr).UIntValue, kFailure);
 }
 
 // An instance that refuses its defaults is deleted before any GL work.
@@ -104,7 +96,7 @@ TEST(DispatcherTest, InstantiationFailsWhenADefaultCannotBeSet) {
   const PluginInfo info = Registration([]() -> CFFGLPlugin* { return new RefusesDefaults; });
   Dispatcher dispatcher(&info);
   FFGLViewportStruct viewport{0, 0, 8, 8};
-  EXPECT_EQ(dispatcher.Call(kInstantiateGL, Pointer(&viewport), nullptr).UIntValue, kFailure);
+  EXPECT_EQ(dispatcher.Call(kInstantiateGL, MixedPointer(&viewport), nullptr).UIntValue, kFailure);
   EXPECT_EQ(dispatcher.LiveInstanceCount(), 0u);
 }
 
