@@ -32,8 +32,13 @@ void GLTest::TearDown() {
 }
 
 std::string BuildPath(const char* variable) {
-  const char* value = std::getenv(variable);
-  return value ? value : "";
+  if (const char* value = std::getenv(variable); value && *value) return value;
+  const std::string name = variable;
+  if (name == "KIV_PLUGIN") return KIV_PLUGIN_DEFAULT;
+  if (name == "KIV_FFGLHOST") return KIV_FFGLHOST_DEFAULT;
+  if (name == "KIV_FIXTURE_PLUGINS") return KIV_FIXTURE_PLUGINS_DEFAULT;
+  if (name == "KIV_SOURCE_DIR") return KIV_SOURCE_DIR_DEFAULT;
+  return "";
 }
 
 }  // namespace kivtest
