@@ -6,6 +6,13 @@
 
 #include "shaderlib/ShaderLibrary.h"
 
+// The framework's main() around the body (wrapper_main.glsl): generic inertia
+// displaces fxUV before the body runs; 3D relief, motion reveal and the screen
+// logo work on its output. Studio_3D, Motion_Mode and Motion exist only when
+// their switch is on, so they are read only inside the matching #if.
+extern const char kWrapperMain[];
+extern const std::size_t kWrapperMainSize;
+
 namespace kivfx {
 
 namespace {
@@ -56,62 +63,6 @@ std::string RewriteCalls(std::string text, const std::string& name, const std::s
 std::string ShaderLibrary() { return std::string(kShaderLibrary, kShaderLibrarySize); }
 std::string SafeMathLibrary() { return std::string(kSafeMathLibrary, kSafeMathLibrarySize); }
 
-// The framework's main(): generic inertia displaces fxUV before the body
-// runs; 3D relief, motion reveal and the screen logo work on its output.
-// Studio_3D, Motion_Mode and Motion exist only when their switch is on, so
-// they are read only inside the matching #if.
-const char kWrapperMain[] = R"(
-void main()
-{
-    vec2 uv0 = i_uv / maxUV;
-    fxUV = i_uv;
-    fxUV0 = i_uv;
-#if FX_GENERIC_INERTIA
-    if( Inertia > 0.0 )
-    {
-        vec2 Dm;
-        if( fxInertiaPre > 0.5 )
-        {
-            Dm = texture( inertiaField, clamp( uv0, 0.0, 1.0 ) ).rg;
-        }
-        else
-        {
-            // Nine golden-angle taps over a disc of 0.04 frame heights.
-            float yx = resolution.y / max( resolution.x, 1.0 );
-            vec2 sum = inertiaD( uv0 ) * 2.0;
-            for( int k = 1; k < 9; ++k )
-            {
-                float a = 2.39996 * float( k );
-                float r = 0.04 * sqrt( float( k ) / 8.0 );
-                sum += inertiaD( uv0 + vec2( cos( a ) * r * yx, sin( a ) * r ) );
-            }
-            Dm = sum / 10.0;
-        }
-        float dl = length( Dm );
-        if( dl > 0.02 ) Dm *= 0.02 / dl;
-        // A body at rest shows no jitter.
-        Dm *= smoothstep( 0.0015, 0.005, dl );
-        fxUV = i_uv - Dm * Inertia * maxUV;
-    }
-#endif
-    fxMainKiv();
-#if FX_MAKE_3D
-    if( Studio_3D > 0.001 )
-        fragColor = make3DPM( fragColor, uv0, Studio_3D * 0.9, Studio_3D * 0.6, Studio_3D * 0.7 );
-#endif
-#if FX_MOTION_REVEAL
-    if( Motion_Mode > 0.5 && Motion > 0.001 )
-    {
-        // revealField is laid out like the input texture: sampled at i_uv.
-        float mv = smoothstep( 0.02, 0.5, texture( revealField, i_uv ).r );
-        fragColor = mix( srcPM( uv0 ), fragColor, mix( 1.0, mv, Motion ) );
-    }
-#endif
-#if FX_BRAND
-    fragColor = brandScreen( fragColor, uv0 );
-#endif
-}
-)";
 
 const char kGlobalsBlock[] =
     "\nvec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\nuniform sampler2D inertiaField;\nuniform float "
@@ -137,7 +88,7 @@ const std::string& GlobalsBlock() {
   return text;
 }
 const std::string& WrapperMain() {
-  static const std::string text = kWrapperMain;
+  static const std::string text(kWrapperMain, kWrapperMainSize);
   return text;
 }
 const std::string& PreHeader() {
