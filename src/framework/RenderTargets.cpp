@@ -1,0 +1,104 @@
+#include "framework/RenderTargets.h"
+
+#include "ffgl/ScopedBindings.h"
+
+namespace kivfx {
+
+namespace {
+constexpr GLenum kFieldFormat = GL_RGBA16F;
+}  // namespace
+
+bool RecreateTarget(ffglex::FFGLFBO& target, PixelSize size, GLenum format) {
+  target.Release();
+  return target.Create(size.width, size.height, format);
+}
+
+void ClearBoundFramebuffer() {
+  GLfloat previous[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, previous);
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glClearColor(previous[0], previous[1], previous[2], previous[3]);
+}
+
+void ClearTarget(const ffglex::FFGLFBO& target) {
+  ffglex::ScopedFBOBinding bound(target.GetGLID());
+  ffglex::ScopedViewport viewport(0, 0, target.GetWidth(), target.GetHeight());
+  ClearBoundFramebuffer();
+}
+
+bool PingPong::Recreate(PixelSize size, GLenum format) {
+  const bool created = RecreateTarget(targets_[0], size, format) && RecreateTarget(targets_[1], size, format);
+  if (!created) Release();
+  return created;
+}
+
+void PingPong::Clear() const {
+  ClearTarget(targets_[0]);
+  ClearTarget(targets_[1]);
+}
+
+void PingPong::Release() {
+  targets_[0].Release();
+  targets_[1].Release();
+}
+
+bool PhysicsPairs::Exists() const {
+  return spring[0].Exists() && spring[1].Exists() && physics[0].Exists() && physics[1].Exists();
+}
+
+void PhysicsPairs::Release() {
+  for (int i = 0; i < 2; ++i) {
+    spring[i].Release();
+    physics[i].Release();
+  }
+}
+
+bool FieldTargets::Ready(PixelSize wanted, bool motion, bool withInertia) const {
+  return size == wanted && first.Exists() && second.Exists() && maskField.Exists() &&
+         (!motion || motionField.Exists()) && physics.Exists() && (!withInertia || inertia.Exists());
+}
+
+bool FieldTargets::Create(PixelSize wanted, bool motion, bool withInertia) {
+  if (CreateAll(wanted, motion, withInertia)) return true;
+  Release();
+  return false;
+}
+
+bool FieldTargets::CreateAll(PixelSize wanted, bool motion, bool withInertia) {
+  if (!RecreateTarget(first, wanted, kFieldFormat) || !RecreateTarget(second, wanted, kFieldFormat) ||
+      !maskField.Recreate(wanted, kFieldFormat))
+    return false;
+  size = wanted;
+  if (motion) {
+    if (!motionField.Recreate(wanted, kFieldFormat)) return false;
+    motionField.Clear();
+  }
+  for (int i = 0; i < 2; ++i) {
+    if (!RecreateTarget(physics.physics[i], wanted, kFieldFormat) ||
+        !RecreateTarget(physics.spring[i], wanted, kFieldFormat))
+      return false;
+    if (i == 0 && withInertia && !RecreateTarget(inertia, wanted, kFieldFormat)) return false;
+    ClearTarget(physics.physics[i]);
+    ClearTarget(physics.spring[i]);
+  }
+  return true;
+}
+
+void FieldTargets::Release() {
+  first.Release();
+  second.Release();
+  maskField.Release();
+  motionField.Release();
+  physics.Release();
+  inertia.Release();
+  size = {};
+}
+
+void StabTargets::Release() {
+  stabilised.Release();
+  reveal.Release();
+  size = {};
+}
+
+}  // namespace kivfx
