@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "ffgl/QuickStartEffect.h"
+#include "framework/PipelineState.h"
 #include "host/FrameClock.h"
 
 // Decides which framework features run. Fixed when construction ends.
@@ -76,6 +77,12 @@ class FXBase : public ffglqs::Effect {
   // The current value of the parameter with exactly this name, or nothing.
   std::optional<float> ParamValue(const std::string& name) const;
 
+  // The pipeline's targets, counters and flags, read-only (tests, diagnostics).
+  const kivfx::PipelineState& Pipeline() const { return pipeline_; }
+  // The values a frame computes at its start, for this input and host
+  // viewport, with the parameters and the frame step as they are now.
+  kivfx::FrameValues PlanFrame(const FFGLTextureStruct& input, const kivfx::Viewport& hostViewport) const;
+
  protected:
   // Before SetupEffect only.
   void EnableState() { config.stateEnabled = true; }
@@ -93,8 +100,8 @@ class FXBase : public ffglqs::Effect {
   std::string preSource;
   std::string stateSource;
 
-  // Frame pipeline state. Its programs, render targets and pool slots join
-  // these; Init and Render create the GL objects and Clean frees them.
+  // The pipeline's clocks; its programs, targets and flags are private below.
+  // Init and Render create the GL objects and Clean frees them.
   kivfx::BeatCounter beatCounter;
   kivfx::FrameStep frameStep;
   kivfx::StateStep stateStep;
@@ -103,7 +110,55 @@ class FXBase : public ffglqs::Effect {
   template <class Effect>
   static unsigned OverriddenHooks();
 
+  // Frame pipeline (FXBaseGL.cpp and one file per pass group). Each pass is
+  // one function; its inputs, target and uniforms stand at its top.
+  bool CompileFrameworkPrograms();
+  bool EnsureFieldTargets(kivfx::PixelSize fieldSize);
+  bool DecideStabGroup(const kivfx::FrameValues& frame);  // whether the group runs
+  void RunStabGroup(kivfx::FrameValues& frame);  // replaces the frame's current input
+  bool EnsureStabilisedInputPair(kivfx::PixelSize size);
+  bool EnsureRevealPair();
+  void InputStabilisationPass(kivfx::FrameValues& frame);
+  void RevealPass();
+  void RunFieldsGroup(const kivfx::FrameValues& frame);
+  void MaskPass(const kivfx::FrameValues& frame);
+  void HorizontalBlurPass();
+  void VerticalBlurPass(const kivfx::FrameValues& frame);
+  void FieldSmoothingPass(const kivfx::FrameValues& frame);
+  void MotionFieldPass(const kivfx::FrameValues& frame);
+  void PhysicsPasses(const kivfx::FrameValues& frame);
+  void InertiaLowPass(const kivfx::FrameValues& frame);
+  kivfx::MainPassCase ChooseMainTarget(const kivfx::FrameValues& frame);
+  bool AcquireScaleTarget(kivfx::PixelSize renderSize);
+  void MainPass(const kivfx::FrameValues& frame, kivfx::MainPassCase where);
+  void BindMainPassInputs(const kivfx::FrameValues& frame, kivfx::ScopedPassInputs& inputs);
+  void BlitPass(const kivfx::FrameValues& frame);
+
+  // Effect memory: echo capture, pre-pass, state passes (EffectMemory.cpp).
+  bool CompileEchoCopyProgram();
+  void CaptureEcho(const kivfx::FrameValues& frame);
+  void PrePass(const kivfx::FrameValues& frame);
+  void StatePasses(const kivfx::FrameValues& frame);
+  void BindEffectMemory(kivfx::ScopedPassInputs& inputs);
+  void ReleaseEffectMemory();
+
+  // Debris (Debris.cpp): PrepareDebris makes the effect target at the render
+  // size ready; RenderDebris draws the effect target and the pieces into the
+  // host's framebuffer.
+  bool PrepareDebris(int width, int height);
+  void RenderDebris(const kivfx::FrameValues& frame);
+  void ReleaseDebris();
+
+  // Performance monitor and pass timer (PerformanceMonitor.cpp).
+  void PerfFrameBegin();
+  void PerfFrameEnd(int width, int height, float renderScale);
+  void PassTimerBegin(kivfx::PassGroup group);
+  void PassTimerFrameEnd();
+  void ReleasePerfQueries();
+
   unsigned overriddenHooks_ = ~0u;
+  kivfx::FrameworkPrograms programs_;
+  kivfx::PipelineState pipeline_;
 };
 
 template <class Effect>

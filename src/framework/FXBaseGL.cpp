@@ -1,12 +1,133 @@
-// The GL hooks of FXBase. The main program is bound with its default and
-// parameter uniforms when Render runs; Render leaves the picture in the host's
-// framebuffer inside the host's viewport.
+// The GL hooks of FXBase: Init compiles the framework's pass programs, Render
+// runs the frame pipeline's eight pass groups in their fixed order, Clean frees
+// every GL object. Render is called with the main program bound and its
+// default and parameter uniforms sent; it leaves the picture in the host's
+// framebuffer inside the host's viewport and the context in the host's
+// default state.
 #include "framework/FXBase.h"
+#include "framework/passes/PassTexts.h"
 
-FFResult FXBase::Init() { return ffgl::kSuccess; }
+using kivfx::FrameValues;
+using kivfx::MainPassCase;
+using kivfx::PassGroup;
 
-// Draws the main program over the host viewport, input on unit 0 with maxUV;
-// fails without a usable input.
-FFResult FXBase::Render(ProcessOpenGLStruct* frame) { return ffglqs::Effect::Render(frame); }
+FFResult FXBase::Init() { return CompileFrameworkPrograms() ? ffgl::kSuccess : ffgl::kFailure; }
 
-void FXBase::Clean() {}
+// In this order; the first failure ends it (the SDK's release then runs Clean).
+bool FXBase::CompileFrameworkPrograms() {
+  const auto pass = [](ffglex::FFGLShader& program, const char* fragment) {
+    return program.CompileProgram(kQuadVS, fragment);
+  };
+  // Pre and state programs are completed like the main program: the SDK's
+  // header, one uniform per parameter, the effect vertex text.
+  const auto effect = [this](ffglex::FFGLShader& program, const std::string& text) {
+    return program.CompileProgram(GetVertexShaderCode(), CreateFragmentShader(text));
+  };
+  return pass(programs_.mask, kMaskFS) && pass(programs_.blur, kBlurFS) &&
+         (!config.frameworkMotion || pass(programs_.motion, kMotionFS)) &&
+         (!config.stateEnabled || effect(programs_.state, stateSource)) &&
+         (!config.preEnabled || effect(programs_.pre, preSource)) &&
+         (config.historyFrames <= 0 || CompileEchoCopyProgram()) && pass(programs_.physics, kPhysFS) &&
+         pass(programs_.stabilisation, kStabFS) && pass(programs_.fieldSmoothing, kFieldStabFS) &&
+         (!config.genericInertia || pass(programs_.inertia, kInertiaFS));
+}
+
+FFResult FXBase::Render(ProcessOpenGLStruct* process) {
+  const FFGLTextureStruct* input = ffglqs::Effect::UsableInput(process);
+  if (input == nullptr) return ffgl::kFailure;
+  // The field follows the viewport the SDK stored, not this frame's.
+  if (!EnsureFieldTargets(kivfx::FieldSize(currentViewport.width, currentViewport.height))) return ffgl::kFailure;
+
+  const kivfx::Viewport host = kivfx::CurrentViewport();
+  PerfFrameBegin();
+  FrameValues frame = PlanFrame(*input, host);
+  pipeline_.lastFrame = {};
+
+  PassTimerBegin(PassGroup::Stab);
+  if (DecideStabGroup(frame)) RunStabGroup(frame);
+
+  PassTimerBegin(PassGroup::Fields);
+  RunFieldsGroup(frame);
+
+  PassTimerBegin(PassGroup::Hist);
+  if (config.historyFrames > 0) CaptureEcho(frame);
+  PassTimerBegin(PassGroup::Pre);
+  if (config.preEnabled) PrePass(frame);
+  PassTimerBegin(PassGroup::State);
+  if (config.stateEnabled) StatePasses(frame);
+
+  PassTimerBegin(PassGroup::Main);
+  const MainPassCase where = ChooseMainTarget(frame);
+  MainPass(frame, where);
+  pipeline_.lastFrame.mainCase = where;
+
+  PassTimerBegin(PassGroup::Blit);
+  if (where == MainPassCase::Scaled) BlitPass(frame);
+  PassTimerBegin(PassGroup::Debris);
+  if (where == MainPassCase::Debris) RenderDebris(frame);
+
+  PassTimerFrameEnd();
+  PerfFrameEnd(host.width, host.height, frame.renderScale);
+  return ffgl::kSuccess;
+}
+
+FrameValues FXBase::PlanFrame(const FFGLTextureStruct& input, const kivfx::Viewport& host) const {
+  using namespace kivfx;
+  FrameValues frame;
+  frame.currentInput = input.Handle;
+  frame.maxUV = kivfx::MaxUV(input.Width, input.Height, input.HardwareWidth, input.HardwareHeight);
+  frame.fieldSize = FieldSize(currentViewport.width, currentViewport.height);
+  frame.fieldTexel = FieldTexel(frame.fieldSize.height);
+
+  frame.scope = ParamValue("Scope");
+  frame.maskMode = MaskMode(ParamValue("Mask_Source"), frame.scope);
+  frame.lumaKey = ParameterOr(ParamValue("Luma_Key"), kLumaKeyMissing);
+
+  frame.host = host;
+  frame.renderScale = RenderScale(ParamValue("Render_Scale"), host.width, host.height);
+  frame.renderSize = RenderSize(host.width, host.height, frame.renderScale);
+  frame.bigOutput = BigOutput(config.genericInertia, frame.renderSize);
+  frame.stabilisedInputSize =
+      StabilisedInputSize(input.HardwareWidth, input.HardwareHeight, frame.renderScale, frame.renderSize);
+
+  frame.edgeSmooth = ParamValue("Edge_Smooth");
+  frame.retention = SmoothingRetention(frame.edgeSmooth, frameStep.step);
+  frame.revealDue = config.motionReveal && RevealDue(true, ParamValue("Motion_Mode"), ParamValue("Motion"));
+
+  frame.inertia = ParameterOr(ParamValue("Inertia"), kInertiaMissing);
+  frame.inertiaLowPass = frame.bigOutput && frame.inertia > 0.0f;
+  return frame;
+}
+
+bool FXBase::EnsureFieldTargets(kivfx::PixelSize fieldSize) {
+  kivfx::FieldTargets& fields = pipeline_.fields;
+  if (fields.Ready(fieldSize, config.frameworkMotion, config.genericInertia)) return true;
+  if (!fields.Create(fieldSize, config.frameworkMotion, config.genericInertia)) return false;
+  // New targets hold no history: every field history starts cold, and the
+  // first step is 1/60 s.
+  pipeline_.warmUps.field.Start();
+  pipeline_.warmUps.motion.Start();
+  pipeline_.warmUps.physics.Start();
+  frameStep.Reset();
+  return true;
+}
+
+void FXBase::Clean() {
+  programs_.ReleaseAll();
+  pipeline_.fields.Release();
+  pipeline_.stab.Release();
+  kivfx::TargetPool::Shared().Release(pipeline_.scaleSlot);
+  kivfx::TargetPool::Shared().Release(pipeline_.debrisSlot);
+  ReleaseEffectMemory();
+  ReleaseDebris();
+  ReleasePerfQueries();
+
+  // Sizes, activity and failed flags start over; the frame step, the bar
+  // counter, the ping-pong indices and the warm-up counters are left, since
+  // re-creating the targets resets what matters.
+  pipeline_.scaleSize = {};
+  pipeline_.stabActivity.Reset();
+  pipeline_.revealFailed = false;
+  pipeline_.copyFailed = false;
+  stateStep.Reset();
+}

@@ -3,9 +3,10 @@
 // lives exactly as long as some slot refers to it.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
-#include "GLTest.h"
+#include "EffectHost.h"
 #include "framework/TargetPool.h"
 #include "platform/Platform.h"
 
@@ -119,6 +120,34 @@ TEST_F(TargetPoolGLTest, ContextsNeverShareAnEntry) {
   pool.Release(b);
   ASSERT_TRUE(kivtest::SharedContext().makeCurrent());
   pool.Release(a);
+}
+
+// Two instances in one context at the same render size draw one after the
+// other into one scale target; each GL release gives one reference back.
+TEST_F(TargetPoolGLTest, InstancesShareTheScaleTarget) {
+  auto input = pipelinetest::UniformInput(16, 16, {0.2f, 0.4f, 0.6f, 1.0f});
+  auto first = std::make_unique<pipelinetest::EffectHost>(40, 24);
+  auto second = std::make_unique<pipelinetest::EffectHost>(40, 24);
+  for (auto* host : {first.get(), second.get()}) {
+    host->Set("Render_Scale", 3.0f);  // "50%": 20 x 12, at least 16 x 16
+    ASSERT_TRUE(host->Frame(*input));
+    EXPECT_EQ(host->pipeline().lastFrame.mainCase, kivfx::MainPassCase::Scaled);
+    EXPECT_EQ(host->pipeline().scaleSize, (kivfx::PixelSize{20, 16}));
+  }
+  EXPECT_EQ(first->pipeline().scaleSlot.Target(), second->pipeline().scaleSlot.Target());
+  EXPECT_EQ(Widths(), (std::vector<std::pair<int, int>>{{20, 2}}));
+
+  first->Set("Render_Scale", 1.0f);  // "Full": the slot keeps its entry
+  ASSERT_TRUE(first->Frame(*input));
+  EXPECT_EQ(first->pipeline().lastFrame.mainCase, kivfx::MainPassCase::Direct);
+  EXPECT_EQ(Widths(), (std::vector<std::pair<int, int>>{{20, 2}}));
+
+  first->ReleaseGL();
+  EXPECT_TRUE(first->pipeline().scaleSlot.Empty());
+  EXPECT_EQ(Widths(), (std::vector<std::pair<int, int>>{{20, 1}}));
+  ASSERT_TRUE(second->Frame(*input)) << "the remaining instance lost its target";
+  second->ReleaseGL();
+  EXPECT_TRUE(pool.Entries().empty());
 }
 
 }  // namespace

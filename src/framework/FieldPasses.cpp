@@ -1,0 +1,109 @@
+// Pass group "fields", all at the field size (480 x field height): the mask
+// pass, two blur passes and the field smoothing make the mask field; the
+// motion field, the two physics draws and, for big outputs, the inertia
+// low-pass follow.
+#include "framework/FXBase.h"
+
+using kivfx::DrawPass;
+using kivfx::FrameValues;
+using kivfx::PassOutput;
+
+void FXBase::RunFieldsGroup(const FrameValues& frame) {
+  MaskPass(frame);
+  HorizontalBlurPass();
+  VerticalBlurPass(frame);
+  FieldSmoothingPass(frame);
+  if (config.frameworkMotion) MotionFieldPass(frame);
+  // The passes above smoothed with the previous frame's step; physics and
+  // debris use this frame's.
+  frameStep.Update(hostTime);
+  PhysicsPasses(frame);
+  if (frame.inertiaLowPass && pipeline_.fields.inertia.Exists()) InertiaLowPass(frame);
+
+  kivfx::SetViewport(frame.host);
+  if (Overrides(FXHook::BeforeEffectPasses)) BeforeEffectPasses();
+}
+
+// In: the current input. Out: the first field target (r mask, a luma).
+void FXBase::MaskPass(const FrameValues& frame) {
+  DrawPass(programs_.mask, quad, PassOutput::Into(pipeline_.fields.first), {{"inputTexture", 0, frame.currentInput}},
+           {{"maxUV", frame.maxUV},
+            {"fieldTexel", frame.fieldTexel},
+            {"maskMode", frame.maskMode},
+            {"lumaKey", frame.lumaKey}});
+}
+
+// In: the first field target. Out: the second, blurred along x into g and b.
+void FXBase::HorizontalBlurPass() {
+  kivfx::FieldTargets& fields = pipeline_.fields;
+  DrawPass(programs_.blur, quad, PassOutput::Into(fields.second), {{"src", 0, fields.first.GetTexture()}},
+           {{"dir", 1.0f / static_cast<float>(kivfx::kFieldWidth), 0.0f}, {"passIndex", 0.0f}});
+}
+
+// In: the second field target. Out: the first, g and b blurred along y.
+void FXBase::VerticalBlurPass(const FrameValues& frame) {
+  kivfx::FieldTargets& fields = pipeline_.fields;
+  DrawPass(programs_.blur, quad, PassOutput::Into(fields.first), {{"src", 0, fields.second.GetTexture()}},
+           {{"dir", 0.0f, frame.fieldTexel.y}, {"passIndex", 1.0f}});
+}
+
+// In: the blurred field, the previous mask field. Out: the mask field pair.
+void FXBase::FieldSmoothingPass(const FrameValues& frame) {
+  kivfx::PingPong& maskField = pipeline_.fields.maskField;
+  kivfx::WarmUpCounter& warmUp = pipeline_.warmUps.field;
+  DrawPass(programs_.fieldSmoothing, quad, PassOutput::Into(maskField.Next()),
+           {{"curTex", 0, pipeline_.fields.first.GetTexture()}, {"prevTex", 1, maskField.Newest().GetTexture()}},
+           {{"amin", kivfx::FieldSmoothingAmin(frame.edgeSmooth, frame.retention)}, {"warm", warmUp.Warm()}});
+  maskField.Flip();
+  warmUp.Advance();
+}
+
+// In: the current input, the previous motion field. Out: the motion field pair.
+void FXBase::MotionFieldPass(const FrameValues& frame) {
+  kivfx::PingPong& motionField = pipeline_.fields.motionField;
+  kivfx::WarmUpCounter& warmUp = pipeline_.warmUps.motion;
+  DrawPass(programs_.motion, quad, PassOutput::Into(motionField.Next()),
+           {{"inputTexture", 0, frame.currentInput}, {"prevTex", 1, motionField.Newest().GetTexture()}},
+           {{"maxUV", frame.maxUV},
+            {"fieldTexel", frame.fieldTexel},
+            {"sens", kivfx::MotionSens(ParamValue("Motion_Sens"))},
+            {"decay", kivfx::MotionFieldDecay(ParamValue("Motion_Decay"), frameStep.step)},
+            {"warm", warmUp.Warm()}});
+  motionField.Flip();
+  warmUp.Advance();
+  pipeline_.lastFrame.motionField = true;
+}
+
+// In: the newest mask field, the physics and spring pictures at the shared
+// index. Out: stage 0 the spring pair, stage 1 the physics pair; both draws
+// read the same previous pictures, then the index flips.
+void FXBase::PhysicsPasses(const FrameValues& frame) {
+  kivfx::PhysicsPairs& pairs = pipeline_.fields.physics;
+  kivfx::WarmUpCounter& warmUp = pipeline_.warmUps.physics;
+  const int read = pairs.index;
+  const int write = 1 - read;
+  const auto draw = [&](const ffglex::FFGLFBO& target, float stage) {
+    DrawPass(programs_.physics, quad, PassOutput::Into(target),
+             {{"fieldTex", 0, pipeline_.fields.maskField.Newest().GetTexture()},
+              {"physTex", 1, pairs.physics[read].GetTexture()},
+              {"physVTex", 2, pairs.spring[read].GetTexture()}},
+             {{"fieldTexel", frame.fieldTexel},
+              {"dt", frameStep.step},
+              {"warm", warmUp.Warm()},
+              {"inertia", frame.inertia},
+              {"stage", stage}});
+  };
+  draw(pairs.spring[write], 0.0f);
+  draw(pairs.physics[write], 1.0f);
+  pairs.index = write;
+  warmUp.Advance();
+}
+
+// In: the newest physics picture. Out: the inertia target, the displacement
+// low-passed once at field size instead of per output pixel.
+void FXBase::InertiaLowPass(const FrameValues& frame) {
+  DrawPass(programs_.inertia, quad, PassOutput::Into(pipeline_.fields.inertia),
+           {{"physTex", 0, pipeline_.fields.physics.NewestPhysics().GetTexture()}},
+           {{"aspYX", kivfx::AspectYX(frame.host.width, frame.host.height)}});
+  pipeline_.lastFrame.inertiaLowPass = true;
+}

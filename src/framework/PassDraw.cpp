@@ -1,0 +1,54 @@
+#include "framework/PassDraw.h"
+
+namespace kivfx {
+
+Viewport CurrentViewport() {
+  GLint v[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, v);
+  return {v[0], v[1], v[2], v[3]};
+}
+
+void SetViewport(const Viewport& viewport) { glViewport(viewport.x, viewport.y, viewport.width, viewport.height); }
+
+void PassValue::SetOn(ffglex::FFGLShader& program) const {
+  if (components == 1) {
+    program.Set(name, x);
+  } else {
+    program.Set(name, x, y);
+  }
+}
+
+PassOutput PassOutput::Into(const ffglex::FFGLFBO& target) {
+  PassOutput output;
+  output.bindsFramebuffer = true;
+  output.framebuffer = target.GetGLID();
+  output.viewport = {0, 0, target.GetWidth(), target.GetHeight()};
+  return output;
+}
+
+PassOutput PassOutput::IntoHost(const Viewport& hostViewport) {
+  PassOutput output;
+  output.viewport = hostViewport;
+  return output;
+}
+
+void ScopedPassInputs::Bind(const char* sampler, GLuint unit, GLuint texture) {
+  if (count_ == kMaxInputs) return;
+  bindings_[count_++].emplace(unit, texture);
+  program_.Set(sampler, static_cast<GLint>(unit));
+}
+
+void DrawPass(ffglex::FFGLShader& program, const ffglex::FFGLScreenQuad& quad, const PassOutput& output,
+              std::initializer_list<PassInput> inputs, std::initializer_list<PassValue> values) {
+  std::optional<ffglex::ScopedFBOBinding> target;
+  if (output.bindsFramebuffer) target.emplace(output.framebuffer);
+  const Viewport& v = output.viewport;
+  ffglex::ScopedViewport viewport(v.x, v.y, v.width, v.height);
+  ffglex::ScopedShaderBinding bound(program.GetGLID());
+  ScopedPassInputs textures(program);
+  for (const PassInput& input : inputs) textures.Bind(input.sampler, input.unit, input.texture);
+  for (const PassValue& value : values) value.SetOn(program);
+  quad.Draw();
+}
+
+}  // namespace kivfx

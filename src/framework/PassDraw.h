@@ -1,0 +1,89 @@
+// The common shape of every framework pass, written once: bind the output
+// (remembering the host's framebuffers), set the viewport, bind the program,
+// bind each input texture to its unit and point its sampler there, set the
+// other uniforms, draw the full-screen quad, then undo it all in reverse.
+// No pass enables blending or depth testing, so every draw overwrites.
+//
+//   DrawPass(programs.blur, quad, PassOutput::Into(fields.second),
+//            {{"src", 0, fields.first.GetTexture()}},
+//            {{"dir", 1.0f / 480.0f, 0.0f}, {"passIndex", 0.0f}});
+#pragma once
+#include <GL/glew.h>
+
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+#include <optional>
+
+#include "ffgl/FFGLFBO.h"
+#include "ffgl/FFGLScreenQuad.h"
+#include "ffgl/FFGLShader.h"
+#include "ffgl/ScopedBindings.h"
+#include "framework/FrameMath.h"
+
+namespace kivfx {
+
+struct Viewport {
+  GLint x = 0;
+  GLint y = 0;
+  GLsizei width = 0;
+  GLsizei height = 0;
+};
+
+// The viewport current in GL.
+Viewport CurrentViewport();
+void SetViewport(const Viewport& viewport);
+
+// A texture a pass reads: bound to `unit`, its sampler uniform set to the unit.
+struct PassInput {
+  const char* sampler;
+  GLuint unit;
+  GLuint texture;
+};
+
+// A float or vec2 uniform of a pass.
+struct PassValue {
+  PassValue(const char* uniform, float value) : name(uniform), components(1), x(value) {}
+  PassValue(const char* uniform, float valueX, float valueY) : name(uniform), components(2), x(valueX), y(valueY) {}
+  PassValue(const char* uniform, Float2 value) : PassValue(uniform, value.x, value.y) {}
+  void SetOn(ffglex::FFGLShader& program) const;
+
+  const char* name;
+  int components;
+  float x;
+  float y = 0.0f;
+};
+
+// Where a pass draws: a render target over its whole size from (0, 0), or the
+// framebuffer bound now (the host's) inside the host viewport.
+struct PassOutput {
+  static PassOutput Into(const ffglex::FFGLFBO& target);
+  static PassOutput IntoHost(const Viewport& hostViewport);
+
+  bool bindsFramebuffer = false;
+  GLuint framebuffer = 0;
+  Viewport viewport;
+};
+
+// Texture inputs of one draw, each on its own unit; every binding is undone,
+// in reverse order, when the scope ends.
+class ScopedPassInputs {
+ public:
+  explicit ScopedPassInputs(ffglex::FFGLShader& program) : program_(program) {}
+  ScopedPassInputs(const ScopedPassInputs&) = delete;
+  ScopedPassInputs& operator=(const ScopedPassInputs&) = delete;
+
+  // Binds `texture` on `unit` and sets `sampler` to the unit number.
+  void Bind(const char* sampler, GLuint unit, GLuint texture);
+
+ private:
+  static constexpr size_t kMaxInputs = 16;  // every texture unit an effect program uses
+  ffglex::FFGLShader& program_;
+  std::array<std::optional<ffglex::ScopedTextureUnitBinding>, kMaxInputs> bindings_;
+  size_t count_ = 0;
+};
+
+void DrawPass(ffglex::FFGLShader& program, const ffglex::FFGLScreenQuad& quad, const PassOutput& output,
+              std::initializer_list<PassInput> inputs, std::initializer_list<PassValue> values);
+
+}  // namespace kivfx

@@ -1,0 +1,99 @@
+// The frame pipeline's state: what lives from frame to frame in one instance
+// (programs, targets, warm-up counters, flags) and the values every frame
+// computes at its start.
+#pragma once
+#include <GL/glew.h>
+
+#include <optional>
+
+#include "ffgl/FFGLShader.h"
+#include "framework/FrameMath.h"
+#include "framework/PassDraw.h"
+#include "framework/RenderTargets.h"
+#include "framework/TargetPool.h"
+
+namespace kivfx {
+
+// The eight pass groups, in the order every frame runs them.
+enum class PassGroup : int { Stab, Fields, Hist, Pre, State, Main, Blit, Debris };
+constexpr int kPassGroupCount = 8;
+// "stab", "fields", "hist", "pre", "state", "main", "blit", "debris".
+const char* PassGroupLabel(PassGroup group);
+
+// Where the main pass draws: straight into the host's framebuffer, into the
+// pooled scale target (then the blit pass), or into the pooled effect target
+// (then the debris passes).
+enum class MainPassCase { Direct, Scaled, Debris };
+
+// The framework's pass programs and the effect's pre and state programs.
+struct FrameworkPrograms {
+  ffglex::FFGLShader mask;
+  ffglex::FFGLShader blur;
+  ffglex::FFGLShader motion;
+  ffglex::FFGLShader physics;
+  ffglex::FFGLShader stabilisation;
+  ffglex::FFGLShader fieldSmoothing;
+  ffglex::FFGLShader inertia;
+  ffglex::FFGLShader reveal;  // compiled in the first frame that needs it
+  ffglex::FFGLShader copy;    // likewise
+  ffglex::FFGLShader pre;
+  ffglex::FFGLShader state;
+
+  void ReleaseAll();
+};
+
+// One counter per history that needs a valid previous frame.
+struct WarmUps {
+  WarmUpCounter stabilisation;
+  WarmUpCounter reveal;
+  WarmUpCounter field;
+  WarmUpCounter motion;
+  WarmUpCounter physics;
+};
+
+// Computed at the start of every frame; nothing of it carries into the next.
+struct FrameValues {
+  Float2 maxUV;
+  PixelSize fieldSize;
+  Float2 fieldTexel;
+  Viewport host;  // the viewport current on entry
+  float renderScale = 1.0f;
+  PixelSize renderSize;
+  bool bigOutput = false;
+  PixelSize stabilisedInputSize;
+  std::optional<float> scope;
+  float maskMode = 0.0f;
+  float lumaKey = 0.0f;
+  std::optional<float> edgeSmooth;
+  float retention = 0.0f;  // with the previous frame's step
+  bool revealDue = false;
+  float inertia = 0.0f;
+  bool inertiaLowPass = false;  // big output and Inertia > 0
+  // The host's input; the newest stabilised picture once the input
+  // stabilisation has run.
+  GLuint currentInput = 0;
+};
+
+// Which passes the last frame ran.
+struct FrameReport {
+  bool stabilisation = false;
+  bool reveal = false;
+  bool motionField = false;
+  bool inertiaLowPass = false;
+  MainPassCase mainCase = MainPassCase::Direct;
+};
+
+struct PipelineState {
+  FieldTargets fields;
+  StabTargets stab;
+  WarmUps warmUps;
+  StabActivity stabActivity;  // "stab" group and reveal activity of the previous frame
+  TargetPool::Slot scaleSlot;
+  TargetPool::Slot debrisSlot;
+  PixelSize scaleSize;  // at the last acquisition; 0 x 0 when the scaled case failed
+  bool revealFailed = false;
+  bool copyFailed = false;
+  FrameReport lastFrame;
+};
+
+}  // namespace kivfx
