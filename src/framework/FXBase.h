@@ -115,7 +115,7 @@ class FXBase : public ffglqs::Effect {
   bool CompileFrameworkPrograms();
   bool EnsureFieldTargets(kivfx::PixelSize fieldSize);
   bool DecideStabGroup(const kivfx::FrameValues& frame);  // whether the group runs
-  void RunStabGroup(kivfx::FrameValues& frame);  // replaces the frame's current input
+  void RunStabGroup(kivfx::FrameValues& frame);           // replaces the frame's current input
   bool EnsureStabilisedInputPair(kivfx::PixelSize size);
   bool EnsureRevealPair();
   void InputStabilisationPass(kivfx::FrameValues& frame);

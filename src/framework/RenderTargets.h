@@ -55,7 +55,7 @@ struct PhysicsPairs {
 
 // Everything at the field size (480 x field height), 16-bit float.
 struct FieldTargets {
-  PixelSize size;  // at the last complete creation; 0 x 0 when none
+  PixelSize size;          // at the last complete creation; 0 x 0 when none
   ffglex::FFGLFBO first;   // mask pass output, then the vertical blur
   ffglex::FFGLFBO second;  // horizontal blur
   PingPong maskField;
@@ -77,7 +77,7 @@ struct FieldTargets {
 
 // The "stab" group's pictures, at the stabilised input size.
 struct StabTargets {
-  PixelSize size;      // of the stabilised input pair; 0 x 0 when none
+  PixelSize size;       // of the stabilised input pair; 0 x 0 when none
   PingPong stabilised;  // the input with its alpha smoothed over time (RGBA8)
   PingPong reveal;      // motion trail at the same size (RGBA8)
 

@@ -57,8 +57,8 @@ void TargetPool::Release(Slot& slot) {
 std::vector<TargetPool::EntryState> TargetPool::Entries() const {
   std::vector<EntryState> states;
   for (const Entry& entry : entries_)
-    states.push_back({entry.context, entry.width, entry.height, entry.format, entry.references,
-                      entry.target.GetGLID()});
+    states.push_back(
+        {entry.context, entry.width, entry.height, entry.format, entry.references, entry.target.GetGLID()});
   return states;
 }
 

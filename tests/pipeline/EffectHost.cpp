@@ -29,7 +29,8 @@ EffectHost::~EffectHost() {
 }
 
 bool EffectHost::InitGL() {
-  const FFGLViewportStruct viewport{0, 0, static_cast<uint32_t>(host_->width()), static_cast<uint32_t>(host_->height())};
+  const FFGLViewportStruct viewport{0, 0, static_cast<uint32_t>(host_->width()),
+                                    static_cast<uint32_t>(host_->height())};
   ffglhost::ApplyDefaultState(bindings_);
   initialised_ = effect_->InitGL(&viewport) == ffgl::kSuccess;
   ExpectDefaultState("GL initialisation");
@@ -135,8 +136,8 @@ RGBA TargetTexel(const ffglex::FFGLFBO& target, int x, int y) {
     for (int x = 0; x < target.GetWidth(); ++x) {
       const RGBA t = TexelAt(texels, target.GetWidth(), x, y);
       if (!test(t))
-        return ::testing::AssertionFailure() << "texel (" << x << ", " << y << ") is (" << t[0] << ", " << t[1]
-                                             << ", " << t[2] << ", " << t[3] << ")";
+        return ::testing::AssertionFailure() << "texel (" << x << ", " << y << ") is (" << t[0] << ", " << t[1] << ", "
+                                             << t[2] << ", " << t[3] << ")";
     }
   return ::testing::AssertionSuccess();
 }

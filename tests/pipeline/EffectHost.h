@@ -93,8 +93,7 @@ class EffectHost {
 
 // An RGBA8 input texture, linear filtering (as hosts hand them over),
 // premultiplied texels from `texel(x, y)`, row 0 at the bottom.
-std::unique_ptr<kivtest::ProbeTexture> MakeInput(int width, int height,
-                                                 const std::function<RGBA(int x, int y)>& texel);
+std::unique_ptr<kivtest::ProbeTexture> MakeInput(int width, int height, const std::function<RGBA(int x, int y)>& texel);
 std::unique_ptr<kivtest::ProbeTexture> UniformInput(int width, int height, const RGBA& texel);
 
 // A render target's texels, row 0 at the bottom, as floats.

@@ -38,13 +38,10 @@ TEST(FramePlanTest, InertiaLowPassRunsOnlyForBigOutputs) {
     PixelSize renderSize;
     bool big, lowPass;
   } cases[] = {
-      {3840, 2160, 1, 1.0f, {3840, 2160}, true, true},
-      {3840, 2160, 1, 0.0f, {3840, 2160}, true, false},
-      {3840, 2160, 3, 1.0f, {1920, 1080}, false, false},
-      {1920, 1080, 0, 2.0f, {1920, 1080}, false, false},
+      {3840, 2160, 1, 1.0f, {3840, 2160}, true, true},   {3840, 2160, 1, 0.0f, {3840, 2160}, true, false},
+      {3840, 2160, 3, 1.0f, {1920, 1080}, false, false}, {1920, 1080, 0, 2.0f, {1920, 1080}, false, false},
       {2000, 2000, 1, 1.0f, {2000, 2000}, false, false},  // exactly 4,000,000: not above
-      {2000, 2001, 1, 1.0f, {2000, 2001}, true, true},
-      {5120, 2880, 0, 1.0f, {3840, 2160}, true, true},  // Auto: 0.75
+      {2000, 2001, 1, 1.0f, {2000, 2001}, true, true},   {5120, 2880, 0, 1.0f, {3840, 2160}, true, true},  // Auto: 0.75
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " scale " << c.renderScale << " inertia "

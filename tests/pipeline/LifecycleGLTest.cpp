@@ -161,9 +161,7 @@ TEST_F(LifecycleGLTest, CleanFreesEverythingAndANewInitialisationRebuilds) {
 // The field follows the viewport the SDK stored: the frame's viewport alone
 // changes the render size, a resize re-creates the field.
 TEST_F(LifecycleGLTest, ResizeWithoutANewInitialisation) {
-  auto input = pipelinetest::MakeInput(32, 32, [](int x, int y) {
-    return RGBA{x / 31.0f, y / 31.0f, 0.5f, 1.0f};
-  });
+  auto input = pipelinetest::MakeInput(32, 32, [](int x, int y) { return RGBA{x / 31.0f, y / 31.0f, 0.5f, 1.0f}; });
   EffectHost host(64, 36);
   host.Set("Render_Scale", 1.0f);
   const kivfx::PipelineState& pipeline = host.pipeline();

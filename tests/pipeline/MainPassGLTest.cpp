@@ -119,7 +119,8 @@ TEST_F(MainPassGLTest, InputSmallerThanItsTexture) {
   // at each far edge is shared with the padding by the linear filter).
   const std::vector<float> field = pipelinetest::ReadTarget(host.pipeline().fields.maskField.Newest());
   for (int y = 0; y < 225; y += 7)
-    for (int x = 0; x < 450; x += 7) ASSERT_NEAR(pipelinetest::TexelAt(field, 480, x, y)[0], 1.0f, 1e-3f) << x << ", " << y;
+    for (int x = 0; x < 450; x += 7)
+      ASSERT_NEAR(pipelinetest::TexelAt(field, 480, x, y)[0], 1.0f, 1e-3f) << x << ", " << y;
 }
 
 TEST_F(MainPassGLTest, NoUsableInputFailsAndDrawsNothing) {
@@ -224,9 +225,9 @@ TEST_F(MainPassGLTest, HooksAroundTheDraw) {
   EXPECT_FALSE(host.Frame(nullptr));
   EXPECT_TRUE(hooks.calls.empty()) << "hooks ran in a rejected frame";
   ASSERT_TRUE(host.Frame(*input));
-  EXPECT_EQ(hooks.calls, (std::vector<std::string>{"BeforeEffectPasses 32x16", "BrandBeforeDraw with the main program",
-                                                   "BeforeMainDraw with the fields bound", "AfterMainDraw",
-                                                   "BrandAfterDraw"}));
+  EXPECT_EQ(hooks.calls,
+            (std::vector<std::string>{"BeforeEffectPasses 32x16", "BrandBeforeDraw with the main program",
+                                      "BeforeMainDraw with the fields bound", "AfterMainDraw", "BrandAfterDraw"}));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST_F(MaskFieldGLTest, MaskModes) {
   const struct {
     const char* name;
     float scope, maskSource;
-    RGBA left, right;       // input halves
+    RGBA left, right;           // input halves
     float maskLeft, maskRight;  // field r well inside each half
   } cases[] = {
       {"Full Frame makes everything the person", 0.0f, 0.0f, kClear, kClear, 1.0f, 1.0f},
@@ -40,7 +40,8 @@ TEST_F(MaskFieldGLTest, MaskModes) {
     EffectHost host(kWidth, kHeight);
     host.Set("Scope", c.scope);
     host.Set("Mask_Source", c.maskSource);
-    auto input = pipelinetest::MakeInput(kWidth, kHeight, [&](int x, int) { return x < kWidth / 2 ? c.left : c.right; });
+    auto input =
+        pipelinetest::MakeInput(kWidth, kHeight, [&](int x, int) { return x < kWidth / 2 ? c.left : c.right; });
     ASSERT_TRUE(host.Frame(*input));
     const kivfx::FieldTargets& fields = host.pipeline().fields;
     ASSERT_EQ(fields.size, (kivfx::PixelSize{480, 240}));
@@ -58,8 +59,9 @@ TEST_F(MaskFieldGLTest, MaskModes) {
 TEST_F(MaskFieldGLTest, BlursSpreadTheMaskEdge) {
   EffectHost host(kWidth, kHeight);
   // One input texel per field texel, so the edge stays sharp in r.
-  auto input = pipelinetest::MakeInput(480, kHeight,
-                                       [](int x, int) { return x < 240 ? RGBA{1, 1, 1, 1} : RGBA{0, 0, 0, 0}; });
+  auto input = pipelinetest::MakeInput(480, kHeight, [](int x, int) {
+    return x < 240 ? RGBA{1, 1, 1, 1} : RGBA{0, 0, 0, 0};
+  });
   ASSERT_TRUE(host.Frame(*input));
   EXPECT_NEAR(NewestField(host, 238, 120)[0], 1.0f, 1e-3f);
   // Three texels right of the edge (at 240): r is 0, the small blur (sigma 2)

@@ -35,8 +35,9 @@ TEST_F(MotionPhysicsGLTest, FirstTwoFramesAreAtRest) {
   for (int frame = 0; frame < 3; ++frame) {
     SCOPED_TRACE(frame);
     const int edge = 16 + 6 * frame;
-    auto input = pipelinetest::MakeInput(
-        64, 16, [edge](int x, int) { return x < edge ? RGBA{0.8f, 0.8f, 0.8f, 1.0f} : RGBA{0, 0, 0, 0}; });
+    auto input = pipelinetest::MakeInput(64, 16, [edge](int x, int) {
+      return x < edge ? RGBA{0.8f, 0.8f, 0.8f, 1.0f} : RGBA{0, 0, 0, 0};
+    });
     host.SetTime(frame / 60.0);
     ASSERT_TRUE(host.Frame(*input));
     ASSERT_TRUE(pipeline.lastFrame.motionField);
@@ -45,8 +46,9 @@ TEST_F(MotionPhysicsGLTest, FirstTwoFramesAreAtRest) {
     if (frame < 2) {
       EXPECT_TRUE(AllTexels(pipeline.fields.motionField.Newest(), [](const RGBA& t) { return t[0] == 0 && t[1] == 0; }))
           << "motion in a cold frame";
-      EXPECT_TRUE(AllTexels(physics.NewestPhysics(), [](const RGBA& t) { return t == RGBA{0, 0, 0, 0}; }))
-          << "the body moved in a cold frame";
+      EXPECT_TRUE(AllTexels(physics.NewestPhysics(), [](const RGBA& t) {
+        return t == RGBA{0, 0, 0, 0};
+      })) << "the body moved in a cold frame";
       EXPECT_EQ(MaxAbs(physics.NewestSpring(), 0, 2), 0.0f) << "the spring moved in a cold frame";
       EXPECT_TRUE(AllTexels(pipeline.stab.reveal.Newest(), [](const RGBA& t) { return t[0] == 0 && t[1] == 0; }))
           << "reveal in a cold frame";
@@ -64,8 +66,8 @@ TEST_F(MotionPhysicsGLTest, FrameStepFollowsTheHostClock) {
   const struct {
     double time;
     float step;
-  } frames[] = {{5.0, 1 / 60.0f},  {5.0 + 1 / 30.0, 1 / 30.0f}, {7.0, 1 / 15.0f}, {7.0, 1 / 60.0f},
-                {6.0, 1 / 60.0f},  {6.001, 1 / 240.0f}};
+  } frames[] = {{5.0, 1 / 60.0f}, {5.0 + 1 / 30.0, 1 / 30.0f}, {7.0, 1 / 15.0f}, {7.0, 1 / 60.0f},
+                {6.0, 1 / 60.0f}, {6.001, 1 / 240.0f}};
   auto& effect = host.as<pipelinetest::TestEffect>();
   for (const auto& f : frames) {
     SCOPED_TRACE(f.time);
@@ -104,8 +106,9 @@ TEST_F(MotionPhysicsGLTest, BigOutputsLowPassTheInertiaAtFieldSize) {
     EXPECT_EQ(pipeline.lastFrame.inertiaLowPass, c.lowPass);
     ASSERT_TRUE(pipeline.fields.inertia.Exists());
     if (c.lowPass) {
-      EXPECT_TRUE(AllTexels(pipeline.fields.inertia, [](const RGBA& t) { return t == RGBA{0, 0, 0, 1}; }))
-          << "a body at rest has no displacement";
+      EXPECT_TRUE(AllTexels(pipeline.fields.inertia, [](const RGBA& t) {
+        return t == RGBA{0, 0, 0, 1};
+      })) << "a body at rest has no displacement";
     }
   }
 }

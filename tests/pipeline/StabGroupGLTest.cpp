@@ -85,6 +85,23 @@ TEST_F(StabGroupGLTest, ActivityFromFrameToFrame) {
   EXPECT_EQ(warmUps.reveal.Count(), 1);
 }
 
+// The first two frames of the stabilised input pass the current alpha
+// through; the third smooths it against the second.
+TEST_F(StabGroupGLTest, FirstTwoFramesPassTheAlphaThrough) {
+  const float alphas[] = {1.0f, 0.9f, 0.8f};
+  EffectHost host(kWidth, kHeight);
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(frame);
+    const float a = alphas[frame];
+    auto input = pipelinetest::UniformInput(kWidth, kHeight, {0.5f * a, 0.5f * a, 0.5f * a, a});
+    host.SetTime(frame / 60.0);
+    ASSERT_TRUE(host.Frame(*input));
+    const float previous = Quantised(alphas[1]), current = Quantised(a);  // 8-bit pictures
+    const float expected = frame < 2 ? a : Quantised(previous + (current - previous) * 0.28f);
+    EXPECT_NEAR(TargetTexel(host.pipeline().stab.stabilised.Newest(), 16, 8)[3], expected, 0.6f / 255.0f);
+  }
+}
+
 // The pair follows the input's hardware size, limited to the render size when
 // the scale is below 0.999; a new size starts cold and drops the reveal trail.
 TEST_F(StabGroupGLTest, SizeFollowsTheInputAndTheRenderSize) {
