@@ -18,11 +18,11 @@ Arguments::Arguments(const std::string& command, const std::vector<std::string>&
     }
     const size_t equals = argument.find('=');
     const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* option = nullptr;
     for (const OptionSpec& candidate : specs)
-      if (candidate.name == name) spec = &candidate;
-    if (!spec) throw UsageError("unknown option --" + name + " for '" + command_ + "'; see 'ffglhost help'");
-    if (!spec->takesValue) {
+      if (candidate.name == name) option = &candidate;
+    if (!option) throw UsageError("unknown option --" + name + " for '" + command_ + "'; see 'ffglhost help'");
+    if (!option->takesValue) {
       if (equals != std::string::npos) throw UsageError("--" + name + " takes no value");
       values_[name].push_back("");
     } else if (equals != std::string::npos) {
