@@ -126,7 +126,7 @@ class FXBase : public ffglqs::Effect {
   void VerticalBlurPass(const kivfx::FrameValues& frame);
   void FieldSmoothingPass(const kivfx::FrameValues& frame);
   void MotionFieldPass(const kivfx::FrameValues& frame);
-  void PhysicsPasses(const kivfx::FrameValues& frame);
+  void PhysicsPass(const kivfx::FrameValues& frame);
   void InertiaLowPass(const kivfx::FrameValues& frame);
   kivfx::MainPassCase ChooseMainTarget(const kivfx::FrameValues& frame);
   bool AcquireScaleTarget(kivfx::PixelSize renderSize);

@@ -1,6 +1,6 @@
 // Pass group "fields", all at the field size (480 x field height): the mask
 // pass, two blur passes and the field smoothing make the mask field; the
-// motion field, the two physics draws and, for big outputs, the inertia
+// motion field, the physics pass and, for big outputs, the inertia
 // low-pass follow.
 #include "framework/FXBase.h"
 
@@ -17,7 +17,7 @@ void FXBase::RunFieldsGroup(const FrameValues& frame) {
   // The passes above smoothed with the previous frame's step; physics and
   // debris use this frame's.
   frameStep.Update(hostTime);
-  PhysicsPasses(frame);
+  PhysicsPass(frame);
   if (frame.inertiaLowPass && pipeline_.fields.inertia.Exists()) InertiaLowPass(frame);
 
   kivfx::SetViewport(frame.host);
@@ -75,27 +75,21 @@ void FXBase::MotionFieldPass(const FrameValues& frame) {
 }
 
 // In: the newest mask field, the physics and spring pictures at the shared
-// index. Out: stage 0 the spring pair, stage 1 the physics pair; both draws
-// read the same previous pictures, then the index flips.
-void FXBase::PhysicsPasses(const FrameValues& frame) {
+// index. Out: one draw writes the spring pair (location 0) and the physics pair
+// (location 1) at the other index, both from the same previous pictures; then
+// the index flips.
+void FXBase::PhysicsPass(const FrameValues& frame) {
   kivfx::PhysicsPairs& pairs = pipeline_.fields.physics;
   kivfx::WarmUpCounter& warmUp = pipeline_.warmUps.physics;
-  const int read = pairs.index;
-  const int write = 1 - read;
-  const auto draw = [&](const ffglex::FFGLFBO& target, float stage) {
-    DrawPass(programs_.physics, quad, PassOutput::Into(target),
-             {{"fieldTex", 0, pipeline_.fields.maskField.Newest().GetTexture()},
-              {"physTex", 1, pairs.physics[read].GetTexture()},
-              {"physVTex", 2, pairs.spring[read].GetTexture()}},
-             {{"fieldTexel", frame.fieldTexel},
-              {"dt", frameStep.step},
-              {"warm", warmUp.Warm()},
-              {"inertia", frame.inertia},
-              {"stage", stage}});
-  };
-  draw(pairs.spring[write], 0.0f);
-  draw(pairs.physics[write], 1.0f);
-  pairs.index = write;
+  DrawPass(programs_.physics, quad, PassOutput::Into(pairs.NextOutput()),
+           {{"fieldTex", 0, pipeline_.fields.maskField.Newest().GetTexture()},
+            {"physTex", 1, pairs.NewestPhysics().GetTexture()},
+            {"physVTex", 2, pairs.NewestSpring().GetTexture()}},
+           {{"fieldTexel", frame.fieldTexel},
+            {"dt", frameStep.step},
+            {"warm", warmUp.Warm()},
+            {"inertia", frame.inertia}});
+  pairs.index = 1 - pairs.index;
   warmUp.Advance();
 }
 

@@ -26,6 +26,14 @@ PassOutput PassOutput::Into(const ffglex::FFGLFBO& target) {
   return output;
 }
 
+PassOutput PassOutput::Into(const TwoTargetFramebuffer& targets) {
+  PassOutput output;
+  output.bindsFramebuffer = true;
+  output.framebuffer = targets.GetGLID();
+  output.viewport = {0, 0, targets.GetWidth(), targets.GetHeight()};
+  return output;
+}
+
 PassOutput PassOutput::IntoHost(const Viewport& hostViewport) {
   PassOutput output;
   output.viewport = hostViewport;

@@ -20,6 +20,7 @@
 #include "ffgl/FFGLShader.h"
 #include "ffgl/ScopedBindings.h"
 #include "framework/FrameMath.h"
+#include "framework/TwoTargetFramebuffer.h"
 
 namespace kivfx {
 
@@ -54,10 +55,11 @@ struct PassValue {
   float y = 0.0f;
 };
 
-// Where a pass draws: a render target over its whole size from (0, 0), or the
-// framebuffer bound now (the host's) inside the host viewport.
+// Where a pass draws: a render target (or two at once) over its whole size
+// from (0, 0), or the framebuffer bound now (the host's) inside the host viewport.
 struct PassOutput {
   static PassOutput Into(const ffglex::FFGLFBO& target);
+  static PassOutput Into(const TwoTargetFramebuffer& targets);
   static PassOutput IntoHost(const Viewport& hostViewport);
 
   bool bindsFramebuffer = false;

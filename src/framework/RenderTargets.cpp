@@ -43,11 +43,23 @@ void PingPong::Release() {
   targets_[1].Release();
 }
 
+bool PhysicsPairs::RecreateOutputs() {
+  for (TwoTargetFramebuffer& output : outputs) output.Release();
+  const bool created = outputs[0].Create(spring[0], physics[0]) && outputs[1].Create(spring[1], physics[1]);
+  if (!created) {
+    for (TwoTargetFramebuffer& output : outputs) output.Release();
+  }
+  return created;
+}
+
 bool PhysicsPairs::Exists() const {
-  return spring[0].Exists() && spring[1].Exists() && physics[0].Exists() && physics[1].Exists();
+  return spring[0].Exists() && spring[1].Exists() && physics[0].Exists() && physics[1].Exists() &&
+         outputs[0].Exists() && outputs[1].Exists();
 }
 
 void PhysicsPairs::Release() {
+  // The outputs first: they still name the targets' textures.
+  for (TwoTargetFramebuffer& output : outputs) output.Release();
   for (int i = 0; i < 2; ++i) {
     spring[i].Release();
     physics[i].Release();
@@ -74,6 +86,8 @@ bool FieldTargets::CreateAll(PixelSize wanted, bool motion, bool withInertia) {
     if (!motionField.Recreate(wanted, kFieldFormat)) return false;
     motionField.Clear();
   }
+  // The old outputs name the textures about to be replaced.
+  for (TwoTargetFramebuffer& output : physics.outputs) output.Release();
   for (int i = 0; i < 2; ++i) {
     if (!RecreateTarget(physics.physics[i], wanted, kFieldFormat) ||
         !RecreateTarget(physics.spring[i], wanted, kFieldFormat))
@@ -82,7 +96,7 @@ bool FieldTargets::CreateAll(PixelSize wanted, bool motion, bool withInertia) {
     ClearTarget(physics.physics[i]);
     ClearTarget(physics.spring[i]);
   }
-  return true;
+  return physics.RecreateOutputs();
 }
 
 void FieldTargets::Release() {

@@ -7,6 +7,7 @@
 
 #include "ffgl/FFGLFBO.h"
 #include "framework/FrameMath.h"
+#include "framework/TwoTargetFramebuffer.h"
 
 namespace kivfx {
 
@@ -40,15 +41,20 @@ class PingPong {
   int index_ = 0;
 };
 
-// The spring pair and the physics pair share one index: both physics draws read
-// the pictures at the index and write the others, then the index flips.
+// The spring pair and the physics pair share one index: the physics pass reads
+// the pictures at the index and writes both others in one draw, through the
+// output at the other index, then the index flips.
 struct PhysicsPairs {
   ffglex::FFGLFBO spring[2];   // rg spring velocity, ba the previous soft mask and luma
   ffglex::FFGLFBO physics[2];  // rg body velocity, ba displacement
+  TwoTargetFramebuffer outputs[2];  // spring[i] on attachment 0, physics[i] on 1
   int index = 0;
 
   const ffglex::FFGLFBO& NewestPhysics() const { return physics[index]; }
   const ffglex::FFGLFBO& NewestSpring() const { return spring[index]; }
+  const TwoTargetFramebuffer& NextOutput() const { return outputs[1 - index]; }
+  // Both outputs anew over the targets as they are now; on failure neither is left.
+  bool RecreateOutputs();
   bool Exists() const;
   void Release();
 };

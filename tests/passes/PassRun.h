@@ -12,6 +12,7 @@
 
 #include "GLProbe.h"
 #include "GLTest.h"
+#include "ProbeTargetPair.h"
 
 namespace passtest {
 
@@ -41,6 +42,11 @@ class PassProgram {
   // a misspelt uniform would otherwise stay silently at zero.
   void Draw(const kivtest::ProbeTarget& target, std::initializer_list<Input> inputs,
             std::initializer_list<Value> values) const;
+  // One draw into both targets of a program with two outputs.
+  void Draw(const ProbeTargetPair& targets, std::initializer_list<Input> inputs,
+            std::initializer_list<Value> values) const {
+    Draw(targets.drawTarget(), inputs, values);
+  }
 
  private:
   kivtest::ProbeProgram program_;

@@ -20,6 +20,12 @@ using passtest::RGBA;
 
 constexpr float kStep = 1.0f / 60.0f;
 
+// The physics program writes the spring picture to location 0 and the physics
+// picture to location 1, both in one draw.
+using PhysicsOutputs = passtest::ProbeTargetPair;
+const ProbeTarget& Spring(const PhysicsOutputs& out) { return out.location0; }
+const ProbeTarget& Physics(const PhysicsOutputs& out) { return out.location1; }
+
 // Pictures are sampled with linear filtering, as the pipeline's targets are.
 void UseLinearFilter(GLuint texture) {
   glBindTexture(GL_TEXTURE_2D, texture);
@@ -68,22 +74,20 @@ class PhysicsPassGLTest : public passtest::PassGLTest {
   struct Outputs {
     RGBA spring, physics;
   };
-  // Draws both stages from the same pictures and returns the probe texel of each.
+  // One draw writes both pictures; returns the probe texel of each.
   Outputs Run(const Frame& f) {
     ProbeTexture field(kSize, kSize, f.field, GL_RGBA32F, GL_LINEAR);
     ProbeTexture physics(kSize, kSize, f.physics, GL_RGBA32F, GL_LINEAR);
     ProbeTexture spring(kSize, kSize, f.spring, GL_RGBA32F, GL_LINEAR);
-    ProbeTarget springOut(kSize, kSize), physicsOut(kSize, kSize);
-    for (float stage : {0.0f, 1.0f})
-      pass().Draw(stage < 0.5f ? springOut : physicsOut,
-                  {Input{"fieldTex", 0, field.id()}, Input{"physTex", 1, physics.id()},
-                   Input{"physVTex", 2, spring.id()}},
-                  {{"fieldTexel", {1.0f / kSize, 1.0f / kSize}},
-                   {"dt", {f.dt}},
-                   {"warm", {f.warm}},
-                   {"inertia", {f.inertia}},
-                   {"stage", {stage}}});
-    return {springOut.at(kProbe, kProbe), physicsOut.at(kProbe, kProbe)};
+    PhysicsOutputs out(kSize, kSize);
+    pass().Draw(out,
+                {Input{"fieldTex", 0, field.id()}, Input{"physTex", 1, physics.id()},
+                 Input{"physVTex", 2, spring.id()}},
+                {{"fieldTexel", {1.0f / kSize, 1.0f / kSize}},
+                 {"dt", {f.dt}},
+                 {"warm", {f.warm}},
+                 {"inertia", {f.inertia}}});
+    return {Spring(out).at(kProbe, kProbe), Physics(out).at(kProbe, kProbe)};
   }
   // Sum of the Gaussian weights of the 5 × 5 flow window.
   static float WindowWeight() {
@@ -206,10 +210,10 @@ class PhysicsSpringGLTest : public PhysicsPassGLTest {};
 TEST_F(PhysicsSpringGLTest, LagsBehindAMoveThenSwingsBackWithOvershoot) {
   // Ping-pong pairs as in the pipeline: a field 40 × 8 (the edge runs along x).
   const int w = 40, h = 8;
-  ProbeTarget spring[2] = {ProbeTarget(w, h), ProbeTarget(w, h)};
-  ProbeTarget physics[2] = {ProbeTarget(w, h), ProbeTarget(w, h)};
+  PhysicsOutputs pictures[2] = {PhysicsOutputs(w, h), PhysicsOutputs(w, h)};
   const std::vector<float> zero = passtest::Fill(w, h, {0, 0, 0, 0});
-  for (ProbeTarget* t : {&spring[0], &spring[1], &physics[0], &physics[1]}) {
+  for (const ProbeTarget* t :
+       {&Spring(pictures[0]), &Spring(pictures[1]), &Physics(pictures[0]), &Physics(pictures[1])}) {
     glBindTexture(GL_TEXTURE_2D, t->texture());
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_FLOAT, zero.data());
     UseLinearFilter(t->texture());
@@ -222,17 +226,15 @@ TEST_F(PhysicsSpringGLTest, LagsBehindAMoveThenSwingsBackWithOvershoot) {
   for (int frame = 0; frame < kFrames; ++frame) {
     if (frame >= 2 && frame < 2 + kMoving) start += 0.6f * kStep;
     ProbeTexture field(w, h, EdgeField(w, h, true, start), GL_RGBA32F, GL_LINEAR);
-    for (float stage : {0.0f, 1.0f})
-      pass().Draw(stage < 0.5f ? spring[1 - index] : physics[1 - index],
-                  {Input{"fieldTex", 0, field.id()}, Input{"physTex", 1, physics[index].texture()},
-                   Input{"physVTex", 2, spring[index].texture()}},
-                  {{"fieldTexel", {1.0f / w, 1.0f / h}},
-                   {"dt", {kStep}},
-                   {"warm", {frame < 2 ? 0.0f : 1.0f}},
-                   {"inertia", {1.0f}},
-                   {"stage", {stage}}});
+    pass().Draw(pictures[1 - index],
+                {Input{"fieldTex", 0, field.id()}, Input{"physTex", 1, Physics(pictures[index]).texture()},
+                 Input{"physVTex", 2, Spring(pictures[index]).texture()}},
+                {{"fieldTexel", {1.0f / w, 1.0f / h}},
+                 {"dt", {kStep}},
+                 {"warm", {frame < 2 ? 0.0f : 1.0f}},
+                 {"inertia", {1.0f}}});
     index = 1 - index;
-    displacement.push_back(physics[index].at(w / 2, h / 2)[2]);
+    displacement.push_back(Physics(pictures[index]).at(w / 2, h / 2)[2]);
   }
   const auto lag = std::min_element(displacement.begin(), displacement.end());
   const auto swing = std::max_element(lag, displacement.end());
@@ -252,30 +254,27 @@ TEST_F(PhysicsSpringGLTest, UndrivenDisplacementRingsDownAtAbout1_6Hz) {
   // swings through rest after a quarter period (about 10 frames at 60 fps)
   // and overshoots to about −0.31 of it (damping ratio 0.35) after half a period.
   const int n = 4;
-  ProbeTarget spring[2] = {ProbeTarget(n, n), ProbeTarget(n, n)};
-  ProbeTarget physics[2] = {ProbeTarget(n, n), ProbeTarget(n, n)};
+  PhysicsOutputs pictures[2] = {PhysicsOutputs(n, n), PhysicsOutputs(n, n)};
   const std::vector<float> rest = passtest::Fill(n, n, {0, 0, 0.5f, 0.5f});
   const std::vector<float> displaced = passtest::Fill(n, n, {0, 0, 0.05f, 0.0f});
-  glBindTexture(GL_TEXTURE_2D, spring[0].texture());
+  glBindTexture(GL_TEXTURE_2D, Spring(pictures[0]).texture());
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, n, n, GL_RGBA, GL_FLOAT, rest.data());
-  glBindTexture(GL_TEXTURE_2D, physics[0].texture());
+  glBindTexture(GL_TEXTURE_2D, Physics(pictures[0]).texture());
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, n, n, GL_RGBA, GL_FLOAT, displaced.data());
   glBindTexture(GL_TEXTURE_2D, 0);
   ProbeTexture field(n, n, passtest::Fill(n, n, {0.5f, 0.5f, 0.5f, 0.5f}));
   std::vector<float> displacement = {0.05f};
   int index = 0;
   for (int frame = 0; frame < 40; ++frame) {
-    for (float stage : {0.0f, 1.0f})
-      pass().Draw(stage < 0.5f ? spring[1 - index] : physics[1 - index],
-                  {Input{"fieldTex", 0, field.id()}, Input{"physTex", 1, physics[index].texture()},
-                   Input{"physVTex", 2, spring[index].texture()}},
-                  {{"fieldTexel", {1.0f / n, 1.0f / n}},
-                   {"dt", {kStep}},
-                   {"warm", {1.0f}},
-                   {"inertia", {0.0f}},
-                   {"stage", {stage}}});
+    pass().Draw(pictures[1 - index],
+                {Input{"fieldTex", 0, field.id()}, Input{"physTex", 1, Physics(pictures[index]).texture()},
+                 Input{"physVTex", 2, Spring(pictures[index]).texture()}},
+                {{"fieldTexel", {1.0f / n, 1.0f / n}},
+                 {"dt", {kStep}},
+                 {"warm", {1.0f}},
+                 {"inertia", {0.0f}}});
     index = 1 - index;
-    displacement.push_back(physics[index].at(1, 2)[2]);
+    displacement.push_back(Physics(pictures[index]).at(1, 2)[2]);
   }
   // The same semi-implicit Euler steps on the CPU: stiffness 101, damping 2 × 0.35 × √101.
   double sv = 0.0, d = 0.05;

@@ -12,5 +12,5 @@ extern const char kBlurFS[];        // mask blur, one axis: g small, b large Gau
 extern const char kFieldStabFS[];   // field smoothing: mask field smoothed over time
 extern const char kMotionFS[];      // motion field: r trail, g raw motion, b luma
 extern const char kRevealFS[];      // reveal: r trail, g raw motion at input size
-extern const char kPhysFS[];        // physics: spring (stage 0) or velocity + displacement (stage 1)
+extern const char kPhysFS[];        // physics: spring (location 0) and velocity + displacement (location 1)
 extern const char kInertiaFS[];     // inertia low-pass: rg smoothed displacement

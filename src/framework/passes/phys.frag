@@ -1,8 +1,9 @@
 #version 410 core
-// Body physics at field size, drawn twice with the same inputs:
-//   stage 0 -> spring picture: rg spring velocity, b the soft mask g, a the luma a
-//              of this frame's field (the next frame's flow reference);
-//   stage 1 -> physics picture: rg body velocity, ba inertial displacement.
+// Body physics at field size, one draw into two targets, both outputs from
+// the same previous pictures:
+//   location 0 -> spring picture: rg spring velocity, b the soft mask g, a the
+//                 luma a of this frame's field (the next frame's flow reference);
+//   location 1 -> physics picture: rg body velocity, ba inertial displacement.
 // Velocities are uv per second, displacements uv.
 uniform sampler2D fieldTex;   // newest mask field
 uniform sampler2D physTex;    // previous physics picture
@@ -11,9 +12,9 @@ uniform vec2 fieldTexel;
 uniform float dt;
 uniform float warm;
 uniform float inertia;
-uniform float stage;
 in vec2 uv;
-out vec4 fragColor;
+layout(location = 0) out vec4 springColor;
+layout(location = 1) out vec4 physicsColor;
 
 const float kStiffness = 101.0;                        // about 1.6 Hz
 const float kDamping = 2.0 * 0.35 * sqrt(kStiffness);  // damping ratio 0.35: visible overshoot
@@ -94,5 +95,6 @@ void main()
     vec2 sv = Vp.rg + (-kStiffness * Pp.ba - kDamping * Vp.rg - 3.0 * inertia * acc) * h;
     vec2 D = clamp(Pp.ba + sv * h, -0.08, 0.08);
 
-    fragColor = stage < 0.5 ? vec4(sv * warm, F.g, F.a) : vec4(vel, D * warm);
+    springColor = vec4(sv * warm, F.g, F.a);
+    physicsColor = vec4(vel, D * warm);
 }
