@@ -25,7 +25,9 @@ Effect::Effect() {
 const FFGLTextureStruct* Effect::UsableInput(const ProcessOpenGLStruct* frame) {
   if (frame == nullptr || frame->numInputTextures == 0 || frame->inputTextures == nullptr) return nullptr;
   const FFGLTextureStruct* input = frame->inputTextures[0];
-  if (input == nullptr || input->Handle == 0) return nullptr;
+  // A name the context does not know as a texture is no input either: binding
+  // it would leave a GL error with the host and draw from no texture.
+  if (input == nullptr || input->Handle == 0 || !glIsTexture(input->Handle)) return nullptr;
   if (input->Width == 0 || input->Height == 0 || input->HardwareWidth == 0 || input->HardwareHeight == 0)
     return nullptr;
   return input;

@@ -13,8 +13,8 @@ class Effect : public Plugin {
   // Default: draws the input through the main program over the host viewport.
   FFResult Render(ProcessOpenGLStruct* frame) override;
 
-  // The first input when it is usable (present, a texture, no zero size);
-  // null otherwise.
+  // The first input when it is usable (present, a texture of the current
+  // context, no zero size); null otherwise. Needs the GL context current.
   static const FFGLTextureStruct* UsableInput(const ProcessOpenGLStruct* frame);
   // The part of the texture the picture covers: width / hardware width,
   // height / hardware height.

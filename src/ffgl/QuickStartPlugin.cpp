@@ -198,8 +198,15 @@ void Plugin::SendParams(ffglex::FFGLShader& program) const {
 
 FFResult Plugin::InitGL(const FFGLViewportStruct* viewport) {
   if (viewport == nullptr) return ffgl::kFailure;
-  const bool ready = shader.CompileProgram(vertexShaderCode_, CreateFragmentShader(fragmentShaderCode_)) &&
-                     quad.Initialise() && Init() == ffgl::kSuccess;
+  bool ready = false;
+  try {
+    ready = shader.CompileProgram(vertexShaderCode_, CreateFragmentShader(fragmentShaderCode_)) &&
+            quad.Initialise() && Init() == ffgl::kSuccess;
+  } catch (...) {
+    // Thrown half way (out of memory, an effect's Init): what was made so far
+    // must still be released, like any other failure.
+    ready = false;
+  }
   if (!ready) {
     DeInitGL();
     return ffgl::kFailure;

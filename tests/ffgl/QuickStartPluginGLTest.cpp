@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,23 @@ TEST_F(QuickStartPluginGLTest, AFailingInitReleasesTheProgramAndQuad) {
   EXPECT_EQ(effect.GetViewport().width, 0u) << "the viewport is stored only on success";
   ExpectNothingLeft();
   EXPECT_EQ(effect.InitGL(nullptr), kFailure);
+  ExpectNothingLeft();
+}
+
+// An Init that throws half way (out of memory while building its programs)
+// has the main program and the quad behind it: they are released all the same.
+TEST_F(QuickStartPluginGLTest, AnInitThatThrowsReleasesTheProgramAndQuad) {
+  class ThrowingInit : public RecordingEffect {
+   public:
+    FFResult Init() override {
+      RecordingEffect::Init();
+      throw std::bad_alloc();
+    }
+  } effect;
+  EXPECT_EQ(effect.InitGL(&viewport_), kFailure);
+  EXPECT_EQ(effect.calls, (std::vector<std::string>{"Init", "Clean"}));
+  EXPECT_FALSE(effect.MainShader().IsReady());
+  EXPECT_EQ(ffglhost::CheckDefaultState(bindings_), "");
   ExpectNothingLeft();
 }
 
