@@ -325,4 +325,28 @@ TEST_F(HostCallsRobustnessGLTest, FramesWithUnusableInputFailAndKeepTheHostPictu
   EXPECT_EQ(kivtest::GLObjectCensus::Take().NewSince(beforePlugin_), "");
 }
 
+// Viewports a host should not send: whatever the frame answers, it must not
+// crash, leave a GL error or the context changed, or draw when it fails; a
+// sensible resize afterwards renders again.
+TEST_F(HostCallsRobustnessGLTest, OddViewportsNeverHurtTheHost) {
+  FFInstanceID instance = Instantiate();
+  ASSERT_NE(instance, nullptr);
+  const FFGLViewportStruct viewports[] = {
+      {0, 0, 0, 0},           {0, 0, 1, 0xFFFFFFFFu}, {0, 0, 0xFFFFFFFFu, 1},
+      {0, 0, 1, 100000},      {0xFFFFFFFFu, 0xFFFFFFFFu, kWidth, kHeight},
+  };
+  for (const FFGLViewportStruct& viewport : viewports) {
+    SCOPED_TRACE(std::to_string(viewport.width) + " x " + std::to_string(viewport.height) + " at " +
+                 std::to_string(viewport.x) + ", " + std::to_string(viewport.y));
+    EXPECT_EQ(plugin.CallRecord(kResize, &viewport, instance), kSuccess);
+    ClearHost(0.25f);
+    if (Frame(instance) != kSuccess) EXPECT_EQ(HostPictureChange(0.25f), "");
+  }
+  FFGLViewportStruct sensible{0, 0, kWidth, kHeight};
+  EXPECT_EQ(plugin.CallRecord(kResize, &sensible, instance), kSuccess);
+  EXPECT_EQ(Frame(instance), kSuccess);
+  EXPECT_EQ(DeInstantiate(instance), kSuccess);
+  EXPECT_EQ(kivtest::GLObjectCensus::Take().NewSince(beforePlugin_), "");
+}
+
 }  // namespace
