@@ -117,6 +117,15 @@ TEST(CommandLine, CommandLineMistakesExitTwo) {
   }
 }
 
+TEST(CommandLine, HelpAnywhereShowsTheUsage) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"help"}, {"--help"}, {"bench", "--help"}, {"render", "x.so", "-h"}}) {
+    const auto result = RunTool(arguments);
+    EXPECT_EQ(result.exitCode, 0) << arguments.back();
+    EXPECT_NE(result.out.find("ffglhost bench PLUGIN"), std::string::npos) << arguments.back();
+  }
+}
+
 TEST(CommandLine, RenderWritesFramesSheetAndPreview) {
   const kivtest::TempFolder folder;
   const std::string out = folder.File("render 50%");  // a blank and a "%" reach ffmpeg intact

@@ -13,6 +13,12 @@ int main(int argc, char** argv) {
     ffglhost::cli::PrintUsage();
     return 2;
   }
+  // "--help" or "-h" anywhere shows the usage, as a user would expect.
+  for (const std::string& argument : arguments)
+    if (argument == "--help" || argument == "-h") {
+      ffglhost::cli::PrintUsage();
+      return 0;
+    }
   // "--info" anywhere stands for the info subcommand.
   std::string command = arguments.front();
   for (size_t i = 0; i < arguments.size(); ++i)
@@ -27,7 +33,7 @@ int main(int argc, char** argv) {
     if (command == "info") return ffglhost::cli::RunInfo(arguments);
     if (command == "render") return ffglhost::cli::RunRender(arguments);
     if (command == "bench") return ffglhost::cli::RunBench(arguments);
-    if (command == "help" || command == "--help" || command == "-h") {
+    if (command == "help") {
       ffglhost::cli::PrintUsage();
       return 0;
     }
