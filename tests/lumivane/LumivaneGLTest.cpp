@@ -247,4 +247,25 @@ TEST_F(LumivaneGLTest, KeepZeroBlackensEverythingButTheBars) {
   EXPECT_GT(checked, 50);
 }
 
+
+// A host may send any float. Whatever the values, the picture stays valid
+// premultiplied colour and the strict host sees the state it expects.
+TEST_F(LumivaneGLTest, OutOfRangeValuesKeepTheOutputValid) {
+  const Image input = Figure(kPerson);
+  const float extremes[] = {-1e30f, -1.0f, 1e6f, 1e30f};
+  for (float value : extremes) {
+    SCOPED_TRACE(value);
+    StrictHost host(kSize, kSize);
+    for (const auto& parameter : host.info().parameters)
+      host.Set(parameter.name + "=" + std::to_string(value));
+    Settle(host, input, 1.0, 3);
+  }
+  StrictHost host(kSize, kSize);
+  for (const auto& parameter : host.info().parameters) {
+    SCOPED_TRACE(parameter.name);
+    host.Set(parameter.name + "=1e30");
+    Settle(host, input, 2.0, 2);
+  }
+}
+
 }  // namespace
