@@ -164,9 +164,13 @@ TEST_F(LumivaneGLTest, RowsAreOneFortiethOfTheHeightAndScanLinesEverySecondPixel
     for (int x : upper) {
       const uint8_t* odd = output.pixel(x, kSize - 1 - (2 * band + 1));
       const bool on = !Near(odd, even, 2);
-      if (on) EXPECT_GT(odd[0] + odd[1] + odd[2], even[0] + even[1] + even[2]) << "band " << band;
+      if (on) {
+        EXPECT_GT(odd[0] + odd[1] + odd[2], even[0] + even[1] + even[2]) << "band " << band;
+      }
       auto [cell, fresh] = cellLit.insert({x / 3, on});
-      if (!fresh) EXPECT_EQ(cell->second, on) << "band " << band << ": cell " << x / 3 << " is not one piece";
+      if (!fresh) {
+        EXPECT_EQ(cell->second, on) << "band " << band << ": cell " << x / 3 << " is not one piece";
+      }
       lit += on;
       ++oddPixels;
     }

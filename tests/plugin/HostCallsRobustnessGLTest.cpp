@@ -340,7 +340,9 @@ TEST_F(HostCallsRobustnessGLTest, OddViewportsNeverHurtTheHost) {
                  std::to_string(viewport.x) + ", " + std::to_string(viewport.y));
     EXPECT_EQ(plugin.CallRecord(kResize, &viewport, instance), kSuccess);
     ClearHost(0.25f);
-    if (Frame(instance) != kSuccess) EXPECT_EQ(HostPictureChange(0.25f), "");
+    if (Frame(instance) != kSuccess) {
+      EXPECT_EQ(HostPictureChange(0.25f), "");
+    }
   }
   FFGLViewportStruct sensible{0, 0, kWidth, kHeight};
   EXPECT_EQ(plugin.CallRecord(kResize, &sensible, instance), kSuccess);
