@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
-packages=(cmake g++ make pkg-config libglew-dev libegl-dev libgl-dev libgles-dev
+packages=(cmake g++ make libglew-dev libegl-dev libgl-dev libgles-dev
           libgl1-mesa-dri libegl-mesa0 libpng-dev libgtest-dev googletest)
 missing=()
 for p in "${packages[@]}"; do
