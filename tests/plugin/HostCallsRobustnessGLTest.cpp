@@ -18,16 +18,12 @@
 #include "GLProbe.h"
 #include "GLTest.h"
 #include "LoadedPlugin.h"
+#include "RawHost.h"
 
 namespace {
 
 using kivtest::LoadedPlugin;
 using namespace ffgl;
-
-const LoadedPlugin& Plugin() {
-  static LoadedPlugin plugin(kivtest::BuildPath("KIV_PLUGIN"));
-  return plugin;
-}
 
 // What a call must answer.
 enum class Answer {
@@ -129,90 +125,31 @@ class HostCallsRobustnessGLTest : public kivtest::GLTest {
  protected:
   void SetUp() override {
     kivtest::GLTest::SetUp();
-    ASSERT_TRUE(Plugin().valid()) << Plugin().error();
-    target_ = std::make_unique<kivtest::ProbeTarget>(kWidth, kHeight, GL_RGBA8);
-    std::vector<float> pixels(kWidth * kHeight * 4, 0.5f);
-    input_ = std::make_unique<kivtest::ProbeTexture>(kWidth, kHeight, pixels, GL_RGBA8);
-    inputRecord_ = {kWidth, kHeight, kWidth, kHeight, input_->id()};
-    host_.drawFramebuffer = host_.readFramebuffer = target_->framebuffer();
-    host_.viewport[2] = kWidth;
-    host_.viewport[3] = kHeight;
-    ffglhost::ApplyDefaultState(host_);
+    ASSERT_TRUE(plugin.valid()) << plugin.error();
+    host_ = std::make_unique<kivtest::RawHost>(kWidth, kHeight);
     beforePlugin_ = kivtest::GLObjectCensus::Take();
   }
   void TearDown() override {
-    for (FFInstanceID instance : instances_) plugin.CallValue(kDeInstantiateGL, 0, instance);
-    ffglhost::ApplyDefaultState({});
-    input_.reset();
-    target_.reset();
+    host_.reset();
     kivtest::GLTest::TearDown();
-  }
-
-  FFInstanceID Instantiate() {
-    FFGLViewportStruct viewport{0, 0, kWidth, kHeight};
-    FFMixed result = plugin.Call(kInstantiateGL, ffglhost::MixedPointer(&viewport));
-    EXPECT_EQ(ffglhost::CheckDefaultState(host_), "") << "after instantiate";
-    if (result.UIntValue == kFailure) return nullptr;
-    instances_.push_back(result.PointerValue);
-    return result.PointerValue;
-  }
-  uint32_t DeInstantiate(FFInstanceID instance) {
-    Forget(instance);
-    return plugin.CallValue(kDeInstantiateGL, 0, instance);
-  }
-  void Forget(FFInstanceID instance) {
-    for (auto i = instances_.begin(); i != instances_.end(); ++i)
-      if (*i == instance) {
-        instances_.erase(i);
-        return;
-      }
-  }
-  uint32_t Frame(FFInstanceID instance, ProcessOpenGLStruct* frame) {
-    const uint32_t result = plugin.CallRecord(kProcessOpenGL, frame, instance);
-    EXPECT_EQ(ffglhost::CheckDefaultState(host_), "") << "after a frame";
-    return result;
-  }
-  uint32_t Frame(FFInstanceID instance) {
-    FFGLTextureStruct* inputs[] = {&inputRecord_};
-    ProcessOpenGLStruct frame{1, inputs, target_->framebuffer()};
-    return Frame(instance, &frame);
-  }
-  void ClearHost(float value) {
-    glClearColor(value, value, value, value);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glClearColor(0, 0, 0, 0);
-  }
-  // Every texel of the host's framebuffer still holds the clear value.
-  std::string HostPictureChange(float cleared) {
-    const std::vector<float> texels = target_->read();
-    ffglhost::ApplyDefaultState(host_);  // reading back moved the host's bindings
-    for (size_t i = 0; i < texels.size(); ++i)
-      if (std::abs(texels[i] - cleared) > 0.01f)
-        return "texel " + std::to_string(i / 4) + " channel " + std::to_string(i % 4) + " is " +
-               std::to_string(texels[i]);
-    return "";
   }
 
   static constexpr uint32_t kWidth = 8;
   static constexpr uint32_t kHeight = 8;
-  const LoadedPlugin& plugin = Plugin();
-  std::unique_ptr<kivtest::ProbeTarget> target_;
-  std::unique_ptr<kivtest::ProbeTexture> input_;
-  FFGLTextureStruct inputRecord_{};
-  ffglhost::HostBindings host_;
+  const LoadedPlugin& plugin = kivtest::BuiltPlugin();
+  std::unique_ptr<kivtest::RawHost> host_;
   kivtest::GLObjectCensus beforePlugin_;
-  std::vector<FFInstanceID> instances_;
 };
 
 TEST_F(HostCallsRobustnessGLTest, EveryCodeWithNullZeroAndZeroedRecordInputs) {
-  FFInstanceID live = Instantiate();
+  FFInstanceID live = host_->Instantiate();
   ASSERT_NE(live, nullptr);
-  ASSERT_EQ(Frame(live), kSuccess);
+  ASSERT_EQ(host_->Frame(live), kSuccess);
   int unknownObject = 0;  // a handle the plug-in never gave out
   alignas(16) unsigned char record[64];
 
   enum class Handle { None, Unknown, Live };
-  ClearHost(0.25f);
+  host_->ClearHost(0.25f);
   for (const CodeRow& row : Codes()) {
     for (Handle handle : {Handle::None, Handle::Unknown, Handle::Live}) {
       for (bool withRecord : {false, true}) {
@@ -232,7 +169,7 @@ TEST_F(HostCallsRobustnessGLTest, EveryCodeWithNullZeroAndZeroedRecordInputs) {
           FFInstanceID instance = handle == Handle::None ? nullptr : handle == Handle::Unknown ? &unknownObject : live;
 
           const FFMixed result = plugin.Call(row.code, input, instance);
-          EXPECT_EQ(ffglhost::CheckDefaultState(host_), "");
+          EXPECT_EQ(ffglhost::CheckDefaultState(host_->bindings), "");
 
           Answer expected = withRecord ? row.withRecord : row.withZero;
           if (row.needsInstance && handle != Handle::Live) expected = Answer::Failure;
@@ -246,40 +183,40 @@ TEST_F(HostCallsRobustnessGLTest, EveryCodeWithNullZeroAndZeroedRecordInputs) {
             case Answer::NewInstance: {
               ASSERT_NE(result.UIntValue, kFailure);
               ASSERT_NE(result.PointerValue, nullptr);
-              instances_.push_back(result.PointerValue);
+              host_->Adopt(result.PointerValue);
               EXPECT_NE(result.PointerValue, live);
               // Created with a 0 x 0 viewport: it still renders a frame.
-              EXPECT_EQ(Frame(result.PointerValue), kSuccess);
-              ClearHost(0.25f);
-              EXPECT_EQ(DeInstantiate(result.PointerValue), kSuccess);
+              EXPECT_EQ(host_->Frame(result.PointerValue), kSuccess);
+              host_->ClearHost(0.25f);
+              EXPECT_EQ(host_->DeInstantiate(result.PointerValue), kSuccess);
               break;
             }
           }
           if (row.code == kDeInstantiateGL && handle == Handle::Live) {  // gone: a new live instance
-            Forget(live);
-            EXPECT_EQ(Frame(live), kFailure) << "a destroyed instance answered";
-            live = Instantiate();
+            host_->Forget(live);
+            EXPECT_EQ(host_->Frame(live), kFailure) << "a destroyed instance answered";
+            live = host_->Instantiate();
             ASSERT_NE(live, nullptr);
           }
-          EXPECT_EQ(HostPictureChange(0.25f), "") << "a call drew into the host's framebuffer";
+          EXPECT_EQ(host_->HostPictureChange(0.25f), "") << "a call drew into the host's framebuffer";
         }
       }
     }
   }
 
   // The live instance went through every call (a 0 x 0 resize included) and still renders.
-  EXPECT_EQ(Frame(live), kSuccess);
-  EXPECT_NE(HostPictureChange(0.25f), "") << "the frame drew nothing";
-  EXPECT_EQ(DeInstantiate(live), kSuccess);
-  EXPECT_EQ(ffglhost::CheckDefaultState(host_), "");
+  EXPECT_EQ(host_->Frame(live), kSuccess);
+  EXPECT_NE(host_->HostPictureChange(0.25f), "") << "the frame drew nothing";
+  EXPECT_EQ(host_->DeInstantiate(live), kSuccess);
+  EXPECT_EQ(ffglhost::CheckDefaultState(host_->bindings), "");
   EXPECT_EQ(kivtest::GLObjectCensus::Take().NewSince(beforePlugin_), "") << "left behind";
 }
 
 TEST_F(HostCallsRobustnessGLTest, FramesWithUnusableInputFailAndKeepTheHostPicture) {
-  FFInstanceID instance = Instantiate();
+  FFInstanceID instance = host_->Instantiate();
   ASSERT_NE(instance, nullptr);
   const auto with = [this](void (*change)(FFGLTextureStruct&)) {
-    FFGLTextureStruct texture = inputRecord_;
+    FFGLTextureStruct texture = host_->inputRecord;
     change(texture);
     return texture;
   };
@@ -298,30 +235,30 @@ TEST_F(HostCallsRobustnessGLTest, FramesWithUnusableInputFailAndKeepTheHostPictu
   for (size_t i = 0; i < std::size(textures); ++i) {
     SCOPED_TRACE(names[i]);
     FFGLTextureStruct* inputs[] = {&textures[i]};
-    ProcessOpenGLStruct frame{1, inputs, target_->framebuffer()};
-    ClearHost(0.25f);
-    EXPECT_EQ(Frame(instance, &frame), kFailure);
-    EXPECT_EQ(HostPictureChange(0.25f), "");
+    ProcessOpenGLStruct frame{1, inputs, host_->target().framebuffer()};
+    host_->ClearHost(0.25f);
+    EXPECT_EQ(host_->Frame(instance, &frame), kFailure);
+    EXPECT_EQ(host_->HostPictureChange(0.25f), "");
   }
-  FFGLTextureStruct* nullFirst[] = {nullptr, &inputRecord_};
+  FFGLTextureStruct* nullFirst[] = {nullptr, &host_->inputRecord};
   const struct {
     const char* name;
     ProcessOpenGLStruct frame;
   } records[] = {
-      {"null array", {1, nullptr, target_->framebuffer()}},
-      {"null first pointer", {2, nullFirst, target_->framebuffer()}},
-      {"no inputs", {0, nullFirst + 1, target_->framebuffer()}},
+      {"null array", {1, nullptr, host_->target().framebuffer()}},
+      {"null first pointer", {2, nullFirst, host_->target().framebuffer()}},
+      {"no inputs", {0, nullFirst + 1, host_->target().framebuffer()}},
   };
   for (auto r : records) {
     SCOPED_TRACE(r.name);
-    ClearHost(0.25f);
-    EXPECT_EQ(Frame(instance, &r.frame), kFailure);
-    EXPECT_EQ(HostPictureChange(0.25f), "");
+    host_->ClearHost(0.25f);
+    EXPECT_EQ(host_->Frame(instance, &r.frame), kFailure);
+    EXPECT_EQ(host_->HostPictureChange(0.25f), "");
   }
-  ClearHost(0.25f);
-  EXPECT_EQ(Frame(instance), kSuccess) << "a good frame after bad ones";
-  EXPECT_NE(HostPictureChange(0.25f), "");
-  EXPECT_EQ(DeInstantiate(instance), kSuccess);
+  host_->ClearHost(0.25f);
+  EXPECT_EQ(host_->Frame(instance), kSuccess) << "a good frame after bad ones";
+  EXPECT_NE(host_->HostPictureChange(0.25f), "");
+  EXPECT_EQ(host_->DeInstantiate(instance), kSuccess);
   EXPECT_EQ(kivtest::GLObjectCensus::Take().NewSince(beforePlugin_), "");
 }
 
@@ -329,7 +266,7 @@ TEST_F(HostCallsRobustnessGLTest, FramesWithUnusableInputFailAndKeepTheHostPictu
 // crash, leave a GL error or the context changed, or draw when it fails; a
 // sensible resize afterwards renders again.
 TEST_F(HostCallsRobustnessGLTest, OddViewportsNeverHurtTheHost) {
-  FFInstanceID instance = Instantiate();
+  FFInstanceID instance = host_->Instantiate();
   ASSERT_NE(instance, nullptr);
   const FFGLViewportStruct viewports[] = {
       {0, 0, 0, 0},           {0, 0, 1, 0xFFFFFFFFu}, {0, 0, 0xFFFFFFFFu, 1},
@@ -339,15 +276,15 @@ TEST_F(HostCallsRobustnessGLTest, OddViewportsNeverHurtTheHost) {
     SCOPED_TRACE(std::to_string(viewport.width) + " x " + std::to_string(viewport.height) + " at " +
                  std::to_string(viewport.x) + ", " + std::to_string(viewport.y));
     EXPECT_EQ(plugin.CallRecord(kResize, &viewport, instance), kSuccess);
-    ClearHost(0.25f);
-    if (Frame(instance) != kSuccess) {
-      EXPECT_EQ(HostPictureChange(0.25f), "");
+    host_->ClearHost(0.25f);
+    if (host_->Frame(instance) != kSuccess) {
+      EXPECT_EQ(host_->HostPictureChange(0.25f), "");
     }
   }
   FFGLViewportStruct sensible{0, 0, kWidth, kHeight};
   EXPECT_EQ(plugin.CallRecord(kResize, &sensible, instance), kSuccess);
-  EXPECT_EQ(Frame(instance), kSuccess);
-  EXPECT_EQ(DeInstantiate(instance), kSuccess);
+  EXPECT_EQ(host_->Frame(instance), kSuccess);
+  EXPECT_EQ(host_->DeInstantiate(instance), kSuccess);
   EXPECT_EQ(kivtest::GLObjectCensus::Take().NewSince(beforePlugin_), "");
 }
 

@@ -18,106 +18,47 @@
 #include "GLProbe.h"
 #include "GLTest.h"
 #include "LoadedPlugin.h"
+#include "RawHost.h"
 
 namespace {
 
 using kivtest::LoadedPlugin;
 using namespace ffgl;
 
-const LoadedPlugin& Plugin() {
-  static LoadedPlugin plugin(kivtest::BuildPath("KIV_PLUGIN"));
-  return plugin;
-}
-
 constexpr uint32_t kHue = 0;
 constexpr uint32_t kRenderScale = 21;
 
-// A host with its own framebuffer, viewport and input texture, in a context
-// of its own so that the object census starts from small names.
+// The strict host in a context of its own, so that the object census starts
+// from small names.
 class PluginGLTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(Plugin().valid()) << Plugin().error();
+    ASSERT_TRUE(plugin.valid()) << plugin.error();
     context_ = std::make_unique<ffglhost::EglContext>();
     ASSERT_TRUE(context_->valid()) << context_->error();
     std::string error;
     ASSERT_TRUE(ffglhost::LoadGLFunctions(&error)) << error;
     while (glGetError() != GL_NO_ERROR) {
     }
-    emptyContext_ = kivtest::GLObjectCensus::Take();
-    target_ = std::make_unique<kivtest::ProbeTarget>(kWidth, kHeight, GL_RGBA8);
-    std::vector<float> pixels(kWidth * kHeight * 4, 0.5f);
-    input_ = std::make_unique<kivtest::ProbeTexture>(kWidth, kHeight, pixels, GL_RGBA8);
-    host_.drawFramebuffer = host_.readFramebuffer = target_->framebuffer();
-    host_.viewport[2] = kWidth;
-    host_.viewport[3] = kHeight;
-    ffglhost::ApplyDefaultState(host_);
+    host_ = std::make_unique<kivtest::RawHost>(16, 8);
     beforePlugin_ = kivtest::GLObjectCensus::Take();
-    inputRecord_ = {kWidth, kHeight, kWidth, kHeight, input_->id()};
   }
   void TearDown() override {
-    for (FFInstanceID instance : instances_) plugin.CallValue(kDeInstantiateGL, 0, instance);
     if (!context_ || !context_->valid()) return;
-    ffglhost::ApplyDefaultState({});
-    input_.reset();
-    target_.reset();
+    host_.reset();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     context_.reset();
     kivtest::SharedContext().makeCurrent();
   }
 
-  FFInstanceID Instantiate() {
-    FFGLViewportStruct viewport{0, 0, kWidth, kHeight};
-    FFMixed result = plugin.Call(kInstantiateGL, ffglhost::MixedPointer(&viewport));
-    EXPECT_EQ(ffglhost::CheckDefaultState(host_), "") << "after instantiate";
-    if (result.UIntValue == kFailure) return nullptr;
-    instances_.push_back(result.PointerValue);
-    return result.PointerValue;
-  }
-  uint32_t DeInstantiate(FFInstanceID instance) {
-    instances_.erase(std::remove(instances_.begin(), instances_.end(), instance), instances_.end());
-    const uint32_t result = plugin.CallValue(kDeInstantiateGL, 0, instance);
-    EXPECT_EQ(ffglhost::CheckDefaultState(host_), "") << "after de-instantiate";
-    return result;
-  }
-  uint32_t Frame(FFInstanceID instance, ProcessOpenGLStruct* frame) {
-    const uint32_t result = plugin.CallRecord(kProcessOpenGL, frame, instance);
-    EXPECT_EQ(ffglhost::CheckDefaultState(host_), "") << "after a frame";
-    return result;
-  }
-  uint32_t Frame(FFInstanceID instance) {
-    FFGLTextureStruct* inputs[] = {&inputRecord_};
-    ProcessOpenGLStruct frame{1, inputs, target_->framebuffer()};
-    return Frame(instance, &frame);
-  }
-  uint32_t Set(FFInstanceID instance, uint32_t index, float value) {
-    SetParameterStruct set{index, ffglhost::MixedValue(ffglhost::BitsFromFloat(value))};
-    return plugin.CallRecord(kSetParameter, &set, instance);
-  }
-  float Get(FFInstanceID instance, uint32_t index) {
-    return ffglhost::FloatFromBits(plugin.CallValue(kGetParameter, index, instance));
-  }
-  void ClearHost(float value) {
-    glClearColor(value, value, value, value);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glClearColor(0, 0, 0, 0);
-  }
-
-  static constexpr uint32_t kWidth = 16;
-  static constexpr uint32_t kHeight = 8;
-  const LoadedPlugin& plugin = Plugin();
+  const LoadedPlugin& plugin = kivtest::BuiltPlugin();
   std::unique_ptr<ffglhost::EglContext> context_;
-  std::unique_ptr<kivtest::ProbeTarget> target_;
-  std::unique_ptr<kivtest::ProbeTexture> input_;
-  FFGLTextureStruct inputRecord_{};
-  ffglhost::HostBindings host_;
-  kivtest::GLObjectCensus emptyContext_;
+  std::unique_ptr<kivtest::RawHost> host_;
   kivtest::GLObjectCensus beforePlugin_;
-  std::vector<FFInstanceID> instances_;
 };
 
 TEST_F(PluginGLTest, LifecycleLeavesDefaultStateAndNoObjects) {
-  FFInstanceID instance = Instantiate();
+  FFInstanceID instance = host_->Instantiate();
   ASSERT_NE(instance, nullptr);
   EXPECT_NE(kivtest::GLObjectCensus::Take().NewSince(beforePlugin_), "") << "instantiation made no GL object";
   for (int i = 0; i < 3; ++i) {
@@ -125,41 +66,41 @@ TEST_F(PluginGLTest, LifecycleLeavesDefaultStateAndNoObjects) {
     ASSERT_EQ(plugin.CallRecord(kSetTime, &seconds, instance), kSuccess);
     SetBeatInfoStruct beat{128.0f, 0.3f * i};
     ASSERT_EQ(plugin.CallRecord(kSetBeatInfo, &beat, instance), kSuccess);
-    EXPECT_EQ(Frame(instance), kSuccess) << "frame " << i;
+    EXPECT_EQ(host_->Frame(instance), kSuccess) << "frame " << i;
   }
-  EXPECT_EQ(DeInstantiate(instance), kSuccess);
+  EXPECT_EQ(host_->DeInstantiate(instance), kSuccess);
   EXPECT_EQ(kivtest::GLObjectCensus::Take().NewSince(beforePlugin_), "");
 }
 
 TEST_F(PluginGLTest, TwoInstancesShareProgramsButNotValues) {
-  FFInstanceID first = Instantiate();
+  FFInstanceID first = host_->Instantiate();
   ASSERT_NE(first, nullptr);
   const size_t programsOfOne = kivtest::GLObjectCensus::Take().Count("program");
-  FFInstanceID second = Instantiate();
+  FFInstanceID second = host_->Instantiate();
   ASSERT_NE(second, nullptr);
   EXPECT_NE(first, second);
   EXPECT_EQ(kivtest::GLObjectCensus::Take().Count("program"), programsOfOne);
 
-  EXPECT_EQ(Set(first, kHue, 0.25f), kSuccess);
-  EXPECT_EQ(Get(first, kHue), 0.25f);
-  EXPECT_EQ(Get(second, kHue), 0.78f);
-  EXPECT_EQ(Frame(first), kSuccess);
-  EXPECT_EQ(Frame(second), kSuccess);
+  EXPECT_EQ(host_->Set(first, kHue, 0.25f), kSuccess);
+  EXPECT_EQ(host_->Get(first, kHue), 0.25f);
+  EXPECT_EQ(host_->Get(second, kHue), 0.78f);
+  EXPECT_EQ(host_->Frame(first), kSuccess);
+  EXPECT_EQ(host_->Frame(second), kSuccess);
 
-  EXPECT_EQ(DeInstantiate(first), kSuccess);
-  EXPECT_EQ(Frame(second), kSuccess) << "the shared program went with the first instance";
-  EXPECT_EQ(DeInstantiate(second), kSuccess);
+  EXPECT_EQ(host_->DeInstantiate(first), kSuccess);
+  EXPECT_EQ(host_->Frame(second), kSuccess) << "the shared program went with the first instance";
+  EXPECT_EQ(host_->DeInstantiate(second), kSuccess);
   EXPECT_EQ(kivtest::GLObjectCensus::Take().NewSince(beforePlugin_), "");
 }
 
 TEST_F(PluginGLTest, FramesWithoutAUsableInputFailAndDrawNothing) {
-  FFInstanceID instance = Instantiate();
+  FFInstanceID instance = host_->Instantiate();
   ASSERT_NE(instance, nullptr);
-  FFGLTextureStruct noTexture = inputRecord_;
+  FFGLTextureStruct noTexture = host_->inputRecord;
   noTexture.Handle = 0;
-  FFGLTextureStruct noWidth = inputRecord_;
+  FFGLTextureStruct noWidth = host_->inputRecord;
   noWidth.Width = 0;
-  FFGLTextureStruct noHardwareHeight = inputRecord_;
+  FFGLTextureStruct noHardwareHeight = host_->inputRecord;
   noHardwareHeight.HardwareHeight = 0;
   FFGLTextureStruct* missingEntry[] = {nullptr};
   FFGLTextureStruct* handleZero[] = {&noTexture};
@@ -178,21 +119,21 @@ TEST_F(PluginGLTest, FramesWithoutAUsableInputFailAndDrawNothing) {
   };
   for (auto c : cases) {
     SCOPED_TRACE(c.name);
-    ClearHost(0.25f);
-    EXPECT_EQ(Frame(instance, &c.frame), kFailure);
-    const kivtest::RGBA pixel = target_->at(3, 3);
+    host_->ClearHost(0.25f);
+    EXPECT_EQ(host_->Frame(instance, &c.frame), kFailure);
+    const kivtest::RGBA pixel = host_->target().at(3, 3);
     EXPECT_NEAR(pixel[0], 0.25f, 0.01f) << "the host's picture changed";
     EXPECT_NEAR(pixel[3], 0.25f, 0.01f);
-    ffglhost::ApplyDefaultState(host_);
+    ffglhost::ApplyDefaultState(host_->bindings);
   }
   EXPECT_EQ(plugin.CallRecord(kProcessOpenGL, nullptr, instance), kFailure);
-  EXPECT_EQ(Frame(instance), kSuccess) << "a good frame after bad ones";
+  EXPECT_EQ(host_->Frame(instance), kSuccess) << "a good frame after bad ones";
 }
 
 TEST_F(PluginGLTest, ParameterCallsOnAnInstance) {
-  FFInstanceID instance = Instantiate();
+  FFInstanceID instance = host_->Instantiate();
   ASSERT_NE(instance, nullptr);
-  EXPECT_EQ(Get(instance, kRenderScale), 0.0f);
+  EXPECT_EQ(host_->Get(instance, kRenderScale), 0.0f);
 
   // Option lists store the index they are given; beyond the list, below 0 or NaN: 0.
   const struct {
@@ -201,17 +142,17 @@ TEST_F(PluginGLTest, ParameterCallsOnAnInstance) {
   } options[] = {{2.0f, 2.0f},   {3.5f, 3.5f}, {4.0f, 0.0f},     {-1.0f, 0.0f},
                  {-0.25f, 0.0f}, {NAN, 0.0f},  {INFINITY, 0.0f}, {1.0f, 1.0f}};
   for (const auto& o : options) {
-    EXPECT_EQ(Set(instance, kRenderScale, o.set), kSuccess) << o.set;
-    EXPECT_EQ(Get(instance, kRenderScale), o.stored) << o.set;
+    EXPECT_EQ(host_->Set(instance, kRenderScale, o.set), kSuccess) << o.set;
+    EXPECT_EQ(host_->Get(instance, kRenderScale), o.stored) << o.set;
   }
 
   // Ranged floats store what they are given, out of range included; a value
   // that is not finite is refused and the old value stays.
-  EXPECT_EQ(Set(instance, kHue, 7.5f), kSuccess);
-  EXPECT_EQ(Get(instance, kHue), 7.5f);
-  EXPECT_EQ(Set(instance, kHue, NAN), kFailure);
-  EXPECT_EQ(Set(instance, kHue, -INFINITY), kFailure);
-  EXPECT_EQ(Get(instance, kHue), 7.5f);
+  EXPECT_EQ(host_->Set(instance, kHue, 7.5f), kSuccess);
+  EXPECT_EQ(host_->Get(instance, kHue), 7.5f);
+  EXPECT_EQ(host_->Set(instance, kHue, NAN), kFailure);
+  EXPECT_EQ(host_->Set(instance, kHue, -INFINITY), kFailure);
+  EXPECT_EQ(host_->Get(instance, kHue), 7.5f);
 
   // Display: "%f" cut to 16 characters.
   const struct {
@@ -219,7 +160,7 @@ TEST_F(PluginGLTest, ParameterCallsOnAnInstance) {
     const char* shown;
   } displays[] = {{0.78f, "0.780000"}, {1e12f, "999999995904.000"}, {-3.5f, "-3.500000"}};
   for (const auto& d : displays) {
-    ASSERT_EQ(Set(instance, kHue, d.value), kSuccess);
+    ASSERT_EQ(host_->Set(instance, kHue, d.value), kSuccess);
     const auto* text =
         static_cast<const char*>(plugin.Call(kGetParameterDisplay, ffglhost::MixedValue(kHue), instance).PointerValue);
     ASSERT_NE(text, nullptr);
@@ -228,19 +169,19 @@ TEST_F(PluginGLTest, ParameterCallsOnAnInstance) {
 
   // Out of range: failure and no change anywhere.
   const uint32_t count = plugin.CallValue(kGetNumParameters);
-  EXPECT_EQ(Set(instance, count, 0.5f), kFailure);
+  EXPECT_EQ(host_->Set(instance, count, 0.5f), kFailure);
   EXPECT_EQ(plugin.CallValue(kGetParameter, count, instance), kFailure);
   EXPECT_EQ(plugin.CallValue(kGetParameterDisplay, count, instance), kFailure);
   EXPECT_EQ(plugin.CallRecord(kSetParameter, nullptr, instance), kFailure);
-  EXPECT_EQ(Get(instance, kHue), -3.5f);
+  EXPECT_EQ(host_->Get(instance, kHue), -3.5f);
 
   EXPECT_EQ(plugin.CallValue(kGetInputStatus, 0, instance), 1u);
   EXPECT_EQ(plugin.CallValue(kGetInputStatus, 1, instance), kFailure);
-  EXPECT_EQ(Frame(instance), kSuccess);
+  EXPECT_EQ(host_->Frame(instance), kSuccess);
 }
 
 TEST_F(PluginGLTest, HostInformationCalls) {
-  FFInstanceID instance = Instantiate();
+  FFInstanceID instance = host_->Instantiate();
   ASSERT_NE(instance, nullptr);
   double seconds = 12.5;
   double notANumber = NAN;
@@ -276,21 +217,21 @@ TEST_F(PluginGLTest, HostInformationCalls) {
   EXPECT_EQ(plugin.CallValue(kEnablePluginCap, kCapTopLeftTextureOrientation, instance), kFailure);
   SetElementValueStruct element{kRenderScale, 1, ffglhost::MixedValue(ffglhost::BitsFromFloat(7.0f))};
   EXPECT_EQ(plugin.CallRecord(kSetElementValue, &element, instance), kFailure);
-  EXPECT_EQ(Frame(instance), kSuccess);
+  EXPECT_EQ(host_->Frame(instance), kSuccess);
 }
 
 TEST_F(PluginGLTest, DeInstantiationIsOncePerInstance) {
-  FFInstanceID instance = Instantiate();
+  FFInstanceID instance = host_->Instantiate();
   ASSERT_NE(instance, nullptr);
-  EXPECT_EQ(DeInstantiate(instance), kSuccess);
-  EXPECT_EQ(DeInstantiate(instance), kFailure);
-  EXPECT_EQ(Frame(instance), kFailure) << "a destroyed instance still answered";
-  EXPECT_EQ(DeInstantiate(nullptr), kFailure);
+  EXPECT_EQ(host_->DeInstantiate(instance), kSuccess);
+  EXPECT_EQ(host_->DeInstantiate(instance), kFailure);
+  EXPECT_EQ(host_->Frame(instance), kFailure) << "a destroyed instance still answered";
+  EXPECT_EQ(host_->DeInstantiate(nullptr), kFailure);
 }
 
 TEST_F(PluginGLTest, FailedInstantiationLeavesNothing) {
   EXPECT_EQ(plugin.CallRecord(kInstantiateGL, nullptr), kFailure);
-  EXPECT_EQ(ffglhost::CheckDefaultState(host_), "");
+  EXPECT_EQ(ffglhost::CheckDefaultState(host_->bindings), "");
   EXPECT_EQ(kivtest::GLObjectCensus::Take().NewSince(beforePlugin_), "");
 }
 
@@ -298,11 +239,11 @@ TEST_F(PluginGLTest, LogCallbackIsNeverCalled) {
   static int calls = 0;
   calls = 0;
   plugin.setLogCallback()([](char*) { ++calls; });
-  FFInstanceID instance = Instantiate();
+  FFInstanceID instance = host_->Instantiate();
   ASSERT_NE(instance, nullptr);
-  EXPECT_EQ(Frame(instance), kSuccess);
-  EXPECT_EQ(Set(instance, kHue, NAN), kFailure);
-  EXPECT_EQ(DeInstantiate(instance), kSuccess);
+  EXPECT_EQ(host_->Frame(instance), kSuccess);
+  EXPECT_EQ(host_->Set(instance, kHue, NAN), kFailure);
+  EXPECT_EQ(host_->DeInstantiate(instance), kSuccess);
   plugin.setLogCallback()(nullptr);
   EXPECT_EQ(calls, 0);
 }
