@@ -69,11 +69,11 @@ TEST_F(MemoryTrailsGLTest, EchoTrailsShowTheCapturedFramesNewestFirst) {
 TEST_F(MemoryTrailsGLTest, PaintStaysWhereThePersonStood) {
   StrictHost host(kSize, kSize, PluginPath());
   OnlyFeature(host, "Paint");
-  for (int frame = 0; frame < 8; ++frame) ASSERT_TRUE(host.Process(FigureAt(24), 0.1 * frame));
-  ASSERT_TRUE(host.Process(FigureAt(60), 0.8));
+  for (int frame = 0; frame < 6; ++frame) ASSERT_TRUE(host.Process(FigureAt(24), 0.1 * frame));
+  ASSERT_TRUE(host.Process(FigureAt(60), 0.6));
   const Image out = host.output();
   const uint8_t* paint = out.pixel(30, kRow);
-  EXPECT_GT(paint[3], 150) << "painted over about a second";
+  EXPECT_GT(paint[3], 150) << "painted in half a second";
   EXPECT_LT(paint[3], 230);
   EXPECT_NEAR(paint[0], paint[3], 3) << "amber paint";
   EXPECT_NEAR(paint[1], 0.6 * paint[3], 4);
