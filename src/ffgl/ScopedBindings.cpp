@@ -29,6 +29,10 @@ ScopedFBOBinding::ScopedFBOBinding(GLuint framebuffer) {
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead_);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
 }
+ScopedFBOBinding::ScopedFBOBinding(GLuint framebuffer, GLuint restoreTo)
+    : previousDraw_(static_cast<GLint>(restoreTo)), previousRead_(static_cast<GLint>(restoreTo)) {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+}
 ScopedFBOBinding::~ScopedFBOBinding() {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw_));
   glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead_));
@@ -37,6 +41,10 @@ ScopedFBOBinding::~ScopedFBOBinding() {
 ScopedViewport::ScopedViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
   glGetIntegerv(GL_VIEWPORT, previous_);
   glViewport(x, y, width, height);
+}
+ScopedViewport::ScopedViewport(const Viewport& viewport, const Viewport& restoreTo)
+    : previous_{restoreTo.x, restoreTo.y, restoreTo.width, restoreTo.height} {
+  glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
 }
 ScopedViewport::~ScopedViewport() { glViewport(previous_[0], previous_[1], previous_[2], previous_[3]); }
 

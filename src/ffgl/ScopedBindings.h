@@ -13,6 +13,14 @@
 
 namespace ffglex {
 
+// A viewport rectangle, as glViewport takes it.
+struct Viewport {
+  GLint x = 0;
+  GLint y = 0;
+  GLsizei width = 0;
+  GLsizei height = 0;
+};
+
 // Program in use; undo: no program.
 class ScopedShaderBinding {
  public:
@@ -63,10 +71,13 @@ class ScopedTextureUnitBinding {
 };
 
 // A framebuffer for drawing and reading; remembers the draw and the read
-// framebuffer bound before and restores both.
+// framebuffer bound before and restores both. A caller that knows what to
+// restore (a pass knows the host's framebuffer from the frame record) names
+// it, and the binding asks GL nothing: a state query stalls a threaded driver.
 class ScopedFBOBinding {
  public:
   explicit ScopedFBOBinding(GLuint framebuffer);
+  ScopedFBOBinding(GLuint framebuffer, GLuint restoreTo);
   ~ScopedFBOBinding();
   ScopedFBOBinding(const ScopedFBOBinding&) = delete;
   ScopedFBOBinding& operator=(const ScopedFBOBinding&) = delete;
@@ -76,10 +87,11 @@ class ScopedFBOBinding {
   GLint previousRead_ = 0;
 };
 
-// A viewport; restores the one current before.
+// A viewport; restores the one current before, or the one named.
 class ScopedViewport {
  public:
   ScopedViewport(GLint x, GLint y, GLsizei width, GLsizei height);
+  ScopedViewport(const Viewport& viewport, const Viewport& restoreTo);
   ~ScopedViewport();
   ScopedViewport(const ScopedViewport&) = delete;
   ScopedViewport& operator=(const ScopedViewport&) = delete;

@@ -117,16 +117,17 @@ class FXBase : public ffglqs::Effect {
   // Frame pipeline (FXBaseGL.cpp and one file per pass group). Each pass is
   // one function; its inputs, target and uniforms stand at its top.
   bool CompileFrameworkPrograms();
+  void CompileOnDemandPrograms();
   bool EnsureFieldTargets(kivfx::PixelSize fieldSize);
   bool DecideStabGroup(const kivfx::FrameValues& frame);  // whether the group runs
   void RunStabGroup(kivfx::FrameValues& frame);           // replaces the frame's current input
   bool EnsureStabilisedInputPair(kivfx::PixelSize size);
   bool EnsureRevealPair();
   void InputStabilisationPass(kivfx::FrameValues& frame);
-  void RevealPass();
+  void RevealPass(const kivfx::FrameValues& frame);
   void RunFieldsGroup(const kivfx::FrameValues& frame);
   void MaskPass(const kivfx::FrameValues& frame);
-  void HorizontalBlurPass();
+  void HorizontalBlurPass(const kivfx::FrameValues& frame);
   void VerticalBlurPass(const kivfx::FrameValues& frame);
   void FieldSmoothingPass(const kivfx::FrameValues& frame);
   void MotionFieldPass(const kivfx::FrameValues& frame);

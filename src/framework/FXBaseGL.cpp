@@ -11,7 +11,11 @@ using kivfx::FrameValues;
 using kivfx::MainPassCase;
 using kivfx::PassGroup;
 
-FFResult FXBase::Init() { return CompileFrameworkPrograms() ? ffgl::kSuccess : ffgl::kFailure; }
+FFResult FXBase::Init() {
+  if (!CompileFrameworkPrograms()) return ffgl::kFailure;
+  CompileOnDemandPrograms();
+  return ffgl::kSuccess;
+}
 
 // In this order; the first failure ends it (the SDK's release then runs Clean).
 bool FXBase::CompileFrameworkPrograms() {
@@ -32,6 +36,15 @@ bool FXBase::CompileFrameworkPrograms() {
          (!config.genericInertia || pass(programs_.inertia, kInertiaFS));
 }
 
+// The copy (scaled drawing) and reveal programs serve features that a
+// parameter switches on: made now, so that no frame compiles. A failure
+// switches only that feature off until the GL release, as in the frame.
+void FXBase::CompileOnDemandPrograms() {
+  if (!programs_.copy.IsReady() && !programs_.copy.CompileProgram(kQuadVS, kCopyFS)) pipeline_.copyFailed = true;
+  if (config.motionReveal && !programs_.reveal.IsReady() && !programs_.reveal.CompileProgram(kQuadVS, kRevealFS))
+    pipeline_.revealFailed = true;
+}
+
 FFResult FXBase::Render(ProcessOpenGLStruct* process) {
   const FFGLTextureStruct* input = ffglqs::Effect::UsableInput(process);
   if (input == nullptr) return ffgl::kFailure;
@@ -41,6 +54,7 @@ FFResult FXBase::Render(ProcessOpenGLStruct* process) {
   const kivfx::Viewport host = kivfx::CurrentViewport();
   PerfFrameBegin();
   FrameValues frame = PlanFrame(*input, host);
+  frame.hostFramebuffer = process->HostFBO;
   pipeline_.lastFrame = {};
 
   PassTimerBegin(PassGroup::Stab);

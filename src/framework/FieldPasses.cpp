@@ -10,7 +10,7 @@ using kivfx::PassOutput;
 
 void FXBase::RunFieldsGroup(const FrameValues& frame) {
   MaskPass(frame);
-  HorizontalBlurPass();
+  HorizontalBlurPass(frame);
   VerticalBlurPass(frame);
   FieldSmoothingPass(frame);
   if (config.frameworkMotion) MotionFieldPass(frame);
@@ -26,7 +26,7 @@ void FXBase::RunFieldsGroup(const FrameValues& frame) {
 
 // In: the current input. Out: the first field target (r mask, a luma).
 void FXBase::MaskPass(const FrameValues& frame) {
-  DrawPass(programs_.mask, quad, PassOutput::Into(pipeline_.fields.first), {{"inputTexture", 0, frame.currentInput}},
+  DrawPass(programs_.mask, quad, PassOutput::Into(pipeline_.fields.first, frame.Host()), {{"inputTexture", 0, frame.currentInput}},
            {{"maxUV", frame.maxUV},
             {"fieldTexel", frame.fieldTexel},
             {"maskMode", frame.maskMode},
@@ -34,16 +34,16 @@ void FXBase::MaskPass(const FrameValues& frame) {
 }
 
 // In: the first field target. Out: the second, blurred along x into g and b.
-void FXBase::HorizontalBlurPass() {
+void FXBase::HorizontalBlurPass(const FrameValues& frame) {
   kivfx::FieldTargets& fields = pipeline_.fields;
-  DrawPass(programs_.blur, quad, PassOutput::Into(fields.second), {{"src", 0, fields.first.GetTexture()}},
+  DrawPass(programs_.blur, quad, PassOutput::Into(fields.second, frame.Host()), {{"src", 0, fields.first.GetTexture()}},
            {{"dir", 1.0f / static_cast<float>(kivfx::kFieldWidth), 0.0f}, {"passIndex", 0.0f}});
 }
 
 // In: the second field target. Out: the first, g and b blurred along y.
 void FXBase::VerticalBlurPass(const FrameValues& frame) {
   kivfx::FieldTargets& fields = pipeline_.fields;
-  DrawPass(programs_.blur, quad, PassOutput::Into(fields.first), {{"src", 0, fields.second.GetTexture()}},
+  DrawPass(programs_.blur, quad, PassOutput::Into(fields.first, frame.Host()), {{"src", 0, fields.second.GetTexture()}},
            {{"dir", 0.0f, frame.fieldTexel.y}, {"passIndex", 1.0f}});
 }
 
@@ -51,7 +51,7 @@ void FXBase::VerticalBlurPass(const FrameValues& frame) {
 void FXBase::FieldSmoothingPass(const FrameValues& frame) {
   kivfx::PingPong& maskField = pipeline_.fields.maskField;
   kivfx::WarmUpCounter& warmUp = pipeline_.warmUps.field;
-  DrawPass(programs_.fieldSmoothing, quad, PassOutput::Into(maskField.Next()),
+  DrawPass(programs_.fieldSmoothing, quad, PassOutput::Into(maskField.Next(), frame.Host()),
            {{"curTex", 0, pipeline_.fields.first.GetTexture()}, {"prevTex", 1, maskField.Newest().GetTexture()}},
            {{"amin", kivfx::FieldSmoothingAmin(frame.edgeSmooth, frame.retention)}, {"warm", warmUp.Warm()}});
   maskField.Flip();
@@ -62,7 +62,7 @@ void FXBase::FieldSmoothingPass(const FrameValues& frame) {
 void FXBase::MotionFieldPass(const FrameValues& frame) {
   kivfx::PingPong& motionField = pipeline_.fields.motionField;
   kivfx::WarmUpCounter& warmUp = pipeline_.warmUps.motion;
-  DrawPass(programs_.motion, quad, PassOutput::Into(motionField.Next()),
+  DrawPass(programs_.motion, quad, PassOutput::Into(motionField.Next(), frame.Host()),
            {{"inputTexture", 0, frame.currentInput}, {"prevTex", 1, motionField.Newest().GetTexture()}},
            {{"maxUV", frame.maxUV},
             {"fieldTexel", frame.fieldTexel},
@@ -81,7 +81,7 @@ void FXBase::MotionFieldPass(const FrameValues& frame) {
 void FXBase::PhysicsPass(const FrameValues& frame) {
   kivfx::PhysicsPairs& pairs = pipeline_.fields.physics;
   kivfx::WarmUpCounter& warmUp = pipeline_.warmUps.physics;
-  DrawPass(programs_.physics, quad, PassOutput::Into(pairs.NextOutput()),
+  DrawPass(programs_.physics, quad, PassOutput::Into(pairs.NextOutput(), frame.Host()),
            {{"fieldTex", 0, pipeline_.fields.maskField.Newest().GetTexture()},
             {"physTex", 1, pairs.NewestPhysics().GetTexture()},
             {"physVTex", 2, pairs.NewestSpring().GetTexture()}},
@@ -96,7 +96,7 @@ void FXBase::PhysicsPass(const FrameValues& frame) {
 // In: the newest physics picture. Out: the inertia target, the displacement
 // low-passed once at field size instead of per output pixel.
 void FXBase::InertiaLowPass(const FrameValues& frame) {
-  DrawPass(programs_.inertia, quad, PassOutput::Into(pipeline_.fields.inertia),
+  DrawPass(programs_.inertia, quad, PassOutput::Into(pipeline_.fields.inertia, frame.Host()),
            {{"physTex", 0, pipeline_.fields.physics.NewestPhysics().GetTexture()}},
            {{"aspYX", kivfx::AspectYX(frame.host.width, frame.host.height)}});
   pipeline_.lastFrame.inertiaLowPass = true;

@@ -41,8 +41,8 @@ void FXBase::MainPass(const FrameValues& frame, MainPassCase where) {
   std::optional<ffglex::ScopedFBOBinding> target;
   std::optional<ffglex::ScopedViewport> viewport;
   if (offscreen != nullptr) {
-    target.emplace(offscreen->GetGLID());
-    viewport.emplace(0, 0, frame.renderSize.width, frame.renderSize.height);
+    target.emplace(offscreen->GetGLID(), frame.hostFramebuffer);
+    viewport.emplace(kivfx::Viewport{0, 0, frame.renderSize.width, frame.renderSize.height}, frame.host);
     kivfx::ClearBoundFramebuffer();
   } else {
     kivfx::SetViewport(frame.host);
@@ -88,6 +88,6 @@ void FXBase::BindMainPassInputs(const FrameValues& frame, kivfx::ScopedPassInput
 // In: the scale target. Out: the host's framebuffer inside the host viewport;
 // the texture's linear filter does the up-scaling.
 void FXBase::BlitPass(const FrameValues& frame) {
-  kivfx::DrawPass(programs_.copy, quad, kivfx::PassOutput::IntoHost(frame.host),
+  kivfx::DrawPass(programs_.copy, quad, kivfx::PassOutput::IntoHost(frame.Host()),
                   {{"src", 0, pipeline_.scaleSlot.Target()->GetTexture()}}, {});
 }

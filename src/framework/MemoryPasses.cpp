@@ -19,9 +19,9 @@ kivfx::Float2 TexelOf(const ffglex::FFGLFBO& target) {
 // `resolution` wins). Every binding is undone in reverse order.
 template <class SetInputs>
 void DrawEffectStage(const ffglqs::Plugin& effect, ffglex::FFGLShader& program, const ffglex::FFGLScreenQuad& quad,
-                     const ffglex::FFGLFBO& target, SetInputs setInputs) {
-  ffglex::ScopedFBOBinding output(target.GetGLID());
-  ffglex::ScopedViewport viewport(0, 0, target.GetWidth(), target.GetHeight());
+                     const ffglex::FFGLFBO& target, const kivfx::HostBindings& host, SetInputs setInputs) {
+  ffglex::ScopedFBOBinding output(target.GetGLID(), host.framebuffer);
+  ffglex::ScopedViewport viewport(kivfx::Viewport{0, 0, target.GetWidth(), target.GetHeight()}, host.viewport);
   ffglex::ScopedShaderBinding bound(program.GetGLID());
   kivfx::ScopedPassInputs inputs(program);
   effect.SendDefaultUniforms(program);
@@ -53,7 +53,7 @@ void FXBase::CaptureEcho(const FrameValues& frame) {
   const float interval = kivfx::EchoInterval(ParamValue("Delay"), config.historyInterval);
   pipeline_.lastFrame.echoCaptures = pipeline_.memory.CaptureEcho(
       config.historyFrames, size, hostTime, interval, [&](const ffglex::FFGLFBO& slot) {
-        kivfx::DrawPass(programs_.echoCopy, quad, kivfx::PassOutput::Into(slot),
+        kivfx::DrawPass(programs_.echoCopy, quad, kivfx::PassOutput::Into(slot, frame.Host()),
                         {{"inputTexture", 0, frame.currentInput}}, {{"maxUV", frame.maxUV}});
       });
   kivfx::SetViewport(frame.host);
@@ -68,7 +68,7 @@ void FXBase::PrePass(const FrameValues& frame) {
   if (!memory.EnsurePreTarget(size, kivfx::PreFormat(fixed))) return;
   const ffglex::FFGLFBO& target = *memory.PreTarget();
   ffglex::FFGLShader& program = programs_.pre;
-  DrawEffectStage(*this, program, quad, target, [&](kivfx::ScopedPassInputs& inputs) {
+  DrawEffectStage(*this, program, quad, target, frame.Host(), [&](kivfx::ScopedPassInputs& inputs) {
     program.Set("resolution", static_cast<float>(frame.renderSize.width), static_cast<float>(frame.renderSize.height));
     BindFrameInputs(program, inputs, frame, pipeline_.fields, config.frameworkMotion, beatCounter.Peek(barPhase));
     const kivfx::Float2 texel = TexelOf(target);
@@ -89,7 +89,7 @@ void FXBase::StatePasses(const FrameValues& frame) {
   const ffglex::FFGLFBO* pre = config.preEnabled ? memory.PreTarget() : nullptr;
   ffglex::FFGLShader& program = programs_.state;
   for (int i = 0; i < config.stateIterations; ++i) {
-    DrawEffectStage(*this, program, quad, pair.Next(), [&](kivfx::ScopedPassInputs& inputs) {
+    DrawEffectStage(*this, program, quad, pair.Next(), frame.Host(), [&](kivfx::ScopedPassInputs& inputs) {
       program.Set("stateIter", static_cast<GLint>(i));
       // The host viewport's size, not the state pair's.
       program.Set("resolution", static_cast<float>(frame.host.width), static_cast<float>(frame.host.height));

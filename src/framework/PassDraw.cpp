@@ -34,9 +34,22 @@ PassOutput PassOutput::Into(const TwoTargetFramebuffer& targets) {
   return output;
 }
 
-PassOutput PassOutput::IntoHost(const Viewport& hostViewport) {
+PassOutput PassOutput::Into(const ffglex::FFGLFBO& target, const HostBindings& host) {
+  PassOutput output = Into(target);
+  output.restore = host;
+  return output;
+}
+
+PassOutput PassOutput::Into(const TwoTargetFramebuffer& targets, const HostBindings& host) {
+  PassOutput output = Into(targets);
+  output.restore = host;
+  return output;
+}
+
+PassOutput PassOutput::IntoHost(const HostBindings& host) {
   PassOutput output;
-  output.viewport = hostViewport;
+  output.viewport = host.viewport;
+  output.restore = host;
   return output;
 }
 
@@ -49,9 +62,15 @@ void ScopedPassInputs::Bind(const char* sampler, GLuint unit, GLuint texture) {
 void DrawPass(ffglex::FFGLShader& program, const ffglex::FFGLScreenQuad& quad, const PassOutput& output,
               std::initializer_list<PassInput> inputs, std::initializer_list<PassValue> values) {
   std::optional<ffglex::ScopedFBOBinding> target;
-  if (output.bindsFramebuffer) target.emplace(output.framebuffer);
+  std::optional<ffglex::ScopedViewport> viewport;
   const Viewport& v = output.viewport;
-  ffglex::ScopedViewport viewport(v.x, v.y, v.width, v.height);
+  if (output.restore) {
+    if (output.bindsFramebuffer) target.emplace(output.framebuffer, output.restore->framebuffer);
+    viewport.emplace(v, output.restore->viewport);
+  } else {
+    if (output.bindsFramebuffer) target.emplace(output.framebuffer);
+    viewport.emplace(v.x, v.y, v.width, v.height);
+  }
   ffglex::ScopedShaderBinding bound(program.GetGLID());
   ScopedPassInputs textures(program);
   for (const PassInput& input : inputs) textures.Bind(input.sampler, input.unit, input.texture);

@@ -24,14 +24,16 @@
 
 namespace kivfx {
 
-struct Viewport {
-  GLint x = 0;
-  GLint y = 0;
-  GLsizei width = 0;
-  GLsizei height = 0;
+using Viewport = ffglex::Viewport;
+
+// What a pass puts back when it ends: the host's framebuffer (for drawing and
+// reading, from the frame record) and the host's viewport, read once per frame.
+struct HostBindings {
+  GLuint framebuffer = 0;
+  Viewport viewport;
 };
 
-// The viewport current in GL.
+// The viewport current in GL (a state query: once per frame at most).
 Viewport CurrentViewport();
 void SetViewport(const Viewport& viewport);
 
@@ -56,15 +58,20 @@ struct PassValue {
 };
 
 // Where a pass draws: a render target (or two at once) over its whole size
-// from (0, 0), or the framebuffer bound now (the host's) inside the host viewport.
+// from (0, 0), or the framebuffer bound now (the host's) inside the host
+// viewport. Given the host's bindings, the pass restores them without asking
+// GL; without, it asks GL what was bound before.
 struct PassOutput {
   static PassOutput Into(const ffglex::FFGLFBO& target);
   static PassOutput Into(const TwoTargetFramebuffer& targets);
-  static PassOutput IntoHost(const Viewport& hostViewport);
+  static PassOutput Into(const ffglex::FFGLFBO& target, const HostBindings& host);
+  static PassOutput Into(const TwoTargetFramebuffer& targets, const HostBindings& host);
+  static PassOutput IntoHost(const HostBindings& host);
 
   bool bindsFramebuffer = false;
   GLuint framebuffer = 0;
   Viewport viewport;
+  std::optional<HostBindings> restore;
 };
 
 // Texture inputs of one draw, each on its own unit; every binding is undone,

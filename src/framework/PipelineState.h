@@ -35,8 +35,8 @@ struct FrameworkPrograms {
   ffglex::FFGLShader stabilisation;
   ffglex::FFGLShader fieldSmoothing;
   ffglex::FFGLShader inertia;
-  ffglex::FFGLShader reveal;  // compiled in the first frame that needs it
-  ffglex::FFGLShader copy;    // likewise
+  ffglex::FFGLShader reveal;  // with motion reveal; a failure switches reveal off
+  ffglex::FFGLShader copy;    // scaled drawing; a failure draws at full size
   ffglex::FFGLShader echoCopy;  // only with an echo history
   ffglex::FFGLShader pre;
   ffglex::FFGLShader state;
@@ -59,6 +59,7 @@ struct FrameValues {
   PixelSize fieldSize;
   Float2 fieldTexel;
   Viewport host;  // the viewport current on entry
+  GLuint hostFramebuffer = 0;  // from the frame record
   float renderScale = 1.0f;
   PixelSize renderSize;
   bool bigOutput = false;
@@ -71,6 +72,8 @@ struct FrameValues {
   bool revealDue = false;
   float inertia = 0.0f;
   bool inertiaLowPass = false;  // big output and Inertia > 0
+  // What every pass restores: read once per frame, no query per pass.
+  HostBindings Host() const { return {hostFramebuffer, host}; }
   // The host's input; the newest stabilised picture once the input
   // stabilisation has run.
   GLuint currentInput = 0;

@@ -13,12 +13,10 @@ bool RecreateTarget(ffglex::FFGLFBO& target, PixelSize size, GLenum format) {
   return target.Create(size.width, size.height, format);
 }
 
+// glClearBufferfv leaves the host's clear colour alone, so nothing is asked or restored.
 void ClearBoundFramebuffer() {
-  GLfloat previous[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  glGetFloatv(GL_COLOR_CLEAR_VALUE, previous);
-  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glClearColor(previous[0], previous[1], previous[2], previous[3]);
+  const GLfloat transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  glClearBufferfv(GL_COLOR, 0, transparent);
 }
 
 void ClearTarget(const ffglex::FFGLFBO& target) {

@@ -19,7 +19,7 @@ void FXBase::RunStabGroup(FrameValues& frame) {
   if (!EnsureStabilisedInputPair(frame.stabilisedInputSize)) return;
   const bool reveal = frame.revealDue && EnsureRevealPair();
   InputStabilisationPass(frame);
-  if (reveal) RevealPass();
+  if (reveal) RevealPass(frame);
 }
 
 bool FXBase::EnsureStabilisedInputPair(kivfx::PixelSize size) {
@@ -54,7 +54,7 @@ bool FXBase::EnsureRevealPair() {
 void FXBase::InputStabilisationPass(FrameValues& frame) {
   kivfx::PingPong& pair = pipeline_.stab.stabilised;
   kivfx::WarmUpCounter& warmUp = pipeline_.warmUps.stabilisation;
-  DrawPass(programs_.stabilisation, quad, PassOutput::Into(pair.Next()),
+  DrawPass(programs_.stabilisation, quad, PassOutput::Into(pair.Next(), frame.Host()),
            {{"inputTexture", 0, frame.currentInput}, {"prevTex", 1, pair.Newest().GetTexture()}},
            {{"amin", kivfx::StabilisationAmin(frame.retention)}, {"warm", warmUp.Warm()}});
   pair.Flip();
@@ -65,12 +65,12 @@ void FXBase::InputStabilisationPass(FrameValues& frame) {
 
 // In: the newest and the previous stabilised pictures, the previous trail.
 // Out: the reveal pair, at the stabilised input's size.
-void FXBase::RevealPass() {
+void FXBase::RevealPass(const FrameValues& frame) {
   const kivfx::PingPong& stabilised = pipeline_.stab.stabilised;
   kivfx::PingPong& reveal = pipeline_.stab.reveal;
   const kivfx::PixelSize size = pipeline_.stab.size;
   const kivfx::WarmUps& warmUps = pipeline_.warmUps;
-  DrawPass(programs_.reveal, quad, PassOutput::Into(reveal.Next()),
+  DrawPass(programs_.reveal, quad, PassOutput::Into(reveal.Next(), frame.Host()),
            {{"curTex", 0, stabilised.Newest().GetTexture()},
             {"prevTex", 1, stabilised.Next().GetTexture()},
             {"histTex", 2, reveal.Newest().GetTexture()}},

@@ -1,0 +1,160 @@
+// What a frame asks of GL besides drawing. A state query (glGet*) stalls a
+// threaded driver until its queue drains, and a program compile costs frames:
+// a steady-state frame makes at most one query (the host's viewport) and no
+// compile, whatever the parameters do; a second instance compiles nothing.
+//
+// The counting layer: the plain glGet* entry points are defined here, in the
+// test program, so that the statically linked framework calls these, which
+// count inside the effect's frame call and pass on to the driver's; compiles
+// are counted through GLEW's function pointer.
+#include <dlfcn.h>
+
+#include <utility>
+#include <vector>
+
+#include "EffectHost.h"
+#include "effects/IMAG_Lumivane.h"
+
+namespace {
+
+bool gCounting = false;
+bool gInFrame = false;  // inside the effect's frame call: the host's own checks do not count
+int gQueries = 0;
+int gCompiles = 0;
+
+template <class Function>
+Function Next(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" {
+void glGetIntegerv(GLenum name, GLint* values) {
+  static const auto next = Next<void (*)(GLenum, GLint*)>("glGetIntegerv");
+  gQueries += gCounting && gInFrame;
+  next(name, values);
+}
+void glGetFloatv(GLenum name, GLfloat* values) {
+  static const auto next = Next<void (*)(GLenum, GLfloat*)>("glGetFloatv");
+  gQueries += gCounting && gInFrame;
+  next(name, values);
+}
+void glGetBooleanv(GLenum name, GLboolean* values) {
+  static const auto next = Next<void (*)(GLenum, GLboolean*)>("glGetBooleanv");
+  gQueries += gCounting && gInFrame;
+  next(name, values);
+}
+void glGetDoublev(GLenum name, GLdouble* values) {
+  static const auto next = Next<void (*)(GLenum, GLdouble*)>("glGetDoublev");
+  gQueries += gCounting && gInFrame;
+  next(name, values);
+}
+}
+
+namespace {
+
+using pipelinetest::EffectHost;
+
+PFNGLCOMPILESHADERPROC gCompileShader = nullptr;
+void GLAPIENTRY CountingCompileShader(GLuint shader) {
+  gCompiles += gCounting;
+  gCompileShader(shader);
+}
+
+// Counts while alive; GLEW's compile entry point is routed through the count.
+class Counting {
+ public:
+  Counting() {
+    gQueries = gCompiles = 0;
+    gCompileShader = glCompileShader;
+    __glewCompileShader = CountingCompileShader;
+    gCounting = true;
+  }
+  ~Counting() {
+    gCounting = false;
+    __glewCompileShader = gCompileShader;
+  }
+  Counting(const Counting&) = delete;
+  Counting& operator=(const Counting&) = delete;
+};
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+
+class FrameMarkingLumivane : public IMAG_Lumivane {
+ public:
+  FFResult ProcessOpenGL(ProcessOpenGLStruct* frame) override {
+    gInFrame = true;
+    const FFResult result = IMAG_Lumivane::ProcessOpenGL(frame);
+    gInFrame = false;
+    return result;
+  }
+};
+
+std::unique_ptr<EffectHost> LumivaneHost() {
+  return std::make_unique<EffectHost>(std::make_unique<FrameMarkingLumivane>(), kWidth, kHeight);
+}
+
+class GLCallCountGLTest : public kivtest::GLTest {};
+
+TEST_F(GLCallCountGLTest, SteadyStateFrameMakesAtMostOneStateQuery) {
+  // Each setting takes a different way through the pipeline.
+  const std::vector<std::pair<const char*, float>> cases[] = {
+      {},
+      {{"Render_Scale", 3.0f}},  // "50%": off-screen, then the blit
+      {{"Studio_3D", 0.7f}, {"Volume_3D", 0.5f}},
+      {{"Motion_Mode", 1.0f}},  // reveal in the "stab" group
+      {{"Inertia", 0.0f}, {"Edge_Smooth", 0.0f}},
+  };
+  const auto input = pipelinetest::UniformInput(kWidth, kHeight, {0.5f, 0.4f, 0.3f, 1.0f});
+  for (const auto& settings : cases) {
+    SCOPED_TRACE(settings.empty() ? "defaults" : settings.front().first);
+    auto host = LumivaneHost();
+    for (const auto& [name, value] : settings) host->Set(name, value);
+    for (int i = 0; i < 3; ++i) {
+      host->SetTime(1.0 + i / 30.0);
+      ASSERT_TRUE(host->Frame(*input));
+    }
+    host->SetTime(1.1);
+    Counting counting;
+    ASSERT_TRUE(host->Frame(*input));
+    EXPECT_EQ(gQueries, 1) << "the host's viewport, once";
+    EXPECT_EQ(gCompiles, 0);
+  }
+}
+
+TEST_F(GLCallCountGLTest, NoParameterChangeCompilesAfterTheFirstFrame) {
+  const auto input = pipelinetest::UniformInput(kWidth, kHeight, {0.5f, 0.4f, 0.3f, 1.0f});
+  auto host = LumivaneHost();
+  host->SetTime(1.0);
+  ASSERT_TRUE(host->Frame(*input));
+  const std::pair<const char*, float> changes[] = {
+      {"Studio_3D", 0.8f}, {"Volume_3D", 0.6f},   {"Motion_Mode", 1.0f}, {"Motion", 0.5f},
+      {"Inertia", 0.0f},   {"Inertia", 2.0f},     {"Render_Scale", 2.0f}, {"Render_Scale", 3.0f},
+      {"Scope", 0.0f},     {"Mask_Source", 1.0f}, {"Edge_Smooth", 0.0f}, {"Studio_3D", 0.0f},
+      {"Motion_Mode", 0.0f}, {"Render_Scale", 1.0f},
+  };
+  Counting counting;
+  double t = 1.0;
+  for (const auto& [name, value] : changes) {
+    host->Set(name, value);
+    host->SetTime(t += 1.0 / 30.0);
+    ASSERT_TRUE(host->Frame(*input)) << name;
+    EXPECT_EQ(gCompiles, 0) << "after " << name << " = " << value;
+  }
+}
+
+TEST_F(GLCallCountGLTest, SecondInstanceCompilesNothing) {
+  std::unique_ptr<EffectHost> first, second;
+  {
+    Counting counting;
+    first = LumivaneHost();
+    EXPECT_GT(gCompiles, 0) << "no program alive before: the first instance compiles";
+  }
+  Counting counting;
+  second = LumivaneHost();
+  EXPECT_EQ(gCompiles, 0);
+}
+
+}  // namespace
