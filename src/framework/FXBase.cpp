@@ -76,6 +76,17 @@ void FXBase::SetupEffect(const char* bodyText, int offer3D, int autoMaterial, in
   flags.motionReveal = config.motionReveal;
   flags.brand = config.brandEnabled;
   SetFragmentShader(kivfx::AssembleMainProgram(body, flags));
+  // Lean variants: what a frame with the relief and the reveal off needs.
+  if (config.make3D || config.motionReveal || config.genericInertia) {
+    kivfx::AssemblyFlags lean = flags;
+    lean.make3D = lean.motionReveal = false;
+    lean.inertiaWay = kivfx::AssemblyFlags::InertiaWay::Taps;
+    leanTapsSource = kivfx::AssembleMainProgram(body, lean);
+    if (config.genericInertia) {
+      lean.inertiaWay = kivfx::AssemblyFlags::InertiaWay::Field;
+      leanFieldSource = kivfx::AssembleMainProgram(body, lean);
+    }
+  }
   if (config.preEnabled) preSource = kivfx::AssemblePreProgram(body);
   if (config.stateEnabled) stateSource = kivfx::AssembleStateProgram(body);
 }

@@ -99,6 +99,9 @@ class FXBase : public ffglqs::Effect {
   FXConfig config;
   std::string preSource;
   std::string stateSource;
+  // The main program's lean variants (kivfx::MainVariant), assembled with it.
+  std::string leanTapsSource;
+  std::string leanFieldSource;
 
   // The pipeline's clocks; its programs, targets and flags are private below.
   // Init and Render create the GL objects and Clean frees them. The state
@@ -135,8 +138,10 @@ class FXBase : public ffglqs::Effect {
   void InertiaLowPass(const kivfx::FrameValues& frame);
   kivfx::MainPassCase ChooseMainTarget(const kivfx::FrameValues& frame);
   bool AcquireScaleTarget(kivfx::PixelSize renderSize);
+  ffglex::FFGLShader& ChooseMainProgram(const kivfx::FrameValues& frame);
   void MainPass(const kivfx::FrameValues& frame, kivfx::MainPassCase where);
-  void BindMainPassInputs(const kivfx::FrameValues& frame, kivfx::ScopedPassInputs& inputs);
+  void BindMainPassInputs(const kivfx::FrameValues& frame, ffglex::FFGLShader& program,
+                          kivfx::ScopedPassInputs& inputs);
   void BlitPass(const kivfx::FrameValues& frame);
 
   // Effect memory: echo capture, pre-pass, state passes (MemoryPasses.cpp);
@@ -144,7 +149,7 @@ class FXBase : public ffglqs::Effect {
   void CaptureEcho(const kivfx::FrameValues& frame);
   void PrePass(const kivfx::FrameValues& frame);
   void StatePasses(const kivfx::FrameValues& frame);
-  void BindEffectMemory(kivfx::ScopedPassInputs& inputs);
+  void BindEffectMemory(ffglex::FFGLShader& program, kivfx::ScopedPassInputs& inputs);
 
   // Debris (Debris.cpp): PrepareDebris makes the effect target at the render
   // size ready; RenderDebris draws the effect target and the pieces into the

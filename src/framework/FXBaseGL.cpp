@@ -36,13 +36,19 @@ bool FXBase::CompileFrameworkPrograms() {
          (!config.genericInertia || pass(programs_.inertia, kInertiaFS));
 }
 
-// The copy (scaled drawing) and reveal programs serve features that a
-// parameter switches on: made now, so that no frame compiles. A failure
-// switches only that feature off until the GL release, as in the frame.
+// Programs for what a parameter switches: made now, so that no frame
+// compiles. A failure switches only that feature off until the GL release
+// (the copy: scaled drawing; the reveal) or leaves the full main program
+// drawing (a lean variant).
 void FXBase::CompileOnDemandPrograms() {
   if (!programs_.copy.IsReady() && !programs_.copy.CompileProgram(kQuadVS, kCopyFS)) pipeline_.copyFailed = true;
   if (config.motionReveal && !programs_.reveal.IsReady() && !programs_.reveal.CompileProgram(kQuadVS, kRevealFS))
     pipeline_.revealFailed = true;
+  const auto variant = [this](ffglex::FFGLShader& program, const std::string& text) {
+    if (!text.empty() && !program.IsReady()) program.CompileProgram(GetVertexShaderCode(), CreateFragmentShader(text));
+  };
+  variant(programs_.leanTaps, leanTapsSource);
+  variant(programs_.leanField, leanFieldSource);
 }
 
 FFResult FXBase::Render(ProcessOpenGLStruct* process) {

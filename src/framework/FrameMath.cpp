@@ -81,6 +81,16 @@ PixelSize RenderSize(int viewportWidth, int viewportHeight, float renderScale) {
   return {std::max(kMinimumTargetSide, NearestInteger(w)), std::max(kMinimumTargetSide, NearestInteger(h))};
 }
 
+MainVariant ChooseMainVariant(bool make3D, bool motionReveal, std::optional<float> studio3D,
+                              std::optional<float> motionMode, std::optional<float> motion, bool bigOutput) {
+  // Written as the program's tests: a NaN fails them as it does in GLSL.
+  const auto above = [](std::optional<float> value, float limit) { return value && *value > limit; };
+  const bool relief = make3D && above(studio3D, 0.001f);
+  const bool reveal = motionReveal && above(motionMode, 0.5f) && above(motion, 0.001f);
+  if (relief || reveal) return MainVariant::Full;
+  return bigOutput ? MainVariant::LeanField : MainVariant::LeanTaps;
+}
+
 bool DrawsOffscreen(float renderScale) { return renderScale < kOffscreenScaleLimit; }
 
 bool BigOutput(bool genericInertia, PixelSize renderSize) {

@@ -51,6 +51,16 @@ constexpr double kBigOutputPixels = 4000000.0;
 // Below this, Edge_Smooth and Motion count as off.
 constexpr float kOffEpsilon = 0.001f;
 
+// Which main program draws: the full one, with every switched feature behind a
+// run-time test, or a lean variant with the 3D relief and the motion reveal
+// compiled out and one way of the generic inertia (the 9-tap average, or the
+// low-passed field of big outputs). Lean only while relief and reveal are off;
+// the tests are the program's own (Studio_3D > 0.001; Motion_Mode > 0.5 and
+// Motion > 0.001), so both programs draw the same picture.
+enum class MainVariant { Full, LeanTaps, LeanField };
+MainVariant ChooseMainVariant(bool make3D, bool motionReveal, std::optional<float> studio3D,
+                              std::optional<float> motionMode, std::optional<float> motion, bool bigOutput);
+
 // The parameter's value, or the fallback when it is missing or not finite.
 float ParameterOr(std::optional<float> value, float fallback);
 

@@ -32,8 +32,26 @@ bool FXBase::AcquireScaleTarget(kivfx::PixelSize renderSize) {
   return true;
 }
 
+// The full main program, or the lean variant that draws the same picture for
+// these parameters with less work per pixel.
+ffglex::FFGLShader& FXBase::ChooseMainProgram(const FrameValues& frame) {
+  const kivfx::MainVariant variant =
+      kivfx::ChooseMainVariant(config.make3D, config.motionReveal, ParamValue("Studio_3D"), ParamValue("Motion_Mode"),
+                               ParamValue("Motion"), frame.bigOutput);
+  ffglex::FFGLShader* lean = variant == kivfx::MainVariant::LeanTaps    ? &programs_.leanTaps
+                             : variant == kivfx::MainVariant::LeanField ? &programs_.leanField
+                                                                        : nullptr;
+  // Without the generic inertia both lean cases are the same text.
+  if (lean == &programs_.leanField && !config.genericInertia) lean = &programs_.leanTaps;
+  if (lean == nullptr || !lean->IsReady()) return shader;
+  pipeline_.lastFrame.mainProgram = lean == &programs_.leanField ? kivfx::MainVariant::LeanField
+                                                                 : kivfx::MainVariant::LeanTaps;
+  return *lean;
+}
+
 // The main program, bound again (the passes before ended with no program):
-// inputs and framework uniforms, the effect's hooks around one draw.
+// inputs and framework uniforms, the effect's hooks around one draw. A lean
+// variant gets the SDK's uniforms here, as the full program got them.
 void FXBase::MainPass(const FrameValues& frame, MainPassCase where) {
   const ffglex::FFGLFBO* offscreen = where == MainPassCase::Scaled   ? pipeline_.scaleSlot.Target()
                                      : where == MainPassCase::Debris ? pipeline_.debrisSlot.Target()
@@ -48,16 +66,21 @@ void FXBase::MainPass(const FrameValues& frame, MainPassCase where) {
     kivfx::SetViewport(frame.host);
   }
 
-  ffglex::ScopedShaderBinding program(shader.GetGLID());
-  kivfx::ScopedPassInputs inputs(shader);
-  BindMainPassInputs(frame, inputs);
+  ffglex::FFGLShader& program = ChooseMainProgram(frame);
+  ffglex::ScopedShaderBinding bound(program.GetGLID());
+  if (&program != &shader) {
+    SendDefaultUniforms(program);
+    SendParams(program);
+  }
+  kivfx::ScopedPassInputs inputs(program);
+  BindMainPassInputs(frame, program, inputs);
   // Off-screen the effect sees the render size; directly it keeps what the
   // SDK sent (the viewport stored at initialisation or resize).
   if (offscreen != nullptr)
-    shader.Set("resolution", static_cast<float>(frame.renderSize.width), static_cast<float>(frame.renderSize.height));
+    program.Set("resolution", static_cast<float>(frame.renderSize.width), static_cast<float>(frame.renderSize.height));
 
   const bool brand = config.brandEnabled;
-  if (brand && Overrides(FXHook::BrandBeforeDraw)) BrandBeforeDraw(shader.GetGLID());
+  if (brand && Overrides(FXHook::BrandBeforeDraw)) BrandBeforeDraw(program.GetGLID());
   if (Overrides(FXHook::BeforeMainDraw)) BeforeMainDraw();
   quad.Draw();
   if (Overrides(FXHook::AfterMainDraw)) AfterMainDraw();
@@ -67,22 +90,23 @@ void FXBase::MainPass(const FrameValues& frame, MainPassCase where) {
 // Units: 0 inputTexture, 1 maskField, 3 motionField, 5 physField, 6
 // revealField, 15 inertiaField (and the effect memory's). A sampler whose
 // feature is off is neither bound nor set.
-void FXBase::BindMainPassInputs(const FrameValues& frame, kivfx::ScopedPassInputs& inputs) {
+void FXBase::BindMainPassInputs(const FrameValues& frame, ffglex::FFGLShader& program,
+                                kivfx::ScopedPassInputs& inputs) {
   const kivfx::FieldTargets& fields = pipeline_.fields;
   inputs.Bind("inputTexture", 0, frame.currentInput);
-  shader.Set("maxUV", frame.maxUV.x, frame.maxUV.y);
-  shader.Set("fieldTexel", frame.fieldTexel.x, frame.fieldTexel.y);
+  program.Set("maxUV", frame.maxUV.x, frame.maxUV.y);
+  program.Set("fieldTexel", frame.fieldTexel.x, frame.fieldTexel.y);
   inputs.Bind("maskField", 1, fields.maskField.Newest().GetTexture());
-  shader.Set("beatClock", beatCounter.Advance(barPhase));
+  program.Set("beatClock", beatCounter.Advance(barPhase));
   if (config.frameworkMotion) inputs.Bind("motionField", 3, fields.motionField.Newest().GetTexture());
   inputs.Bind("physField", 5, fields.physics.NewestPhysics().GetTexture());
   if (config.genericInertia) {
     if (frame.bigOutput) inputs.Bind("inertiaField", 15, fields.inertia.GetTexture());
-    shader.Set("fxInertiaPre", frame.bigOutput ? 1.0f : 0.0f);
+    program.Set("fxInertiaPre", frame.bigOutput ? 1.0f : 0.0f);
   }
   const kivfx::PingPong& reveal = pipeline_.stab.reveal;
   if (config.motionReveal && reveal.Newest().Exists()) inputs.Bind("revealField", 6, reveal.Newest().GetTexture());
-  BindEffectMemory(inputs);
+  BindEffectMemory(program, inputs);
 }
 
 // In: the scale target. Out: the host's framebuffer inside the host viewport;

@@ -112,30 +112,30 @@ void FXBase::StatePasses(const FrameValues& frame) {
 
 // Main pass, units 4 (preTex), 8 (stateTex) and 9 to 12 (echoTex0..3, newest
 // first), each only while its feature is on and its targets exist.
-void FXBase::BindEffectMemory(kivfx::ScopedPassInputs& inputs) {
+void FXBase::BindEffectMemory(ffglex::FFGLShader& program, kivfx::ScopedPassInputs& inputs) {
   const kivfx::EffectMemory& memory = pipeline_.memory;
   if (config.historyFrames > 0) {
     if (const std::optional<kivfx::EchoBinding> echo = memory.EchoInputs(hostTime)) {
       static const char* const kSamplers[kivfx::kMaxEchoSlots] = {"echoTex0", "echoTex1", "echoTex2", "echoTex3"};
       for (int i = 0; i < kivfx::kMaxEchoSlots; ++i)
         inputs.Bind(kSamplers[i], kivfx::kFirstEchoUnit + i, echo->textures[i]);
-      shader.Set("echoAge", echo->ages[0], echo->ages[1], echo->ages[2], echo->ages[3]);
-      shader.Set("echoCount", static_cast<GLint>(echo->count));
+      program.Set("echoAge", echo->ages[0], echo->ages[1], echo->ages[2], echo->ages[3]);
+      program.Set("echoCount", static_cast<GLint>(echo->count));
     }
   }
   if (config.stateEnabled) {
     if (const ffglex::FFGLFBO* state = memory.StateTarget()) {
       inputs.Bind("stateTex", kivfx::kStateUnit, state->GetTexture());
       const kivfx::Float2 texel = TexelOf(*state);
-      shader.Set("stateTexel", texel.x, texel.y);
-      shader.Set("stateDt", memory.StateDt());
+      program.Set("stateTexel", texel.x, texel.y);
+      program.Set("stateDt", memory.StateDt());
     }
   }
   if (config.preEnabled) {
     if (const ffglex::FFGLFBO* pre = memory.PreTarget()) {
       inputs.Bind("preTex", kivfx::kPreUnit, pre->GetTexture());
       const kivfx::Float2 texel = TexelOf(*pre);
-      shader.Set("preTexel", texel.x, texel.y);
+      program.Set("preTexel", texel.x, texel.y);
     }
   }
 }

@@ -40,6 +40,10 @@ struct FrameworkPrograms {
   ffglex::FFGLShader echoCopy;  // only with an echo history
   ffglex::FFGLShader pre;
   ffglex::FFGLShader state;
+  // Lean variants of the effect's main program (kivfx::MainVariant); a
+  // variant that failed to compile leaves the full program drawing.
+  ffglex::FFGLShader leanTaps;
+  ffglex::FFGLShader leanField;  // only with the generic inertia
 
   void ReleaseAll();
 };
@@ -89,6 +93,7 @@ struct FrameReport {
   bool prePass = false;
   int stateDraws = 0;
   MainPassCase mainCase = MainPassCase::Direct;
+  MainVariant mainProgram = MainVariant::Full;  // which main program drew
 };
 
 struct PipelineState {

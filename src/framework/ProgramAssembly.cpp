@@ -112,7 +112,10 @@ std::string DefineBlock(const AssemblyFlags& flags) {
   auto digit = [](bool on) { return on ? "1" : "0"; };
   return std::string("#define FX_GENERIC_INERTIA ") + digit(flags.genericInertia) + "\n#define FX_MAKE_3D " +
          digit(flags.make3D) + "\n#define FX_MOTION_REVEAL " + digit(flags.motionReveal) + "\n#define FX_BRAND " +
-         digit(flags.brand);
+         digit(flags.brand) +
+         (flags.inertiaWay == AssemblyFlags::InertiaWay::Taps    ? "\n#define FX_INERTIA_FIELD 0"
+          : flags.inertiaWay == AssemblyFlags::InertiaWay::Field ? "\n#define FX_INERTIA_TAPS 0"
+                                                                  : "");
 }
 
 std::string ReplaceFirst(const std::string& text, const std::string& from, const std::string& to) {

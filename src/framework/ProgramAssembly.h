@@ -11,6 +11,9 @@ struct AssemblyFlags {
   bool make3D = false;          // FX_MAKE_3D (the effect offers Studio_3D)
   bool motionReveal = false;    // FX_MOTION_REVEAL
   bool brand = false;           // FX_BRAND
+  // Lean variants of the main program keep one way of the generic inertia:
+  // FX_INERTIA_FIELD 0 or FX_INERTIA_TAPS 0 (the full program has both).
+  enum class InertiaWay { Both, Taps, Field } inertiaWay = InertiaWay::Both;
 };
 
 // The main program text handed to the plug-in layer as the effect's fragment

@@ -7,8 +7,20 @@ void main()
 #if FX_GENERIC_INERTIA
     if( Inertia > 0.0 )
     {
+        // A lean variant keeps one of the two ways and compiles the other out.
+#ifndef FX_INERTIA_FIELD
+#define FX_INERTIA_FIELD 1
+#endif
+#ifndef FX_INERTIA_TAPS
+#define FX_INERTIA_TAPS 1
+#endif
+#if FX_INERTIA_FIELD && FX_INERTIA_TAPS
+        bool fromField = fxInertiaPre > 0.5;
+#else
+        const bool fromField = FX_INERTIA_FIELD != 0;
+#endif
         vec2 Dm;
-        if( fxInertiaPre > 0.5 )
+        if( fromField )
         {
             Dm = texture( inertiaField, clamp( uv0, 0.0, 1.0 ) ).rg;
         }
