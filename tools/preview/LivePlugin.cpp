@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "DefaultState.h"
 #include "HostError.h"
 
 namespace ffglhost::preview {
@@ -14,15 +15,19 @@ float StartValue(const ParameterInfo& parameter) {
 
 void LivePlugin::CheckedCalls::AfterCall(const std::string& call) {
   ++owner_.callsChecked_;
-  owner_.guard_.AfterCall(call);
+  const std::string difference = CheckDefaultState(owner_.target_.bindings());
+  if (difference.empty()) return;
+  ApplyDefaultState(owner_.target_.bindings());
+  for (const std::string& seen : owner_.seenDifferences_)
+    if (seen == difference) return;
+  owner_.seenDifferences_.push_back(difference);
+  owner_.stateDifferences_.push_back(difference + " (after " + call + ")");
 }
 
 LivePlugin::LivePlugin(PluginLibrary& library, const PluginInfo& info, int width, int height)
     : library_(library),
       info_(info),
       target_(width, height),
-      guard_(target_.bindings(), /*strict=*/false,
-             [this](const std::string& difference) { stateDifferences_.push_back(difference); }),
       checked_(*this) {
   observing_ = std::make_unique<ScopedObserver>(library_, checked_);
   for (const ParameterInfo& parameter : info_.parameters) values_.push_back({StartValue(parameter), ""});
@@ -35,7 +40,7 @@ LivePlugin::~LivePlugin() {
   }
 }
 
-void LivePlugin::PrepareCall() { guard_.Rebind(target_.bindings()); }
+void LivePlugin::PrepareCall() { ApplyDefaultState(target_.bindings()); }
 
 bool LivePlugin::Instantiate() {
   PrepareCall();

@@ -13,7 +13,6 @@
 #include "PluginInstance.h"
 #include "PluginLibrary.h"
 #include "SetLine.h"
-#include "StateGuard.h"
 
 namespace ffglhost::preview {
 
@@ -50,12 +49,14 @@ class LivePlugin {
   int failedFrames() const { return failedFrames_; }
   int frames() const { return frames_; }
   double lastMilliseconds() const { return lastMilliseconds_; }
-  // Every distinct way the plug-in left the GL state, in order found.
+  // Every distinct way the plug-in left the GL state, in order found, with
+  // the call after which it was first seen.
   const std::vector<std::string>& stateDifferences() const { return stateDifferences_; }
   int callsChecked() const { return callsChecked_; }
 
  private:
-  // Counts the checked calls and keeps what differed; the guard restores.
+  // The strict host's check after every call, kept for the panel instead of
+  // ending the program: each distinct difference once, the state restored.
   class CheckedCalls : public CallObserver {
    public:
     explicit CheckedCalls(LivePlugin& owner) : owner_(owner) {}
@@ -73,7 +74,6 @@ class LivePlugin {
   PluginLibrary& library_;
   const PluginInfo& info_;
   HostTarget target_;
-  StateGuard guard_;
   CheckedCalls checked_;
   std::unique_ptr<ScopedObserver> observing_;
   std::unique_ptr<PluginInstance> instance_;
@@ -82,7 +82,7 @@ class LivePlugin {
   int failedFrames_ = 0;
   int frames_ = 0;
   double lastMilliseconds_ = 0.0;
-  std::vector<std::string> stateDifferences_;
+  std::vector<std::string> seenDifferences_, stateDifferences_;
   int callsChecked_ = 0;
 };
 
