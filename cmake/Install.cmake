@@ -5,6 +5,9 @@
 #                                 (relative to the prefix, or absolute)
 # `cpack` in the build folder makes the .deb (prefix /usr).
 include(GNUInstallDirs)
+# Installing and packaging need only the plug-in and ffglhost, not every test:
+# build those two (or everything) before `cmake --install` or `cpack`.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(KIV_FFGL_INSTALL_DIR "lib/ffgl" CACHE STRING "Folder of the installed FFGL plug-in (relative to the prefix, or absolute)")
 
 install(TARGETS KivLumivane LIBRARY DESTINATION ${KIV_FFGL_INSTALL_DIR})
