@@ -115,6 +115,7 @@ PanelRequests DrawControlPanel(LivePlugin& plugin, const PanelStatus& status, fl
   ImGui::TextWrapped("%s", status.input.c_str());
   ImGui::Text("%dx%d   frame %ld", status.width, status.height, status.frame);
   ImGui::Text("%.1f ms per frame (plug-in)   %.1f fps", plugin.lastMilliseconds(), status.framesPerSecond);
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", status.renderer.c_str());
   if (!status.inputProblem.empty()) ImGui::TextColored(kError, "Input: %s", status.inputProblem.c_str());
 
   if (ImGui::Button(status.paused ? "Play" : "Pause")) requests.togglePause = true;

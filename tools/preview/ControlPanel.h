@@ -11,6 +11,7 @@ namespace ffglhost::preview {
 
 struct PanelStatus {
   std::string input;         // what the input is
+  std::string renderer;      // the OpenGL renderer
   std::string inputProblem;  // why the input stopped, or ""
   int width = 0, height = 0;
   long frame = 0;            // frames drawn

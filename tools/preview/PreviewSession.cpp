@@ -97,10 +97,12 @@ std::string SettingsLine(const PreviewOptions& options, const LivePlugin& plugin
                            height, ChangedAssignments(plugin.info(), plugin.values()));
 }
 
-void PrintSummary(const PreviewOptions& options, const LivePlugin& plugin, const LiveInput& input, int width,
-                  int height) {
+void PrintSummary(const PreviewOptions& options, const LivePlugin& plugin, const LiveInput& input,
+                  const PanelStatus& status) {
+  const int width = status.width, height = status.height;
   std::printf("Previewed %d frames (%dx%d) of %s through %s.\n", plugin.frames(), width, height,
               input.description().c_str(), plugin.info().name.c_str());
+  std::printf("OpenGL: %s; last frame %.1f ms in the plug-in.\n", status.renderer.c_str(), plugin.lastMilliseconds());
   if (!options.screenshot.empty()) std::printf("Screenshot: %s\n", options.screenshot.c_str());
   if (plugin.stateDifferences().empty())
     std::printf("GL state: the host's default state after every call (%d calls checked).\n", plugin.callsChecked());
@@ -144,6 +146,7 @@ int RunPreviewSession(const PreviewOptions& options) {
     RateMeter rate;
     PanelStatus status;
     status.input = input.description();
+    status.renderer = window.renderer();
     status.width = width;
     status.height = height;
     bool inputStopped = false;
@@ -202,7 +205,7 @@ int RunPreviewSession(const PreviewOptions& options) {
       WritePng(options.screenshot, window.ReadBack());
       window.Present();
     }
-    if (scripted) PrintSummary(options, plugin, input, width, height);
+    if (scripted) PrintSummary(options, plugin, input, status);
     failed = !plugin.failure().empty() || !status.inputProblem.empty();
   }
   initialisation.Release();

@@ -81,6 +81,12 @@ PreviewWindow::~PreviewWindow() {
   glfwTerminate();
 }
 
+std::string PreviewWindow::renderer() const {
+  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  return std::string(name ? name : "unknown renderer") + ", " + (version ? version : "unknown version");
+}
+
 bool PreviewWindow::ShouldClose() const { return glfwWindowShouldClose(window_); }
 
 void PreviewWindow::BeginFrame() {

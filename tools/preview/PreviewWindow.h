@@ -25,6 +25,8 @@ class PreviewWindow {
   PreviewWindow& operator=(const PreviewWindow&) = delete;
 
   bool ShouldClose() const;
+  // The OpenGL renderer and version, e.g. "llvmpipe (LLVM 15.0.6, 256 bits), 4.5 (Core Profile) Mesa 22.3.6".
+  std::string renderer() const;
   // Handles the window's events and starts the panel's frame.
   void BeginFrame();
   // Draws the picture from `framebuffer` (width x height) and the panel into
