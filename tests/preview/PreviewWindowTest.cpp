@@ -199,6 +199,25 @@ TEST(PreviewWindow, PluginFailuresAreShownAndTheWindowCarriesOn) {
   }
 }
 
+TEST(PreviewWindow, RunsOnAVideoAndLoopsIt) {
+  const std::string ffmpeg = ffglhost::FindExecutable("ffmpeg");
+  if (ffmpeg.empty()) GTEST_SKIP() << "ffmpeg is not installed; videos need it";
+  const Scratch scratch;
+  const VirtualDisplay display;
+  ASSERT_FALSE(display.name().empty());
+  const std::string video = scratch.File("bars.mp4");  // 5 frames
+  ASSERT_EQ(ffglhost::RunProcess(ffmpeg, {"-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=25",
+                                          "-frames:v", "5", video}),
+            0);
+  const ToolRun run = RunFfglhost(scratch,
+                                  {"preview", kivtest::BuildPath("KIV_PLUGIN"), "--input", video, "--size", "64x48",
+                                   "--fps", "25", "--frames", "8", "--screenshot", scratch.File("video.png")},
+                                  {{"DISPLAY", display.name()}});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(Contains(run.out, "Previewed 8 frames (64x48) of the video")) << run.out;
+  EXPECT_TRUE(run.err.empty()) << run.err;  // no complaint from ffmpeg about the pipe closing early
+}
+
 // Problems found before the window opens: one line, exit code 1.
 TEST(PreviewWindow, BadInputAndNoDisplayEndWithOneLine) {
   const Scratch scratch;

@@ -7,6 +7,12 @@
 
 namespace ffglhost::preview {
 
+namespace {
+
+constexpr size_t kMaxStateDifferences = 8;
+
+}  // namespace
+
 float StartValue(const ParameterInfo& parameter) {
   if (parameter.defaultValue) return *parameter.defaultValue;
   if (parameter.minimum) return *parameter.minimum;
@@ -18,10 +24,15 @@ void LivePlugin::CheckedCalls::AfterCall(const std::string& call) {
   const std::string difference = CheckDefaultState(owner_.target_.bindings());
   if (difference.empty()) return;
   ApplyDefaultState(owner_.target_.bindings());
+  if (owner_.stateDifferences_.size() > kMaxStateDifferences) return;  // listed enough; still restored
   for (const std::string& seen : owner_.seenDifferences_)
     if (seen == difference) return;
   owner_.seenDifferences_.push_back(difference);
-  owner_.stateDifferences_.push_back(difference + " (after " + call + ")");
+  // A plug-in that leaves a new object bound each frame would fill the panel.
+  if (owner_.stateDifferences_.size() < kMaxStateDifferences)
+    owner_.stateDifferences_.push_back(difference + " (after " + call + ")");
+  else if (owner_.stateDifferences_.size() == kMaxStateDifferences)
+    owner_.stateDifferences_.push_back("... and more");
 }
 
 LivePlugin::LivePlugin(PluginLibrary& library, const PluginInfo& info, int width, int height)
