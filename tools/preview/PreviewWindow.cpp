@@ -31,7 +31,7 @@ void KeepGlfwError(int, const char* description) { GlfwError() = description ? d
 PictureRect FitPicture(int width, int height, int areaWidth, int areaHeight) {
   PictureRect rect;
   if (width <= 0 || height <= 0 || areaWidth <= 0 || areaHeight <= 0) return rect;
-  const double scale = std::min({1.0, static_cast<double>(areaWidth) / width, static_cast<double>(areaHeight) / height});
+  const double scale = std::min(static_cast<double>(areaWidth) / width, static_cast<double>(areaHeight) / height);
   rect.width = std::max(1, static_cast<int>(width * scale + 0.5));
   rect.height = std::max(1, static_cast<int>(height * scale + 0.5));
   return rect;
@@ -46,7 +46,9 @@ PreviewWindow::PreviewWindow(int pictureWidth, int pictureHeight, const std::str
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
   glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
   glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-  const PictureRect shown = FitPicture(pictureWidth, pictureHeight, kMaxPictureWidth, kMaxPictureHeight);
+  // 1:1 when the picture fits in kMaxPictureWidth x kMaxPictureHeight.
+  const PictureRect shown = FitPicture(pictureWidth, pictureHeight, std::min(pictureWidth, kMaxPictureWidth),
+                                       std::min(pictureHeight, kMaxPictureHeight));
   const int width = shown.width + kPanelWidth;
   const int height = std::max(shown.height, kMinWindowHeight);
   window_ = glfwCreateWindow(width, height, title.c_str(), nullptr, nullptr);

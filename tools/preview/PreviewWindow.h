@@ -16,8 +16,8 @@ class PreviewWindow {
   // Width of the control panel at the window's right edge, in window units.
   static constexpr int kPanelWidth = 360;
 
-  // The window for a picture of pictureWidth x pictureHeight: shown 1:1 when
-  // it fits in kMaxPictureWidth x kMaxPictureHeight, else scaled down.
+  // The window for a picture of pictureWidth x pictureHeight: at first 1:1
+  // when it fits in 960 x 720, else scaled down; it follows the window's size.
   // Throws HostError when there is no display or no OpenGL 4.1 context.
   PreviewWindow(int pictureWidth, int pictureHeight, const std::string& title);
   ~PreviewWindow();
@@ -46,7 +46,7 @@ class PreviewWindow {
 };
 
 // Where a picture of w x h goes in an area of areaWidth x areaHeight: at the
-// top left, 1:1 when it fits, else scaled down keeping its aspect ratio.
+// top left, as large as fits with its aspect ratio kept.
 struct PictureRect {
   int x = 0, y = 0, width = 0, height = 0;  // y from the top
 };
