@@ -205,17 +205,30 @@ TEST(PreviewWindow, RunsOnAVideoAndLoopsIt) {
   const Scratch scratch;
   const VirtualDisplay display;
   ASSERT_FALSE(display.name().empty());
-  const std::string video = scratch.File("bars.mp4");  // 5 frames
-  ASSERT_EQ(ffglhost::RunProcess(ffmpeg, {"-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=25",
-                                          "-frames:v", "5", video}),
+  const std::string video = scratch.File("reds.mp4");  // 5 frames, each redder than the last
+  ASSERT_EQ(ffglhost::RunProcess(ffmpeg, {"-loglevel", "error", "-f", "lavfi", "-i",
+                                          "nullsrc=s=64x48:r=25,geq=r='N*50':g=0:b=0", "-frames:v", "5", video}),
             0);
+  const std::string passthrough = kivtest::BuildPath("KIV_FIXTURE_PLUGINS") + "/fixture_passthrough.so";
   const ToolRun run = RunFfglhost(scratch,
-                                  {"preview", kivtest::BuildPath("KIV_PLUGIN"), "--input", video, "--size", "64x48",
-                                   "--fps", "25", "--frames", "8", "--screenshot", scratch.File("video.png")},
+                                  {"preview", passthrough, "--input", video, "--size", "64x48", "--fps", "25",
+                                   "--frames", "8", "--screenshot", scratch.File("video.png")},
                                   {{"DISPLAY", display.name()}});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(Contains(run.out, "Previewed 8 frames (64x48) of the video")) << run.out;
   EXPECT_TRUE(run.err.empty()) << run.err;  // no complaint from ffmpeg about the pipe closing early
+
+  // Frame 8 is the video's third frame again.
+  const ToolRun render = RunFfglhost(scratch,
+                                     {"render", passthrough, "--input", video, "--size", "64x48", "--fps", "25",
+                                      "--frames", "3", "--out", scratch.File("render"), "--no-sheet", "--no-preview"},
+                                     {});
+  ASSERT_EQ(render.exitCode, 0) << render.err;
+  const Image window = ffglhost::ReadPng(scratch.File("video.png"));
+  const Image second = ffglhost::ReadPng(scratch.File("render/frame_00001.png"));
+  const Image third = ffglhost::ReadPng(scratch.File("render/frame_00002.png"));
+  EXPECT_LT(CornerDifference(window, third), 0.002);
+  EXPECT_GT(CornerDifference(window, second), 0.01);
 }
 
 // Problems found before the window opens: one line, exit code 1.
