@@ -205,7 +205,10 @@ int RunPreviewSession(const PreviewOptions& options) {
       WritePng(options.screenshot, window.ReadBack());
       window.Present();
     }
-    if (scripted) PrintSummary(options, plugin, input, status);
+    if (scripted)
+      PrintSummary(options, plugin, input, status);
+    else if (!ChangedAssignments(info, plugin.values()).empty())  // the look found live is not lost
+      std::printf("Settings: %s\n", SettingsLine(options, plugin, width, height).c_str());
     failed = !plugin.failure().empty() || !status.inputProblem.empty();
   }
   initialisation.Release();
