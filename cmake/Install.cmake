@@ -10,11 +10,15 @@ include(GNUInstallDirs)
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(KIV_FFGL_INSTALL_DIR "lib/ffgl" CACHE STRING "Folder of the installed FFGL plug-in (relative to the prefix, or absolute)")
 
-install(TARGETS KivLumivane LIBRARY DESTINATION ${KIV_FFGL_INSTALL_DIR})
+# A Windows DLL counts as a runtime file, a Linux .so as a library.
+install(TARGETS KivLumivane LIBRARY DESTINATION ${KIV_FFGL_INSTALL_DIR} RUNTIME DESTINATION ${KIV_FFGL_INSTALL_DIR})
 if(KIV_BUILD_TOOLS)
   install(TARGETS ffglhost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
+if(NOT (UNIX AND NOT APPLE))
+  return()  # the Debian package is made on Linux only
+endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kiv-lumivane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -40,6 +40,7 @@ void PrintUsage() {
       default out/preview), and the render command for the current settings.
       --frames N [--screenshot FILE.png]  draw N frames at 1 / fps apart,
                                     save the window, print a summary, close
+                                    (exit 1 when the plug-in or input failed)
 
 Exit codes: 0 success, 1 failure (missing file, not a plug-in, plug-in error),
 2 a mistake on the command line (unknown option, parameter or option text,
