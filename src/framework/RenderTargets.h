@@ -35,6 +35,7 @@ class PingPong {
   bool Recreate(PixelSize size, GLenum format);
   void Clear() const;
   void Release();
+  void Label(const char* label) const;
 
  private:
   ffglex::FFGLFBO targets_[2];
@@ -79,6 +80,7 @@ struct FieldTargets {
 
  private:
   bool CreateAll(PixelSize wanted, bool motion, bool withInertia);
+  void LabelAll() const;  // names for GPU debuggers, once per creation
 };
 
 // The "stab" group's pictures, at the stabilised input size.
