@@ -33,7 +33,7 @@ bool FXBase::CompileFrameworkPrograms() {
          (!config.frameworkMotion || pass(programs_.motion, kMotionFS, "motion")) &&
          (!config.stateEnabled || effect(programs_.state, stateSource, "state")) &&
          (!config.preEnabled || effect(programs_.pre, preSource, "pre")) &&
-         (config.historyFrames <= 0 || CompileEchoCopyProgram()) && pass(programs_.phys, kPhysFS, "phys") &&
+         (config.historyFrames <= 0 || pass(programs_.echoCopy, kEchoCopyFS, "echo_copy")) && pass(programs_.phys, kPhysFS, "phys") &&
          pass(programs_.stab, kStabFS, "stab") && pass(programs_.fieldStab, kFieldStabFS, "field_stab") &&
          (!config.genericInertia || pass(programs_.inertia, kInertiaFS, "inertia"));
 }
@@ -112,6 +112,7 @@ FrameValues FXBase::PlanFrame(const FFGLTextureStruct& input, const kivfx::Viewp
 
   frame.debris = ParamValue("Debris");
   frame.material = MaterialIndex(ParamValue("Material"));
+  frame.echoInterval = EchoInterval(ParamValue("Delay"), config.historyInterval);
   return frame;
 }
 
@@ -134,7 +135,7 @@ void FXBase::Clean() {
   pipeline_.stab.Release();
   kivfx::TargetPool::Shared().Release(pipeline_.scaleSlot);
   kivfx::TargetPool::Shared().Release(pipeline_.debrisSlot);
-  ReleaseEffectMemory();
+  pipeline_.memory.Release();
   ReleaseDebris();
   ReleasePerfQueries();
 
@@ -145,5 +146,4 @@ void FXBase::Clean() {
   pipeline_.stabActivity.Reset();
   pipeline_.revealFailed = false;
   pipeline_.copyFailed = false;
-  stateStep.Reset();
 }
