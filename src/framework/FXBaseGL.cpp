@@ -19,21 +19,27 @@ FFResult FXBase::Init() {
 
 // In this order; the first failure ends it (the SDK's release then runs Clean).
 bool FXBase::CompileFrameworkPrograms() {
-  const auto pass = [](ffglex::FFGLShader& program, const char* fragment) {
-    return program.CompileProgram(kQuadVS, fragment);
+  // Each program is labelled with its stem for GPU debuggers.
+  const auto pass = [](ffglex::FFGLShader& program, const char* fragment, const char* stem) {
+    if (!program.CompileProgram(kQuadVS, fragment)) return false;
+    program.Label(stem);
+    return true;
   };
   // Pre and state programs are completed like the main program: the SDK's
   // header, one uniform per parameter, the effect vertex text.
-  const auto effect = [this](ffglex::FFGLShader& program, const std::string& text) {
-    return program.CompileProgram(GetVertexShaderCode(), CreateFragmentShader(text));
+  const auto effect = [this](ffglex::FFGLShader& program, const std::string& text, const char* stem) {
+    if (!program.CompileProgram(GetVertexShaderCode(), CreateFragmentShader(text))) return false;
+    program.Label(stem);
+    return true;
   };
-  return pass(programs_.mask, kMaskFS) && pass(programs_.blur, kBlurFS) &&
-         (!config.frameworkMotion || pass(programs_.motion, kMotionFS)) &&
-         (!config.stateEnabled || effect(programs_.state, stateSource)) &&
-         (!config.preEnabled || effect(programs_.pre, preSource)) &&
-         (config.historyFrames <= 0 || pass(programs_.echoCopy, kEchoCopyFS)) && pass(programs_.physics, kPhysFS) &&
-         pass(programs_.stabilisation, kStabFS) && pass(programs_.fieldSmoothing, kFieldStabFS) &&
-         (!config.genericInertia || pass(programs_.inertia, kInertiaFS));
+  shader.Label("main");
+  return pass(programs_.mask, kMaskFS, "mask") && pass(programs_.blur, kBlurFS, "blur") &&
+         (!config.frameworkMotion || pass(programs_.motion, kMotionFS, "motion")) &&
+         (!config.stateEnabled || effect(programs_.state, stateSource, "state")) &&
+         (!config.preEnabled || effect(programs_.pre, preSource, "pre")) &&
+         (config.historyFrames <= 0 || pass(programs_.echoCopy, kEchoCopyFS, "echo_copy")) && pass(programs_.phys, kPhysFS, "phys") &&
+         pass(programs_.stab, kStabFS, "stab") && pass(programs_.fieldStab, kFieldStabFS, "field_stab") &&
+         (!config.genericInertia || pass(programs_.inertia, kInertiaFS, "inertia"));
 }
 
 // Programs for what a parameter switches: made now, so that no frame
@@ -41,14 +47,19 @@ bool FXBase::CompileFrameworkPrograms() {
 // (the copy: scaled drawing; the reveal) or leaves the full main program
 // drawing (a lean variant).
 void FXBase::CompileOnDemandPrograms() {
-  if (!programs_.copy.IsReady() && !programs_.copy.CompileProgram(kQuadVS, kCopyFS)) pipeline_.copyFailed = true;
-  if (config.motionReveal && !programs_.reveal.IsReady() && !programs_.reveal.CompileProgram(kQuadVS, kRevealFS))
-    pipeline_.revealFailed = true;
-  const auto variant = [this](ffglex::FFGLShader& program, const std::string& text) {
-    if (!text.empty() && !program.IsReady()) program.CompileProgram(GetVertexShaderCode(), CreateFragmentShader(text));
+  const auto compile = [](ffglex::FFGLShader& program, const std::string& vertex, const std::string& fragment,
+                          const char* stem) {
+    if (program.IsReady()) return true;
+    if (!program.CompileProgram(vertex, fragment)) return false;
+    program.Label(stem);
+    return true;
   };
-  variant(programs_.leanTaps, leanTapsSource);
-  variant(programs_.leanField, leanFieldSource);
+  if (!compile(programs_.copy, kQuadVS, kCopyFS, "copy")) pipeline_.copyFailed = true;
+  if (config.motionReveal && !compile(programs_.reveal, kQuadVS, kRevealFS, "reveal")) pipeline_.revealFailed = true;
+  if (!leanTapsSource.empty())
+    compile(programs_.leanTaps, GetVertexShaderCode(), CreateFragmentShader(leanTapsSource), "main_lean_taps");
+  if (!leanFieldSource.empty())
+    compile(programs_.leanField, GetVertexShaderCode(), CreateFragmentShader(leanFieldSource), "main_lean_field");
 }
 
 FFResult FXBase::Render(ProcessOpenGLStruct* process) {
@@ -82,7 +93,7 @@ FFResult FXBase::Render(ProcessOpenGLStruct* process) {
   pipeline_.lastFrame.mainCase = where;
 
   PassTimerBegin(PassGroup::Blit);
-  if (where == MainPassCase::Scaled) BlitPass(frame);
+  if (where == MainPassCase::Scaled) CopyPass(frame);
   PassTimerBegin(PassGroup::Debris);
   if (where == MainPassCase::Debris) RenderDebris(frame);
 
@@ -116,6 +127,19 @@ FrameValues FXBase::PlanFrame(const FFGLTextureStruct& input, const kivfx::Viewp
 
   frame.inertia = ParameterOr(ParamValue("Inertia"), kInertiaMissing);
   frame.inertiaLowPass = frame.bigOutput && frame.inertia > 0.0f;
+  frame.mainVariant = ChooseMainVariant(config.make3D, config.motionReveal, ParamValue("Studio_3D"),
+                                        ParamValue("Motion_Mode"), ParamValue("Motion"), frame.bigOutput);
+
+  const std::optional<float> motionSens = ParamValue("Motion_Sens");
+  const std::optional<float> motionDecay = ParamValue("Motion_Decay");
+  frame.motionSens = MotionSens(motionSens);
+  frame.motionFieldDecay = MotionFieldDecay(motionDecay, frameStep.step);
+  frame.revealThreshold = RevealThreshold(motionSens);
+  frame.revealDecay = RevealDecay(motionDecay, frameStep.step);
+
+  frame.debris = ParamValue("Debris");
+  frame.material = MaterialIndex(ParamValue("Material"));
+  frame.echoInterval = EchoInterval(ParamValue("Delay"), config.historyInterval);
   return frame;
 }
 

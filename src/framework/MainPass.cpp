@@ -11,9 +11,8 @@ using kivfx::FrameValues;
 using kivfx::MainPassCase;
 
 MainPassCase FXBase::ChooseMainTarget(const FrameValues& frame) {
-  const float debris = kivfx::ParameterOr(ParamValue("Debris"), kivfx::kDebrisMissing);
-  const int material = kivfx::MaterialIndex(ParamValue("Material"));
-  if (material != 0 && debris > kivfx::kOffEpsilon && PrepareDebris(frame.renderSize.width, frame.renderSize.height))
+  const float debris = kivfx::ParameterOr(frame.debris, kivfx::kDebrisMissing);
+  if (frame.material != 0 && debris > kivfx::kOffEpsilon && PrepareDebris(frame.renderSize.width, frame.renderSize.height))
     return MainPassCase::Debris;
   if (kivfx::DrawsOffscreen(frame.renderScale)) {
     if (AcquireScaleTarget(frame.renderSize)) return MainPassCase::Scaled;
@@ -24,8 +23,13 @@ MainPassCase FXBase::ChooseMainTarget(const FrameValues& frame) {
 
 bool FXBase::AcquireScaleTarget(kivfx::PixelSize renderSize) {
   ffglex::FFGLShader& copy = programs_.copy;
-  if (!copy.IsReady() && !pipeline_.copyFailed && !copy.CompileProgram(kQuadVS, kCopyFS))
-    pipeline_.copyFailed = true;  // no scaled drawing until the GL release
+  if (!copy.IsReady() && !pipeline_.copyFailed) {
+    if (copy.CompileProgram(kQuadVS, kCopyFS)) {
+      copy.Label("copy");
+    } else {
+      pipeline_.copyFailed = true;  // no scaled drawing until the GL release
+    }
+  }
   if (!copy.IsReady()) return false;
   if (!kivfx::TargetPool::Shared().Acquire(pipeline_.scaleSlot, renderSize.width, renderSize.height)) return false;
   pipeline_.scaleSize = renderSize;
@@ -35,9 +39,7 @@ bool FXBase::AcquireScaleTarget(kivfx::PixelSize renderSize) {
 // The full main program, or the lean variant that draws the same picture for
 // these parameters with less work per pixel.
 ffglex::FFGLShader& FXBase::ChooseMainProgram(const FrameValues& frame) {
-  const kivfx::MainVariant variant =
-      kivfx::ChooseMainVariant(config.make3D, config.motionReveal, ParamValue("Studio_3D"), ParamValue("Motion_Mode"),
-                               ParamValue("Motion"), frame.bigOutput);
+  const kivfx::MainVariant variant = frame.mainVariant;
   ffglex::FFGLShader* lean = variant == kivfx::MainVariant::LeanTaps    ? &programs_.leanTaps
                              : variant == kivfx::MainVariant::LeanField ? &programs_.leanField
                                                                         : nullptr;
@@ -74,6 +76,7 @@ void FXBase::MainPass(const FrameValues& frame, MainPassCase where) {
   }
   kivfx::ScopedPassInputs inputs(program);
   BindMainPassInputs(frame, program, inputs);
+  if (!inputs.Complete()) return;
   // Off-screen the effect sees the render size; directly it keeps what the
   // SDK sent (the viewport stored at initialisation or resize).
   if (offscreen != nullptr)
@@ -87,31 +90,30 @@ void FXBase::MainPass(const FrameValues& frame, MainPassCase where) {
   if (brand && Overrides(FXHook::BrandAfterDraw)) BrandAfterDraw();
 }
 
-// Units: 0 inputTexture, 1 maskField, 3 motionField, 5 physField, 6
-// revealField, 15 inertiaField (and the effect memory's). A sampler whose
-// feature is off is neither bound nor set.
+// Units from the table in TextureUnits.h. A sampler whose feature is off is
+// neither bound nor set.
 void FXBase::BindMainPassInputs(const FrameValues& frame, ffglex::FFGLShader& program,
                                 kivfx::ScopedPassInputs& inputs) {
   const kivfx::FieldTargets& fields = pipeline_.fields;
-  inputs.Bind("inputTexture", 0, frame.currentInput);
+  inputs.Bind(kivfx::kInputTextureUnit, frame.currentInput);
   program.Set("maxUV", frame.maxUV.x, frame.maxUV.y);
   program.Set("fieldTexel", frame.fieldTexel.x, frame.fieldTexel.y);
-  inputs.Bind("maskField", 1, fields.maskField.Newest().GetTexture());
+  inputs.Bind(kivfx::kMaskFieldUnit, fields.maskField.Newest().GetTexture());
   program.Set("beatClock", beatCounter.Advance(barPhase));
-  if (config.frameworkMotion) inputs.Bind("motionField", 3, fields.motionField.Newest().GetTexture());
-  inputs.Bind("physField", 5, fields.physics.NewestPhysics().GetTexture());
+  if (config.frameworkMotion) inputs.Bind(kivfx::kMotionFieldUnit, fields.motionField.Newest().GetTexture());
+  inputs.Bind(kivfx::kPhysFieldUnit, fields.physics.NewestPhysics().GetTexture());
   if (config.genericInertia) {
-    if (frame.bigOutput) inputs.Bind("inertiaField", 15, fields.inertia.GetTexture());
+    if (frame.bigOutput) inputs.Bind(kivfx::kInertiaFieldUnit, fields.inertia.GetTexture());
     program.Set("fxInertiaPre", frame.bigOutput ? 1.0f : 0.0f);
   }
   const kivfx::PingPong& reveal = pipeline_.stab.reveal;
-  if (config.motionReveal && reveal.Newest().Exists()) inputs.Bind("revealField", 6, reveal.Newest().GetTexture());
+  if (config.motionReveal && reveal.Newest().Exists()) inputs.Bind(kivfx::kRevealFieldUnit, reveal.Newest().GetTexture());
   BindEffectMemory(program, inputs);
 }
 
 // In: the scale target. Out: the host's framebuffer inside the host viewport;
 // the texture's linear filter does the up-scaling.
-void FXBase::BlitPass(const FrameValues& frame) {
+void FXBase::CopyPass(const FrameValues& frame) {
   kivfx::DrawPass(programs_.copy, quad, kivfx::PassOutput::IntoHost(frame.Host()),
                   {{"src", 0, pipeline_.scaleSlot.Target()->GetTexture()}}, {});
 }

@@ -11,8 +11,8 @@ const char* PassGroupLabel(PassGroup group) {
 
 void FrameworkPrograms::ReleaseAll() {
   for (ffglex::FFGLShader* program :
-       {&mask, &blur, &motion, &physics, &stabilisation, &fieldSmoothing, &inertia, &reveal, &copy, &echoCopy, &pre, &state,
-        &leanTaps, &leanField})
+       {&mask, &blur, &motion, &phys, &stab, &fieldStab, &inertia, &reveal, &copy, &echoCopy, &pre, &state, &leanTaps,
+        &leanField})
     program->ReleaseProgram();
 }
 
