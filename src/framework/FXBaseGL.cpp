@@ -56,10 +56,11 @@ void FXBase::CompileOnDemandPrograms() {
   };
   if (!compile(programs_.copy, kQuadVS, kCopyFS, "copy")) pipeline_.copyFailed = true;
   if (config.motionReveal && !compile(programs_.reveal, kQuadVS, kRevealFS, "reveal")) pipeline_.revealFailed = true;
+  // A lean variant is the main program to whoever debugs a frame.
   if (!leanTapsSource.empty())
-    compile(programs_.leanTaps, GetVertexShaderCode(), CreateFragmentShader(leanTapsSource), "main_lean_taps");
+    compile(programs_.leanTaps, GetVertexShaderCode(), CreateFragmentShader(leanTapsSource), "main");
   if (!leanFieldSource.empty())
-    compile(programs_.leanField, GetVertexShaderCode(), CreateFragmentShader(leanFieldSource), "main_lean_field");
+    compile(programs_.leanField, GetVertexShaderCode(), CreateFragmentShader(leanFieldSource), "main");
 }
 
 FFResult FXBase::Render(ProcessOpenGLStruct* process) {
