@@ -1,0 +1,80 @@
+#include "framework/PassTimer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/Platform.h"
+
+namespace kivfx {
+
+namespace {
+
+// Read once while the library loads.
+const bool kPassTimesAtLoad = platform::HasEnvironmentVariable("FX_PASS_TIMES");
+
+}  // namespace
+
+PassTimer::PassTimer(bool enabled, GpuQueries& queries, Output output)
+    : enabled_(enabled), queries_(queries), output_(std::move(output)) {
+  if (!output_) output_ = [](const std::string& line) {
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+  };
+}
+
+PassTimer& PassTimer::Shared() {
+  static PassTimer timer(kPassTimesAtLoad, GpuQueries::GL());
+  return timer;
+}
+
+void PassTimer::BeginGroup(PassGroup group) {
+  // Query objects belong to one GL context. The queries are made once, but
+  // again in another context (a host that re-creates its context, or renders
+  // instances in several), since names of another context would only raise
+  // GL errors in the host's.
+  void* const context = platform::CurrentGLContext();
+  if (!queriesMade_ || context != context_) {
+    queries_.Generate(kPassGroupCount, names_);
+    queriesMade_ = true;
+    context_ = context;
+    std::fill(std::begin(pending_), std::end(pending_), false);
+    active_ = -1;
+  }
+  EndRunningGroup();
+  const int index = static_cast<int>(group);
+  if (index < 0 || index >= kPassGroupCount) return;
+  queries_.BeginElapsed(names_[index]);
+  pending_[index] = true;
+  active_ = index;
+}
+
+void PassTimer::EndRunningGroup() {
+  if (active_ < 0) return;
+  queries_.EndElapsed();
+  active_ = -1;
+}
+
+void PassTimer::EndFrame() {
+  EndRunningGroup();
+  for (int i = 0; i < kPassGroupCount; ++i) {
+    if (!pending_[i]) continue;
+    sums_[i] += static_cast<double>(queries_.Result(names_[i])) / 1e6;
+    pending_[i] = false;
+  }
+  frames_ = (frames_ + 1) % kFramesPerLine;
+  if (frames_ != 0) return;
+  output_(FormatLine(sums_));
+  std::fill(std::begin(sums_), std::end(sums_), 0.0);
+}
+
+std::string PassTimer::FormatLine(const double (&sums)[kPassGroupCount]) {
+  double average[kPassGroupCount];
+  for (int i = 0; i < kPassGroupCount; ++i) average[i] = sums[i] / kFramesPerLine;
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "passes ms: stab %.3f fields %.3f hist %.3f pre %.3f state %.3f main %.3f blit %.3f debris %.3f\n",
+                average[0], average[1], average[2], average[3], average[4], average[5], average[6], average[7]);
+  return text;
+}
+
+}  // namespace kivfx
