@@ -19,8 +19,10 @@ struct PerfLine {
   double cpuMax = 0.0;
 };
 
-// e.g. "2026-01-02 03:04:05  Kiv Lumivane       1920x1080  scale 100%   60.0 fps  gpu   1.25 ms (max   2.00)  cpu
-// 0.40 ms (max  0.90)\n", the columns fixed so that lines stay aligned.
+// One line with fixed columns, so that the lines of every size and instance
+// stay aligned, e.g.
+// "2026-12-13 21:05:09  Kiv Lumivane       1920x1080  scale 100%   60.0 fps  gpu   1.23 ms (max   2.50)  cpu  0.40 ms
+// (max  0.91)\n" (one line).
 std::string FormatPerfLine(const PerfLine& line);
 
 // `time` in local time as "%Y-%m-%d %H:%M:%S"; "" when it cannot be converted.
