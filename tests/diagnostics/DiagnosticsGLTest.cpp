@@ -10,8 +10,12 @@
 #include <regex>
 
 #include "DiagnosticsSupport.h"
+#include "EglContext.h"
 #include "GLObjectCensus.h"
 #include "StrictHost.h"
+#include "framework/PassTimer.h"
+#include "framework/PerformanceMonitor.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -97,6 +101,52 @@ TEST_F(DiagnosticsGLTest, PassTimesPrintOneLineEveryThirtyFrames) {
   // Lumivane keeps no state: the group lasts from its start to the main
   // group's, a sliver of the frame.
   EXPECT_LT(state, 0.05 * frame) << output;
+}
+
+// The units on the GL queries themselves, without the plug-in.
+class DiagnosticsUnitGLTest : public kivtest::GLTest {};
+
+TEST_F(DiagnosticsUnitGLTest, MonitorReadsGpuTimesBackFromTimestampQueries) {
+  diagtest::TempFolder folder;
+  diagtest::Touch(folder.path() / "perf_on");
+  kivfx::PerfSwitch shared;
+  shared.folders = [&folder] { return std::vector<std::string>{folder.path().string() + "/"}; };
+  double now = 50.0;
+  {
+    kivfx::PerformanceMonitor monitor([&now] { return now; }, shared, kivfx::GpuQueries::GL(), "Test");
+    for (int frame = 0; frame <= 80; ++frame) {
+      monitor.FrameBegin();
+      glFinish();
+      now += 1.0 / 16.0;
+      monitor.FrameEnd(32, 32, 1.0f);
+    }
+    monitor.ReleaseQueries();
+  }
+  const auto lines = diagtest::Lines(folder.path() / "perf.log");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].find("gpu  -1.00"), std::string::npos) << "the results came back: " << lines[0];
+}
+
+TEST_F(DiagnosticsUnitGLTest, PassTimerInASecondContextMakesItsOwnQueries) {
+  std::vector<std::string> lines;
+  kivfx::PassTimer timer(true, kivfx::GpuQueries::GL(), [&lines](const std::string& line) { lines.push_back(line); });
+  const auto frame = [&timer] {
+    timer.Begin(kivfx::PassGroup::Stab);
+    timer.Begin(kivfx::PassGroup::Main);
+    glFlush();
+    timer.FrameEnd();
+  };
+  frame();
+  {
+    ffglhost::EglContext other;
+    ASSERT_TRUE(other.valid()) << other.error();
+    ASSERT_TRUE(other.makeCurrent());
+    frame();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "the first context's query names used in the second";
+  }
+  ASSERT_TRUE(kivtest::SharedContext().makeCurrent());
+  for (int i = 0; i < 28; ++i) frame();
+  EXPECT_EQ(lines.size(), 1u);
 }
 
 }  // namespace
