@@ -28,24 +28,34 @@ PassTimer& PassTimer::Shared() {
 }
 
 void PassTimer::BeginGroup(PassGroup group) {
-  // Query objects belong to one GL context. The queries are made once, but
-  // again in another context (a host that re-creates its context, or renders
-  // instances in several), since names of another context would only raise
-  // GL errors in the host's.
+  // Query objects belong to one GL context. The queries are made once per
+  // process, but once more for each further context a host renders in (or
+  // re-creates), since another context's names would only raise GL errors.
   void* const context = platform::CurrentGLContext();
-  if (!queriesMade_ || context != context_) {
-    queries_.Generate(kPassGroupCount, names_);
-    queriesMade_ = true;
-    context_ = context;
-    std::fill(std::begin(pending_), std::end(pending_), false);
-    active_ = -1;
-  }
+  if (!names_ || contexts_.back().context != context) SelectContext(context);
   EndRunningGroup();
   const int index = static_cast<int>(group);
   if (index < 0 || index >= kPassGroupCount) return;
   queries_.BeginElapsed(names_[index]);
   pending_[index] = true;
   active_ = index;
+}
+
+void PassTimer::SelectContext(void* context) {
+  // Results still out belong to the other context's queries.
+  std::fill(std::begin(pending_), std::end(pending_), false);
+  active_ = -1;
+  auto known = std::find_if(contexts_.begin(), contexts_.end(),
+                            [context](const ContextQueries& queries) { return queries.context == context; });
+  if (known == contexts_.end()) {
+    ContextQueries made;
+    made.context = context;
+    queries_.Generate(kPassGroupCount, made.names);
+    contexts_.push_back(made);
+  } else {
+    std::rotate(known, known + 1, contexts_.end());  // the current one last
+  }
+  names_ = contexts_.back().names;
 }
 
 void PassTimer::EndRunningGroup() {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "framework/GpuQueries.h"
 #include "framework/PipelineState.h"
@@ -43,13 +44,18 @@ class PassTimer {
   void BeginGroup(PassGroup group);
   void EndFrame();
   void EndRunningGroup();
+  void SelectContext(void* context);
 
   bool enabled_;
   GpuQueries& queries_;
   Output output_;
-  bool queriesMade_ = false;
-  void* context_ = nullptr;  // the GL context the queries belong to
-  GLuint names_[kPassGroupCount] = {};
+  // The eight queries of each GL context the timer ran in (normally one).
+  struct ContextQueries {
+    void* context = nullptr;
+    GLuint names[kPassGroupCount] = {};
+  };
+  std::vector<ContextQueries> contexts_;
+  const GLuint* names_ = nullptr;  // those of the current frame's context
   bool pending_[kPassGroupCount] = {};
   double sums_[kPassGroupCount] = {};  // ms
   int active_ = -1;

@@ -137,6 +137,7 @@ TEST_F(DiagnosticsUnitGLTest, PassTimerInASecondContextMakesItsOwnQueries) {
     timer.FrameEnd();
   };
   frame();
+  const size_t queries = GLObjectCensus::Take().Count("query");
   {
     ffglhost::EglContext other;
     ASSERT_TRUE(other.valid()) << other.error();
@@ -147,6 +148,7 @@ TEST_F(DiagnosticsUnitGLTest, PassTimerInASecondContextMakesItsOwnQueries) {
   ASSERT_TRUE(kivtest::SharedContext().makeCurrent());
   for (int i = 0; i < 28; ++i) frame();
   EXPECT_EQ(lines.size(), 1u);
+  EXPECT_EQ(GLObjectCensus::Take().Count("query"), queries) << "back in the first context, its own queries again";
 }
 
 }  // namespace
