@@ -24,6 +24,10 @@ using ffglhost::Image;
 using kivtest::GLObjectCensus;
 using kivtest::StrictHost;
 
+// Wide and low: the analysis field is 480 texels wide whatever the size, and
+// its height follows the aspect (480 x 120 here), which keeps frames cheap.
+constexpr int kWidth = 64, kHeight = 16;
+
 bool PluginLoaded() {
   void* handle = dlopen(kivtest::BuildPath("KIV_PLUGIN").c_str(), RTLD_LAZY | RTLD_NOLOAD);
   if (handle) dlclose(handle);
@@ -58,8 +62,8 @@ TEST_F(DiagnosticsGLTest, BothOffMakeNoQuery) {
   ScopedVariable perf("FX_PERF", nullptr);
   ScopedVariable passTimes("FX_PASS_TIMES", nullptr);
   const size_t before = Queries();
-  StrictHost host(48, 32);
-  for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(host.Process(Figure(48, 32), frame / 30.0));
+  StrictHost host(kWidth, kHeight);
+  for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(host.Process(Figure(kWidth, kHeight), frame / 30.0));
   EXPECT_EQ(Queries(), before);
 }
 
@@ -67,8 +71,8 @@ TEST_F(DiagnosticsGLTest, MonitorQueriesLiveFromItsFirstFrameToTheGlRelease) {
   ScopedVariable perf("FX_PERF", "1");
   ScopedVariable passTimes("FX_PASS_TIMES", nullptr);
   const size_t before = Queries();
-  StrictHost host(48, 32);
-  for (int frame = 0; frame < 6; ++frame) ASSERT_TRUE(host.Process(Figure(48, 32), frame / 30.0));
+  StrictHost host(kWidth, kHeight);
+  for (int frame = 0; frame < 6; ++frame) ASSERT_TRUE(host.Process(Figure(kWidth, kHeight), frame / 30.0));
   EXPECT_EQ(Queries(), before + 8) << "four frames' start and end timestamps";
   host.instance().Release();
   EXPECT_EQ(Queries(), before);
@@ -77,9 +81,9 @@ TEST_F(DiagnosticsGLTest, MonitorQueriesLiveFromItsFirstFrameToTheGlRelease) {
 TEST_F(DiagnosticsGLTest, PassTimesPrintOneLineEveryThirtyFrames) {
   ScopedVariable perf("FX_PERF", nullptr);
   ScopedVariable passTimes("FX_PASS_TIMES", "");  // present, whatever its value
-  StrictHost host(48, 32);
+  StrictHost host(kWidth, kHeight);
   testing::internal::CaptureStderr();
-  for (int frame = 0; frame < 30; ++frame) ASSERT_TRUE(host.Process(Figure(48, 32), frame / 30.0));
+  for (int frame = 0; frame < 30; ++frame) ASSERT_TRUE(host.Process(Figure(kWidth, kHeight), frame / 30.0));
   const std::string output = testing::internal::GetCapturedStderr();
 
   const std::regex line(
