@@ -16,10 +16,11 @@ const bool kPassTimesAtLoad = platform::HasEnvironmentVariable("FX_PASS_TIMES");
 
 PassTimer::PassTimer(bool enabled, GpuQueries& queries, Output output)
     : enabled_(enabled), queries_(queries), output_(std::move(output)) {
-  if (!output_) output_ = [](const std::string& line) {
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
-  };
+  if (!output_)
+    output_ = [](const std::string& line) {
+      std::fputs(line.c_str(), stderr);
+      std::fflush(stderr);
+    };
 }
 
 PassTimer& PassTimer::Shared() {

@@ -34,7 +34,7 @@ class PassTimer {
   void FrameEnd() {
     if (enabled_) EndFrame();
   }
-  bool enabled() const { return enabled_; }
+  bool Enabled() const { return enabled_; }
 
   // "passes ms: stab %.3f fields %.3f ... debris %.3f\n" for these sums over
   // kFramesPerLine frames.

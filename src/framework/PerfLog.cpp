@@ -8,12 +8,11 @@ namespace kivfx {
 
 std::string FormatPerfLine(const PerfLine& line) {
   char text[512];
-  const int length =
-      std::snprintf(text, sizeof text,
-                    "%s  %-16s  %5dx%-5d scale %3.0f%%  %5.1f fps  gpu %6.2f ms (max %6.2f)  cpu %5.2f ms (max %5.2f)\n",
-                    line.timeOfDay.c_str(), line.name.substr(0, 16).c_str(), line.width, line.height,
-                    static_cast<double>(line.scale) * 100.0, line.fps, line.gpuAverage, line.gpuMax, line.cpuAverage,
-                    line.cpuMax);
+  const int length = std::snprintf(
+      text, sizeof text,
+      "%s  %-16s  %5dx%-5d scale %3.0f%%  %5.1f fps  gpu %6.2f ms (max %6.2f)  cpu %5.2f ms (max %5.2f)\n",
+      line.timeOfDay.c_str(), line.name.substr(0, 16).c_str(), line.width, line.height,
+      static_cast<double>(line.scale) * 100.0, line.fps, line.gpuAverage, line.gpuMax, line.cpuAverage, line.cpuMax);
   if (length < 0) return "";
   // A line longer than the buffer (absurd numbers) is cut but keeps its end.
   if (static_cast<size_t>(length) >= sizeof text) text[sizeof text - 2] = '\n';

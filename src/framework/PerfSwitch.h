@@ -11,8 +11,8 @@
 namespace kivfx {
 
 struct PerfSwitch {
-  static constexpr double kScanInterval = 3.0;   // seconds between scans
-  static constexpr double kClockJump = 10.0;     // a next scan further ahead means the clock went back
+  static constexpr double kScanInterval = 3.0;  // seconds between scans
+  static constexpr double kClockJump = 10.0;    // a next scan further ahead means the clock went back
 
   bool on = false;
   std::string folder;     // UTF-8, ending in a path separator; "" for the current folder

@@ -40,9 +40,9 @@ class PerformanceMonitor {
   // Deletes the timestamp queries (GL release). On state, folder and window stay.
   void ReleaseQueries();
 
-  bool on() const { return on_; }
-  bool queriesMade() const { return queriesMade_; }
-  const std::string& folder() const { return folder_; }
+  bool On() const { return on_; }
+  bool QueriesMade() const { return queriesMade_; }
+  const std::string& Folder() const { return folder_; }
 
  private:
   struct Window {

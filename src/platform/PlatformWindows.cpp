@@ -1,8 +1,8 @@
 #include "platform/Platform.h"
 
-#include <windows.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <windows.h>
 
 #include <cstdlib>
 #include <vector>

@@ -12,7 +12,7 @@
 
 namespace {
 
-TEST(BenchPasses, TableOfTheEightGroupsAtEverySize) {
+TEST(BenchPassesTest, TableOfTheEightGroupsAtEverySize) {
   diagtest::TempFolder folder;
   ffglhost::ProcessOptions options;
   options.stdoutFile = folder.File("out.txt");

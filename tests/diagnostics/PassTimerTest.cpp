@@ -11,7 +11,7 @@ using diagtest::FakeQueries;
 using kivfx::PassGroup;
 using kivfx::PassTimer;
 
-constexpr PassGroup kGroups[] = {PassGroup::Stab, PassGroup::Fields, PassGroup::Hist, PassGroup::Pre,
+constexpr PassGroup kGroups[] = {PassGroup::Stab,  PassGroup::Fields, PassGroup::Hist, PassGroup::Pre,
                                  PassGroup::State, PassGroup::Main,   PassGroup::Blit, PassGroup::Debris};
 
 struct Rig {
@@ -27,7 +27,7 @@ struct Rig {
   }
 };
 
-TEST(PassTimer, DisabledMakesNoQueryCall) {
+TEST(PassTimerTest, DisabledMakesNoQueryCall) {
   FakeQueries gpu;
   int lines = 0;
   PassTimer timer(false, gpu, [&lines](const std::string&) { ++lines; });
@@ -39,7 +39,7 @@ TEST(PassTimer, DisabledMakesNoQueryCall) {
   EXPECT_EQ(lines, 0);
 }
 
-TEST(PassTimer, EachGroupLastsUntilTheNextAndResultsAreReadAtFrameEnd) {
+TEST(PassTimerTest, EachGroupLastsUntilTheNextAndResultsAreReadAtFrameEnd) {
   Rig rig;
   rig.Frame();
   EXPECT_EQ(rig.gpu.generated, 8) << "eight queries";
@@ -50,7 +50,7 @@ TEST(PassTimer, EachGroupLastsUntilTheNextAndResultsAreReadAtFrameEnd) {
   EXPECT_EQ(rig.gpu.generated, 8) << "made once";
 }
 
-TEST(PassTimer, OneLineEveryThirtyFramesWithPerFrameAverages) {
+TEST(PassTimerTest, OneLineEveryThirtyFramesWithPerFrameAverages) {
   Rig rig;
   for (int i = 0; i < 29; ++i) rig.Frame(1500000);
   EXPECT_TRUE(rig.lines.empty());

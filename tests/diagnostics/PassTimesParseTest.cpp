@@ -7,7 +7,7 @@ namespace {
 
 using ffglhost::ParsePassTimes;
 
-TEST(BenchPassTimes, ReadsTheTimerLineAndNothingElse) {
+TEST(PassTimesParseTest, ReadsTheTimerLineAndNothingElse) {
   const auto times = ParsePassTimes(
       "passes ms: stab 0.125 fields 2.500 hist 0.000 pre 0.000 state 0.001 main 7.750 blit 0.300 debris 0.000");
   ASSERT_TRUE(times.has_value());

@@ -27,20 +27,20 @@ struct Home {
   }
 };
 
-TEST(PerfFolders, DocumentsUnderTheHomeFolder) {
+TEST(PerfFoldersTest, DocumentsUnderTheHomeFolder) {
   Home home;
   EXPECT_EQ(platform::FindPerfFolders(), Folders{home.path + "/Documents/KivFX/"});
   // Nothing is created.
   EXPECT_FALSE(std::filesystem::exists(home.path + "/Documents"));
 }
 
-TEST(PerfFolders, DocumentsFromTheEnvironmentComeFirst) {
+TEST(PerfFoldersTest, DocumentsFromTheEnvironmentComeFirst) {
   Home home;
   ScopedVariable documents("XDG_DOCUMENTS_DIR", (home.path + "/Dokumente/").c_str());
   EXPECT_EQ(platform::FindPerfFolders(), (Folders{home.path + "/Dokumente/KivFX/", home.path + "/Documents/KivFX/"}));
 }
 
-TEST(PerfFolders, DocumentsFromUserDirs) {
+TEST(PerfFoldersTest, DocumentsFromUserDirs) {
   struct Case {
     const char* what;
     std::string text;
@@ -66,7 +66,7 @@ TEST(PerfFolders, DocumentsFromUserDirs) {
   }
 }
 
-TEST(PerfFolders, UserDirsUnderXdgConfigHome) {
+TEST(PerfFoldersTest, UserDirsUnderXdgConfigHome) {
   Home home;
   home.UserDirs(home.path + "/.config", "XDG_DOCUMENTS_DIR=\"$HOME/Wrong\"\n");
   home.UserDirs(home.path + "/cfg", "XDG_DOCUMENTS_DIR=\"/srv/docs\"\n");
@@ -74,14 +74,14 @@ TEST(PerfFolders, UserDirsUnderXdgConfigHome) {
   EXPECT_EQ(platform::FindPerfFolders(), (Folders{"/srv/docs/KivFX/", home.path + "/Documents/KivFX/"}));
 }
 
-TEST(PerfFolders, NoHomeNoFolder) {
+TEST(PerfFoldersTest, NoHomeNoFolder) {
   ScopedVariable home("HOME", nullptr);
   ScopedVariable documents("XDG_DOCUMENTS_DIR", nullptr);
   ScopedVariable config("XDG_CONFIG_HOME", nullptr);
   EXPECT_TRUE(platform::FindPerfFolders().empty());
 }
 
-TEST(PerfFolders, KeptForTheProcess) {
+TEST(PerfFoldersTest, KeptForTheProcess) {
   Home home;
   const Folders first = platform::PerfFolders();
   ASSERT_FALSE(first.empty());
@@ -89,7 +89,7 @@ TEST(PerfFolders, KeptForTheProcess) {
   EXPECT_EQ(platform::PerfFolders(), first);
 }
 
-TEST(Utf8ToWide, StrictUtf8ElseByteForByte) {
+TEST(Utf8ToWideTest, StrictUtf8ElseByteForByte) {
   struct Case {
     const char* what;
     std::string text;
@@ -107,7 +107,7 @@ TEST(Utf8ToWide, StrictUtf8ElseByteForByte) {
   for (const Case& c : cases) EXPECT_EQ(platform::Utf8ToWide(c.text), c.wide) << c.what;
 }
 
-TEST(PerfFiles, Utf8PathsOpenAsTheyAre) {
+TEST(PerfFilesTest, Utf8PathsOpenAsTheyAre) {
   diagtest::TempFolder folder;
   const std::string path = folder.File("Vidéo ✓ perf.log");
   EXPECT_FALSE(platform::PathExists(path));

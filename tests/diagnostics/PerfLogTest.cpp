@@ -25,13 +25,13 @@ PerfLine Sample() {
   return line;
 }
 
-TEST(PerfLog, TheWholeLine) {
+TEST(PerfLogTest, TheWholeLine) {
   EXPECT_EQ(FormatPerfLine(Sample()),
             "2026-12-13 21:05:09  Kiv Lumivane       1920x1080  scale 100%   60.0 fps  gpu   1.23 ms (max   2.50)  "
             "cpu  0.40 ms (max  0.91)\n");
 }
 
-TEST(PerfLog, Fields) {
+TEST(PerfLogTest, Fields) {
   struct Case {
     const char* what;
     void (*change)(PerfLine&);
@@ -58,7 +58,7 @@ TEST(PerfLog, Fields) {
   }
 }
 
-TEST(PerfLog, OddNumbersStillMakeOneLine) {
+TEST(PerfLogTest, OddNumbersStillMakeOneLine) {
   PerfLine line = Sample();
   line.fps = 1e300, line.cpuMax = std::numeric_limits<double>::quiet_NaN(), line.scale = -1.0f;
   const std::string text = FormatPerfLine(line);
@@ -67,7 +67,7 @@ TEST(PerfLog, OddNumbersStillMakeOneLine) {
   EXPECT_EQ(text.find('\n'), text.size() - 1);
 }
 
-TEST(PerfLog, TimeOfDayInLocalTime) {
+TEST(PerfLogTest, TimeOfDayInLocalTime) {
   const std::string text = kivfx::TimeOfDay(std::time(nullptr));
   EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))) << text;
 }

@@ -38,7 +38,7 @@ Numbers Parse(const std::string& line) {
   return n;
 }
 
-class PerfMonitorTest : public ::testing::Test {
+class PerformanceMonitorTest : public ::testing::Test {
  protected:
   diagtest::TempFolder home;
   ScopedVariable homeVariable{"HOME", home.path().c_str()};
@@ -75,16 +75,16 @@ class PerfMonitorTest : public ::testing::Test {
   }
 };
 
-TEST_F(PerfMonitorTest, OffByDefaultAndNoQueryCall) {
+TEST_F(PerformanceMonitorTest, OffByDefaultAndNoQueryCall) {
   auto monitor = Monitor();
   Run(*monitor, 12.0);
-  EXPECT_FALSE(monitor->on());
+  EXPECT_FALSE(monitor->On());
   EXPECT_EQ(gpu.calls, 0);
   monitor->ReleaseQueries();
   EXPECT_EQ(gpu.calls, 0);
 }
 
-TEST_F(PerfMonitorTest, PerfVariableWritesToTheFirstFolderOnlyWhenItExists) {
+TEST_F(PerformanceMonitorTest, PerfVariableWritesToTheFirstFolderOnlyWhenItExists) {
   for (const bool exists : {false, true}) {
     SCOPED_TRACE(exists ? "first folder exists" : "no first folder");
     ScopedVariable on("FX_PERF", "");  // present, whatever its value
@@ -93,8 +93,8 @@ TEST_F(PerfMonitorTest, PerfVariableWritesToTheFirstFolderOnlyWhenItExists) {
     testing::internal::CaptureStderr();
     Run(*monitor, 11.0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_TRUE(monitor->on());
-    EXPECT_EQ(monitor->folder(), first.string() + "/");
+    EXPECT_TRUE(monitor->On());
+    EXPECT_EQ(monitor->Folder(), first.string() + "/");
     EXPECT_EQ(fs::exists(first), exists) << "no folder is ever created";
     EXPECT_EQ(Lines(first / "perf.log").size(), exists ? 2u : 0u);
     EXPECT_FALSE(fs::exists(second));
@@ -102,7 +102,7 @@ TEST_F(PerfMonitorTest, PerfVariableWritesToTheFirstFolderOnlyWhenItExists) {
   }
 }
 
-TEST_F(PerfMonitorTest, LineDescribesTheWindow) {
+TEST_F(PerformanceMonitorTest, LineDescribesTheWindow) {
   ScopedVariable on("FX_PERF", "1");
   fs::create_directories(first);
   auto monitor = Monitor();
@@ -123,30 +123,31 @@ TEST_F(PerfMonitorTest, LineDescribesTheWindow) {
   EXPECT_DOUBLE_EQ(n.cpuMax, 3.91);
 }
 
-TEST_F(PerfMonitorTest, MarkerInTheSecondFolderSwitchesOnAndItsRemovalOff) {
+TEST_F(PerformanceMonitorTest, MarkerInTheSecondFolderSwitchesOnAndItsRemovalOff) {
   Touch(second / "perf_on");
   auto monitor = Monitor();
   Run(*monitor, 5.5);
-  EXPECT_TRUE(monitor->on());
-  EXPECT_EQ(monitor->folder(), second.string() + "/");
+  EXPECT_TRUE(monitor->On());
+  EXPECT_EQ(monitor->Folder(), second.string() + "/");
   ASSERT_EQ(Lines(second / "perf.log").size(), 1u);
 
   fs::remove(second / "perf_on");
   const double removed = now;
-  while (monitor->on() && now < removed + 10.0) Frame(*monitor);
+  while (monitor->On() && now < removed + 10.0) Frame(*monitor);
   EXPECT_LE(now - removed, 3.0 + kFrame) << "off within 3 s";
   Run(*monitor, 12.0);
-  EXPECT_EQ(Lines(second / "perf.log").size(), 1u) << "no line after the marker went; the window in progress is dropped";
+  EXPECT_EQ(Lines(second / "perf.log").size(), 1u)
+      << "no line after the marker went; the window in progress is dropped";
 
   // On again: a fresh window, its line 5 s later.
   Touch(first / "perf_on");
-  while (!monitor->on() && now < removed + 30.0) Frame(*monitor);
-  ASSERT_TRUE(monitor->on());
+  while (!monitor->On() && now < removed + 30.0) Frame(*monitor);
+  ASSERT_TRUE(monitor->On());
   Run(*monitor, 5.0 + kFrame);
   EXPECT_EQ(Lines(first / "perf.log").size(), 1u);
 }
 
-TEST_F(PerfMonitorTest, TwoInstancesWriteTwoLinesPerWindowIntoOneFile) {
+TEST_F(PerformanceMonitorTest, TwoInstancesWriteTwoLinesPerWindowIntoOneFile) {
   Touch(first / "perf_on");
   auto a = Monitor(), b = Monitor();
   for (const double end = now + 10.5; now < end;) {
@@ -156,7 +157,7 @@ TEST_F(PerfMonitorTest, TwoInstancesWriteTwoLinesPerWindowIntoOneFile) {
   EXPECT_EQ(Lines(first / "perf.log").size(), 4u);
 }
 
-TEST_F(PerfMonitorTest, UnwritableFolderWritesNothingAndTriesAgainAWindowLater) {
+TEST_F(PerformanceMonitorTest, UnwritableFolderWritesNothingAndTriesAgainAWindowLater) {
   Touch(first / "perf_on");
   fs::create_directories(first / "perf.log");  // a folder where the file should be: cannot be opened
   auto monitor = Monitor();
@@ -172,7 +173,7 @@ TEST_F(PerfMonitorTest, UnwritableFolderWritesNothingAndTriesAgainAWindowLater) 
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-TEST_F(PerfMonitorTest, LaggingGpuResultsStillCountCpuFrames) {
+TEST_F(PerformanceMonitorTest, LaggingGpuResultsStillCountCpuFrames) {
   Touch(first / "perf_on");
   gpu.available = false;
   auto monitor = Monitor();
@@ -193,7 +194,7 @@ TEST_F(PerfMonitorTest, LaggingGpuResultsStillCountCpuFrames) {
   EXPECT_NE(lines[1].find("gpu   2.00 ms"), std::string::npos) << lines[1];
 }
 
-TEST_F(PerfMonitorTest, OnlyAnsweredSlotsAreReadAndBackwardPairsDropped) {
+TEST_F(PerformanceMonitorTest, OnlyAnsweredSlotsAreReadAndBackwardPairsDropped) {
   Touch(first / "perf_on");
   auto monitor = Monitor();
   gpu.available = false;
@@ -218,16 +219,16 @@ TEST_F(PerfMonitorTest, OnlyAnsweredSlotsAreReadAndBackwardPairsDropped) {
   EXPECT_DOUBLE_EQ(n.gpuMax, 2.0);
 }
 
-TEST_F(PerfMonitorTest, GlReleaseDeletesTheQueriesAndKeepsTheWindow) {
+TEST_F(PerformanceMonitorTest, GlReleaseDeletesTheQueriesAndKeepsTheWindow) {
   Touch(first / "perf_on");
   auto monitor = Monitor();
   Run(*monitor, 2.0);
-  EXPECT_TRUE(monitor->queriesMade());
+  EXPECT_TRUE(monitor->QueriesMade());
   EXPECT_EQ(gpu.generated, 8);
   monitor->ReleaseQueries();
   EXPECT_EQ(gpu.deleted, 8);
-  EXPECT_FALSE(monitor->queriesMade());
-  EXPECT_TRUE(monitor->on());
+  EXPECT_FALSE(monitor->QueriesMade());
+  EXPECT_TRUE(monitor->On());
   monitor->ReleaseQueries();
   EXPECT_EQ(gpu.deleted, 8) << "deleted once";
   // The next frame makes new ones; the window goes on: its line is on time.
@@ -236,7 +237,7 @@ TEST_F(PerfMonitorTest, GlReleaseDeletesTheQueriesAndKeepsTheWindow) {
   EXPECT_EQ(Lines(first / "perf.log").size(), 1u);
 }
 
-TEST_F(PerfMonitorTest, ScansAtMostEveryThreeSecondsForTheWholeProcess) {
+TEST_F(PerformanceMonitorTest, ScansAtMostEveryThreeSecondsForTheWholeProcess) {
   ScopedVariable on("FX_PERF", "1");
   int scans = 0;
   shared.folders = [&scans] {
@@ -251,7 +252,7 @@ TEST_F(PerfMonitorTest, ScansAtMostEveryThreeSecondsForTheWholeProcess) {
   EXPECT_EQ(scans, 4);  // at 0, 3, 6 and 9 s
 }
 
-TEST_F(PerfMonitorTest, SwitchRefreshDueEveryThreeSecondsOrWhenTheClockWentBack) {
+TEST_F(PerformanceMonitorTest, SwitchRefreshDueEveryThreeSecondsOrWhenTheClockWentBack) {
   int scans = 0;
   shared.folders = [&scans] {
     ++scans;

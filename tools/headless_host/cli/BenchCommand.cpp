@@ -62,8 +62,14 @@ void PrintPassTimes(const BenchReport& report) {
 
 int RunBench(const std::vector<std::string>& arguments) {
   const Arguments args("bench", arguments,
-                       {{"size", true}, {"frames", true}, {"warmup", true}, {"sizes", true}, {"set", true},
-                        {"strict", false}, {"no-strict", false}, {"passes", false}});
+                       {{"size", true},
+                        {"frames", true},
+                        {"warmup", true},
+                        {"sizes", true},
+                        {"set", true},
+                        {"strict", false},
+                        {"no-strict", false},
+                        {"passes", false}});
   BenchOptions options;
   options.plugin = PluginArgument("bench", args.positional());
   args.Size("size", options.size.width, options.size.height);
@@ -91,8 +97,9 @@ int RunBench(const std::vector<std::string>& arguments) {
   bool any = false;
   for (const BenchRow& row : report.rows) any = any || row.passTimes.has_value();
   if (!any) {
-    std::fprintf(stderr, "bench --passes: the plug-in printed no pass times; only KivFX plug-ins have the pass timer "
-                         "(FX_PASS_TIMES)\n");
+    std::fprintf(stderr,
+                 "bench --passes: the plug-in printed no pass times; only KivFX plug-ins have the pass timer "
+                 "(FX_PASS_TIMES)\n");
     return 1;
   }
   PrintPassTimes(report);

@@ -41,8 +41,8 @@ struct BenchRow {
   bool requested = false;  // the --size row
   double pluginMilliseconds = 0.0;
   double copyMilliseconds = 0.0;
-  int frames = 0;                          // counted frames
-  std::optional<PassTimes> passTimes;      // with --passes, when the plug-in printed them
+  int frames = 0;                      // counted frames
+  std::optional<PassTimes> passTimes;  // with --passes, when the plug-in printed them
   double ratio() const { return copyMilliseconds > 0 ? pluginMilliseconds / copyMilliseconds : 0.0; }
   double megapixels() const { return size.width * static_cast<double>(size.height) / 1e6; }
 };
