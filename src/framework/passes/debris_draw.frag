@@ -89,6 +89,38 @@ struct Surface {
     float backside;
 };
 
+// Where piece i is drawn: perspective about the frame centre (nearer is
+// bigger), its projected velocity and size, and how far from its centre it
+// can reach (stretch, growth, flutter and one frame of motion).
+struct Placed {
+    vec4 s0, s2, s3;
+    float persp;
+    vec2 cp;
+    vec2 vP;
+    float spd;
+    float sz0;
+    float ext;
+    vec2 dp0;  // from the projected centre to the pixel
+};
+
+Placed place(int i, vec2 P, vec2 ctr, float asp)
+{
+    Placed q;
+    q.s0 = texelFetch(s0Tex, ivec2(i, 0), 0);
+    q.s2 = texelFetch(s2Tex, ivec2(i, 0), 0);
+    q.s3 = texelFetch(s3Tex, ivec2(i, 0), 0);
+    vec2 pos = q.s0.xy;
+    vec2 vel = q.s0.zw;
+    q.persp = kCamera / max(kCamera + q.s3.x, 0.35);
+    q.cp = ctr + (vec2(pos.x * asp, pos.y) - ctr) * q.persp;
+    q.vP = vec2(vel.x * asp, vel.y) * q.persp;
+    q.spd = length(q.vP);
+    q.sz0 = q.s2.x * q.persp;
+    q.ext = q.sz0 * (1.0 + mStretch * q.spd * 8.0) * (1.0 + mExpand) * 1.7 + mFlutA * 0.2 + q.spd * lastDt * 1.5;
+    q.dp0 = P - q.cp;
+    return q;
+}
+
 void main()
 {
     // An aspect of 0 (never sent) would divide by zero below.
@@ -111,252 +143,260 @@ void main()
     vec3 env = vec3(0.0);
     vec3 floorLight = vec3(0.0);
 
+    // First the cheap reach test of every piece (and the floor shadow), then
+    // the full drawing of only those pieces that reach this pixel, in
+    // ascending order. The second loop usually runs zero times: where branches
+    // are taken in lock-step by neighbouring pixels (GPU warps, or all lanes
+    // of a software rasteriser) the shape code then costs nothing for the
+    // many pieces far away.
+    uvec3 reach = uvec3(0u);
     for (int i = 0; i < kPieces; ++i) {
-        ivec2 texel = ivec2(i, 0);
-        vec4 s0 = texelFetch(s0Tex, texel, 0);
-        vec4 s2 = texelFetch(s2Tex, texel, 0);
-        vec4 s3 = texelFetch(s3Tex, texel, 0);
-        vec2 pos = s0.xy;
-        vec2 vel = s0.zw;
-        float size = s2.x;
-        float ph = s2.y;
-        float z = s3.x;
-
-        // Perspective: nearer is bigger.
-        float persp = kCamera / max(kCamera + z, 0.35);
-        vec2 cp = ctr + (vec2(pos.x * asp, pos.y) - ctr) * persp;
-        vec2 vP = vec2(vel.x * asp, vel.y) * persp;
-        float spd = length(vP);
-        float sz0 = size * persp;
-
-        float ext = sz0 * (1.0 + mStretch * spd * 8.0) * (1.0 + mExpand) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
-        vec2 dp0 = P - cp;
+        Placed q = place(i, P, ctr, asp);
 
         // Floor contact shadow, wider than the piece's reach.
-        float hgt = pos.y - kFloorY;
+        float hgt = q.s0.y - kFloorY;
         if (shadowRow && hgt < 0.2) {
-            float alive = texelFetch(s1Tex, texel, 0).x >= 0.001 ? 1.0 : 0.0;
-            vec2 sp = vec2(P.x - cp.x, (P.y - kFloorY) * 5.0);
-            floorShadow = max(floorShadow, exp(-dot(sp, sp) / max(2.0 * sz0 * sz0, 1e-6)) * exp(-max(hgt, 0.0) * 12.0) * alive * 0.5);
+            float alive = texelFetch(s1Tex, ivec2(i, 0), 0).x >= 0.001 ? 1.0 : 0.0;
+            vec2 sp = vec2(P.x - q.cp.x, (P.y - kFloorY) * 5.0);
+            floorShadow = max(floorShadow, exp(-dot(sp, sp) / max(2.0 * q.sz0 * q.sz0, 1e-6)) * exp(-max(hgt, 0.0) * 12.0) * alive * 0.5);
         }
 
-        // Written so that a piece whose state is not finite is skipped too.
-        if (!(dot(dp0, dp0) <= ext * ext))
-            continue;
-        vec4 s1 = texelFetch(s1Tex, texel, 0);
-        float life = s1.x;
-        if (!(life > 0.0))
-            continue;
-        // A Digital piece blinks out in about 18 % of the fifteenths of a second.
-        if (mShape < 0 || mShape > 7) {
-            if (h21(vec2(float(i), floor(ptime * 15.0))) < 0.18)
+        // False for a piece whose state is not finite, too.
+        if (dot(q.dp0, q.dp0) <= q.ext * q.ext)
+            reach[i >> 5] |= 1u << uint(i & 31);
+    }
+
+    for (int word = 0; word < 3; ++word) {
+        uint bits = reach[word];
+        while (bits != 0u) {
+            int i = word * 32 + findLSB(bits);
+            bits &= bits - 1u;
+            Placed q = place(i, P, ctr, asp);
+            vec2 pos = q.s0.xy;
+            float ph = q.s2.y;
+            float z = q.s3.x;
+            float persp = q.persp;
+            vec2 cp = q.cp;
+            vec2 vP = q.vP;
+            float spd = q.spd;
+            float sz0 = q.sz0;
+            vec2 dp0 = q.dp0;
+
+            vec4 s1 = texelFetch(s1Tex, ivec2(i, 0), 0);
+            float life = s1.x;
+            if (!(life > 0.0))
                 continue;
-        }
+            // A Digital piece blinks out in about 18 % of the fifteenths of a second.
+            if (mShape < 0 || mShape > 7) {
+                if (h21(vec2(float(i), floor(ptime * 15.0))) < 0.18)
+                    continue;
+            }
 
-        if (!roomRead) {
-            // Bounce light from the effect around the pixel, and from the floor below it.
-            vec2 ox = vec2(0.05 / asp, 0.0);
-            vec2 oy = vec2(0.0, 0.05);
-            vec4 envS = texture(fxTex, uv + ox) + texture(fxTex, uv - ox) + texture(fxTex, uv + oy) + texture(fxTex, uv - oy);
-            env = unpm(envS * 0.25, vec3(0.0)) * min(envS.a * 0.25 + 0.15, 1.0);
-            floorLight = unpm(texture(fxTex, vec2(uv.x, 0.04)), env);
-            roomRead = true;
-        }
+            if (!roomRead) {
+                // Bounce light from the effect around the pixel, and from the floor below it.
+                vec2 ox = vec2(0.05 / asp, 0.0);
+                vec2 oy = vec2(0.0, 0.05);
+                vec4 envS = texture(fxTex, uv + ox) + texture(fxTex, uv - ox) + texture(fxTex, uv + oy) + texture(fxTex, uv - oy);
+                env = unpm(envS * 0.25, vec3(0.0)) * min(envS.a * 0.25 + 0.15, 1.0);
+                floorLight = unpm(texture(fxTex, vec2(uv.x, 0.04)), env);
+                roomRead = true;
+            }
 
-        float age = (1.0 - life) * mLife;
-        float endB = 1.0 - smoothstep(0.0, 0.5, life);  // melting into a blur at the end
-        float sz = max(sz0 * (1.0 + mExpand * (1.0 - life)) * (1.0 + 0.35 * endB), 1e-6);
+            float age = (1.0 - life) * mLife;
+            float endB = 1.0 - smoothstep(0.0, 0.5, life);  // melting into a blur at the end
+            float sz = max(sz0 * (1.0 + mExpand * (1.0 - life)) * (1.0 + 0.35 * endB), 1e-6);
 
-        // Flutter: the side-to-side sway of falling leaves.
-        vec2 fl = vec2(mFlutA / max(mFlutW, 1e-3) * sin(mFlutW * age + ph), 0.0) * persp;
-        vec2 dp = dp0 - fl;
+            // Flutter: the side-to-side sway of falling leaves.
+            vec2 fl = vec2(mFlutA / max(mFlutW, 1e-3) * sin(mFlutW * age + ph), 0.0) * persp;
+            vec2 dp = dp0 - fl;
 
-        // Motion blur over one frame of shutter: longer along the motion.
-        // Drops and sparks stretch by their own rule instead.
-        float blurLen = spd * lastDt * 0.5 / max(sz, 1e-4);
-        if (spd > 1e-4 && mShape != 3 && mShape != 6) {
-            vec2 e = vP / spd;
-            dp -= e * dot(dp, e) * (1.0 - 1.0 / (1.0 + blurLen));
-        }
+            // Motion blur over one frame of shutter: longer along the motion.
+            // Drops and sparks stretch by their own rule instead.
+            float blurLen = spd * lastDt * 0.5 / max(sz, 1e-4);
+            if (spd > 1e-4 && mShape != 3 && mShape != 6) {
+                vec2 e = vP / spd;
+                dp -= e * dot(dp, e) * (1.0 - 1.0 / (1.0 + blurLen));
+            }
 
-        // Digital blocks: the centre snaps to a grid of the piece's own size.
-        if (mQuant > 0.5) {
-            float q = max(sz, 0.004);
-            dp = P - (floor(cp / q) + 0.5) * q;
-        }
+            // Digital blocks: the centre snaps to a grid of the piece's own size.
+            if (mQuant > 0.5) {
+                float q = max(sz, 0.004);
+                dp = P - (floor(cp / q) + 0.5) * q;
+            }
 
-        float ang = s1.z;
-        float tilt = s3.z;
-        if (mFlutW > 0.0) {
-            ang += 0.7 * sin(mFlutW * age + 1.3 * ph);
-            tilt += 0.9 * sin(0.7 * mFlutW * age + ph);
-        }
-        float ct = cos(tilt);
-        // Seen edge-on a piece is thin; leaves glide mostly face-on.
-        float fore = max(abs(ct), mShape == 2 ? 0.38 : 0.2);
+            float ang = s1.z;
+            float tilt = q.s3.z;
+            if (mFlutW > 0.0) {
+                ang += 0.7 * sin(mFlutW * age + 1.3 * ph);
+                tilt += 0.9 * sin(0.7 * mFlutW * age + ph);
+            }
+            float ct = cos(tilt);
+            // Seen edge-on a piece is thin; leaves glide mostly face-on.
+            float fore = max(abs(ct), mShape == 2 ? 0.38 : 0.2);
 
-        float ca = cos(ang);
-        float sa = sin(ang);
-        vec2 l = vec2(ca * dp.x + sa * dp.y, -sa * dp.x + ca * dp.y) / sz;
-        vec2 lf = vec2(l.x / fore, l.y);
+            float ca = cos(ang);
+            float sa = sin(ang);
+            vec2 l = vec2(ca * dp.x + sa * dp.y, -sa * dp.x + ca * dp.y) / sz;
+            vec2 lf = vec2(l.x / fore, l.y);
 
-        Surface s;
-        s.m = 0.0;
-        s.c = vec4(0.0);
-        s.thick = 0.0;
-        s.emissive = 0.0;
-        s.n = normalize(vec3(ca * sin(tilt), sa * sin(tilt), ct));
-        s.dif = abs(dot(s.n, kKeyLight));  // both faces take light
-        s.backside = ct < 0.0 ? 0.62 : 1.0;
+            Surface s;
+            s.m = 0.0;
+            s.c = vec4(0.0);
+            s.thick = 0.0;
+            s.emissive = 0.0;
+            s.n = normalize(vec3(ca * sin(tilt), sa * sin(tilt), ct));
+            s.dif = abs(dot(s.n, kKeyLight));  // both faces take light
+            s.backside = ct < 0.0 ? 0.62 : 1.0;
 
-        vec2 tile = vec2(float(i % 12), float(i / 12));
-        vec2 tuv = clamp(lf * 0.5 + 0.5, 0.02, 0.98);
-        const vec2 centre = vec2(0.5);
+            vec2 tile = vec2(float(i % 12), float(i / 12));
+            vec2 tuv = clamp(lf * 0.5 + 0.5, 0.02, 0.98);
+            const vec2 centre = vec2(0.5);
 
-        if (mShape == 0) {
-            // Shard: an irregular round outline.
-            float th = satan(lf.y, lf.x);
-            float rr = 0.72 + 0.14 * sin(3.0 * th + ph) + 0.08 * sin(5.0 * th + 1.7 * ph);
-            float r = length(lf);
-            s.m = 1.0 - smoothstep(rr - 0.06, rr, r);
-            s.thick = smoothstep(rr - 0.12 - (1.0 - fore) * 0.25, rr - 0.04, r) * 0.35;
-            s.c = atlasAt(tile, tuv);
-        } else if (mShape == 1) {
-            // Cut polygon with 3, 4 or 5 sides; the polished cut edge catches light.
-            float nn = 3.0 + floor(fract(ph * 0.37) * 3.0);
-            float th = satan(lf.y, lf.x) + ph;
-            float rEdge = 0.82 * cos(kPi / nn) / cos(mod(th, kTwoPi / nn) - kPi / nn);
-            float r = length(lf);
-            s.m = 1.0 - smoothstep(rEdge - 0.03, rEdge, r);
-            s.thick = smoothstep(rEdge - 0.1 - (1.0 - fore) * 0.35, rEdge - 0.02, r);
-            s.c = atlasAt(tile, tuv);
-            s.c.rgb += 0.3 * s.thick * s.c.a;
-        } else if (mShape == 2) {
-            // Leaf with a lit side and a midrib.
-            float w = 0.42 * pow(max(1.0 - lf.y * lf.y, 0.0), 0.7);
-            s.m = (1.0 - smoothstep(w - 0.05, w, abs(lf.x))) * (abs(lf.y) <= 1.0 ? 1.0 : 0.0);
-            s.thick = smoothstep(w - 0.1, w - 0.02, abs(lf.x)) * 0.25;
-            s.c = atlasAt(tile, tuv);
-            s.c.rgb *= 0.85 + 0.3 * smoothstep(-0.4, 0.4, lf.x);
-            s.c.rgb += vec3(0.12, 0.14, 0.05) * exp(-90.0 * lf.x * lf.x) * s.c.a;
-        } else if (mShape == 3) {
-            // Drop: a small clear sphere stretched by its speed, with a bright
-            // rim that reflects the room.
-            vec2 e = spd > 1e-4 ? vP / spd : vec2(0.0, -1.0);
-            vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
-            q.x /= 1.0 + mStretch * spd * 8.0 + blurLen;
-            s.m = 1.0 - smoothstep(0.85, 1.0, length(q));
-            vec3 body = unpm(atlasAt(tile, centre), vec3(0.6));
-            vec3 nd = vec3(0.9 * q, sqrt(max(1.0 - 0.81 * dot(q, q), 0.0)));
-            float fr = pow(1.0 - nd.z, 3.0);
-            vec3 colour = mix(body * 1.05 + 0.08, env + body * 0.6 + 0.25, fr);
-            colour += vec3(1.0) * pow(max(dot(reflect(-kKeyLight, nd), vec3(0.0, 0.0, 1.0)), 0.0), 50.0) * 1.6;
-            s.c = vec4(colour, 0.85 + 0.15 * fr);
-            s.n = nd;
-            s.dif = 1.0;
-            s.backside = 1.0;
-        } else if (mShape == 4) {
-            // Small cloud: three soft lobes slowly rolling around each other.
-            float rot = age * (0.6 + 0.4 * fract(ph));
-            vec2 o1 = vec2(cos(ph + rot), sin(ph + rot)) * 0.45;
-            vec2 o2 = vec2(cos(1.7 * ph - rot), sin(1.7 * ph - rot)) * 0.4;
-            vec2 d1 = l - o1;
-            vec2 d2 = l - o2;
-            s.m = (exp(-2.2 * dot(l, l)) + 0.7 * exp(-3.0 * dot(d1, d1)) + 0.6 * exp(-3.5 * dot(d2, d2))) * 0.32;
-            s.c = vec4(unpm(atlasAt(tile, clamp(l * 0.15 + 0.5, 0.02, 0.98)), vec3(0.5)), 1.0);
-            s.emissive = mAdditive;
-        } else if (mShape == 5) {
-            // Twinkling light: a core with a four-pointed star.
-            float tw = 0.55 + 0.45 * sin(ptime * (14.0 + 10.0 * fract(ph)) + 5.0 * ph);
-            float star = exp(-22.0 * abs(l.x)) * exp(-1.5 * l.y * l.y) + exp(-22.0 * abs(l.y)) * exp(-1.5 * l.x * l.x);
-            s.m = (exp(-14.0 * dot(l, l)) + star * 0.5) * mix(1.0, tw, mTwinkle);
-            s.c = vec4(mix(unpm(atlasAt(tile, centre), vec3(1.0)), vec3(1.0), 0.35) * 1.6, 1.0);
-            s.emissive = 1.0;
-        } else if (mShape == 6) {
-            // Spark streak: a bright head with a tail behind it, cooling from
-            // white through orange to red.
-            vec2 e = spd > 1e-4 ? vP / spd : vec2(0.0, 1.0);
-            vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
-            float len = 1.0 + mStretch * spd * 14.0 + blurLen;
-            float along = clamp(q.x / len, -1.0, 0.3);
-            s.m = exp(-6.0 * q.y * q.y) * smoothstep(-1.0, -0.2, along) * (1.0 - smoothstep(0.0, 0.3, q.x / len));
-            s.m *= mix(1.0, 0.7 + 0.3 * sin(ptime * 30.0 + 7.0 * ph), mTwinkle);
-            float cool = smoothstep(0.0, 1.0, age / max(mLife, 1e-3));
-            vec3 hot = mix(unpm(atlasAt(tile, centre), vec3(1.0, 0.7, 0.3)), vec3(1.0, 0.95, 0.8), 0.4) * 1.8;
-            s.c = vec4(mix(hot, vec3(1.0, 0.35, 0.08), cool * 0.6), 1.0);
-            s.emissive = 1.0;
-        } else if (mShape == 7) {
-            // Round grain.
-            s.m = 1.0 - smoothstep(0.7, 1.0, length(l));
-            s.c = vec4(unpm(atlasAt(tile, centre), vec3(0.7)) * (0.8 + 0.4 * h21(vec2(float(i), 3.0))), 1.0);
-        } else {
-            // Pixel block, neither turned nor foreshortened.
-            vec2 lq = dp / sz;
-            float d = max(abs(lq.x), abs(lq.y));
-            s.m = d <= 0.7 ? 1.0 : 0.0;
-            s.thick = d >= 0.55 ? 0.4 : 0.0;
-            s.c = atlasAt(tile, clamp(lq * 0.5 + 0.5, 0.02, 0.98));
-        }
+            if (mShape == 0) {
+                // Shard: an irregular round outline.
+                float th = satan(lf.y, lf.x);
+                float rr = 0.72 + 0.14 * sin(3.0 * th + ph) + 0.08 * sin(5.0 * th + 1.7 * ph);
+                float r = length(lf);
+                s.m = 1.0 - smoothstep(rr - 0.06, rr, r);
+                s.thick = smoothstep(rr - 0.12 - (1.0 - fore) * 0.25, rr - 0.04, r) * 0.35;
+                s.c = atlasAt(tile, tuv);
+            } else if (mShape == 1) {
+                // Cut polygon with 3, 4 or 5 sides; the polished cut edge catches light.
+                float nn = 3.0 + floor(fract(ph * 0.37) * 3.0);
+                float th = satan(lf.y, lf.x) + ph;
+                float rEdge = 0.82 * cos(kPi / nn) / cos(mod(th, kTwoPi / nn) - kPi / nn);
+                float r = length(lf);
+                s.m = 1.0 - smoothstep(rEdge - 0.03, rEdge, r);
+                s.thick = smoothstep(rEdge - 0.1 - (1.0 - fore) * 0.35, rEdge - 0.02, r);
+                s.c = atlasAt(tile, tuv);
+                s.c.rgb += 0.3 * s.thick * s.c.a;
+            } else if (mShape == 2) {
+                // Leaf with a lit side and a midrib.
+                float w = 0.42 * pow(max(1.0 - lf.y * lf.y, 0.0), 0.7);
+                s.m = (1.0 - smoothstep(w - 0.05, w, abs(lf.x))) * (abs(lf.y) <= 1.0 ? 1.0 : 0.0);
+                s.thick = smoothstep(w - 0.1, w - 0.02, abs(lf.x)) * 0.25;
+                s.c = atlasAt(tile, tuv);
+                s.c.rgb *= 0.85 + 0.3 * smoothstep(-0.4, 0.4, lf.x);
+                s.c.rgb += vec3(0.12, 0.14, 0.05) * exp(-90.0 * lf.x * lf.x) * s.c.a;
+            } else if (mShape == 3) {
+                // Drop: a small clear sphere stretched by its speed, with a bright
+                // rim that reflects the room.
+                vec2 e = spd > 1e-4 ? vP / spd : vec2(0.0, -1.0);
+                vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
+                q.x /= 1.0 + mStretch * spd * 8.0 + blurLen;
+                s.m = 1.0 - smoothstep(0.85, 1.0, length(q));
+                vec3 body = unpm(atlasAt(tile, centre), vec3(0.6));
+                vec3 nd = vec3(0.9 * q, sqrt(max(1.0 - 0.81 * dot(q, q), 0.0)));
+                float fr = pow(1.0 - nd.z, 3.0);
+                vec3 colour = mix(body * 1.05 + 0.08, env + body * 0.6 + 0.25, fr);
+                colour += vec3(1.0) * pow(max(dot(reflect(-kKeyLight, nd), vec3(0.0, 0.0, 1.0)), 0.0), 50.0) * 1.6;
+                s.c = vec4(colour, 0.85 + 0.15 * fr);
+                s.n = nd;
+                s.dif = 1.0;
+                s.backside = 1.0;
+            } else if (mShape == 4) {
+                // Small cloud: three soft lobes slowly rolling around each other.
+                float rot = age * (0.6 + 0.4 * fract(ph));
+                vec2 o1 = vec2(cos(ph + rot), sin(ph + rot)) * 0.45;
+                vec2 o2 = vec2(cos(1.7 * ph - rot), sin(1.7 * ph - rot)) * 0.4;
+                vec2 d1 = l - o1;
+                vec2 d2 = l - o2;
+                s.m = (exp(-2.2 * dot(l, l)) + 0.7 * exp(-3.0 * dot(d1, d1)) + 0.6 * exp(-3.5 * dot(d2, d2))) * 0.32;
+                s.c = vec4(unpm(atlasAt(tile, clamp(l * 0.15 + 0.5, 0.02, 0.98)), vec3(0.5)), 1.0);
+                s.emissive = mAdditive;
+            } else if (mShape == 5) {
+                // Twinkling light: a core with a four-pointed star.
+                float tw = 0.55 + 0.45 * sin(ptime * (14.0 + 10.0 * fract(ph)) + 5.0 * ph);
+                float star = exp(-22.0 * abs(l.x)) * exp(-1.5 * l.y * l.y) + exp(-22.0 * abs(l.y)) * exp(-1.5 * l.x * l.x);
+                s.m = (exp(-14.0 * dot(l, l)) + star * 0.5) * mix(1.0, tw, mTwinkle);
+                s.c = vec4(mix(unpm(atlasAt(tile, centre), vec3(1.0)), vec3(1.0), 0.35) * 1.6, 1.0);
+                s.emissive = 1.0;
+            } else if (mShape == 6) {
+                // Spark streak: a bright head with a tail behind it, cooling from
+                // white through orange to red.
+                vec2 e = spd > 1e-4 ? vP / spd : vec2(0.0, 1.0);
+                vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
+                float len = 1.0 + mStretch * spd * 14.0 + blurLen;
+                float along = clamp(q.x / len, -1.0, 0.3);
+                s.m = exp(-6.0 * q.y * q.y) * smoothstep(-1.0, -0.2, along) * (1.0 - smoothstep(0.0, 0.3, q.x / len));
+                s.m *= mix(1.0, 0.7 + 0.3 * sin(ptime * 30.0 + 7.0 * ph), mTwinkle);
+                float cool = smoothstep(0.0, 1.0, age / max(mLife, 1e-3));
+                vec3 hot = mix(unpm(atlasAt(tile, centre), vec3(1.0, 0.7, 0.3)), vec3(1.0, 0.95, 0.8), 0.4) * 1.8;
+                s.c = vec4(mix(hot, vec3(1.0, 0.35, 0.08), cool * 0.6), 1.0);
+                s.emissive = 1.0;
+            } else if (mShape == 7) {
+                // Round grain.
+                s.m = 1.0 - smoothstep(0.7, 1.0, length(l));
+                s.c = vec4(unpm(atlasAt(tile, centre), vec3(0.7)) * (0.8 + 0.4 * h21(vec2(float(i), 3.0))), 1.0);
+            } else {
+                // Pixel block, neither turned nor foreshortened.
+                vec2 lq = dp / sz;
+                float d = max(abs(lq.x), abs(lq.y));
+                s.m = d <= 0.7 ? 1.0 : 0.0;
+                s.thick = d >= 0.55 ? 0.4 : 0.0;
+                s.c = atlasAt(tile, clamp(lq * 0.5 + 0.5, 0.02, 0.98));
+            }
 
-        // Lit like an object in the room; self-lit pieces and drops (which
-        // have their own shading) skip this.
-        if (s.emissive < 0.5 && mShape != 3) {
-            vec3 alb = unpm(s.c, vec3(0.5));
-            float nearFloor = exp(-max(pos.y - kFloorY, 0.0) * 10.0);
-            vec3 floorBounce = floorLight * 0.25 * nearFloor;
-            vec3 colour = alb * (0.34 + 0.8 * s.dif) * s.backside + env * alb * 0.45 + floorBounce * alb;
-            colour = mix(colour, colour * 0.55, s.thick);  // the side is in shade
-            if (shiny)
-                colour += vec3(1.0) * pow(max(dot(reflect(-kKeyLight, s.n), vec3(0.0, 0.0, 1.0)), 0.0), 40.0) * 0.8;
-            s.c = vec4(min(colour, vec3(1.0)) * s.c.a, s.c.a);
-        }
+            // Lit like an object in the room; self-lit pieces and drops (which
+            // have their own shading) skip this.
+            if (s.emissive < 0.5 && mShape != 3) {
+                vec3 alb = unpm(s.c, vec3(0.5));
+                float nearFloor = exp(-max(pos.y - kFloorY, 0.0) * 10.0);
+                vec3 floorBounce = floorLight * 0.25 * nearFloor;
+                vec3 colour = alb * (0.34 + 0.8 * s.dif) * s.backside + env * alb * 0.45 + floorBounce * alb;
+                colour = mix(colour, colour * 0.55, s.thick);  // the side is in shade
+                if (shiny)
+                    colour += vec3(1.0) * pow(max(dot(reflect(-kKeyLight, s.n), vec3(0.0, 0.0, 1.0)), 0.0), 40.0) * 0.8;
+                s.c = vec4(min(colour, vec3(1.0)) * s.c.a, s.c.a);
+            }
 
-        // Natural variety.
-        s.c.rgb *= 0.72 + 0.56 * fract(ph * 3.17);
+            // Natural variety.
+            s.c.rgb *= 0.72 + 0.56 * fract(ph * 3.17);
 
-        float m = s.m;
-        if (mShape == 4) {
-            // Gas keeps its mass over a growing area.
-            float grow = 1.0 + mExpand * (1.0 - life);
-            m /= grow * grow;
-        } else if (mShape == 5) {
-            // Inverse-square halo of a light.
-            m += 0.18 / (1.0 + 10.0 * dot(l, l));
-        }
+            float m = s.m;
+            if (mShape == 4) {
+                // Gas keeps its mass over a growing area.
+                float grow = 1.0 + mExpand * (1.0 - life);
+                m /= grow * grow;
+            } else if (mShape == 5) {
+                // Inverse-square halo of a light.
+                m += 0.18 / (1.0 + 10.0 * dot(l, l));
+            }
 
-        // End of life: the edges soften into a blur while the piece fades.
-        float rb = length(lf);
-        float blob = 0.85 * exp(-1.6 * rb * rb);
-        m = mix(m, min(m, blob) + 0.35 * blob, endB) * (1.0 - 0.85 * endB);
+            // End of life: the edges soften into a blur while the piece fades.
+            float rb = length(lf);
+            float blob = 0.85 * exp(-1.6 * rb * rb);
+            m = mix(m, min(m, blob) + 0.35 * blob, endB) * (1.0 - 0.85 * endB);
 
-        // Depth: near and far pieces a touch out of focus, far ones dimmer.
-        float dof = clamp(abs(z) * 0.35, 0.0, 0.6);
-        m *= 1.0 - dof * 0.35;
-        if (z > 0.0)
-            s.c.rgb *= 1.0 - clamp(z * 0.18, 0.0, 0.45);
+            // Depth: near and far pieces a touch out of focus, far ones dimmer.
+            float dof = clamp(abs(z) * 0.35, 0.0, 0.6);
+            m *= 1.0 - dof * 0.35;
+            if (z > 0.0)
+                s.c.rgb *= 1.0 - clamp(z * 0.18, 0.0, 0.45);
 
-        // Fade in and out.
-        m *= smoothstep(0.0, 0.3, life) / (1.0 + blurLen * 0.3);
-        if (!(m > 0.001))
-            continue;
+            // Fade in and out.
+            m *= smoothstep(0.0, 0.3, life) / (1.0 + blurLen * 0.3);
+            if (!(m > 0.001))
+                continue;
 
-        // Pieces flying at the camera pass in front of the body.
-        bool inFront = z < -0.05;
-        vec4 c = s.c;
-        if (s.emissive > 0.0) {
-            vec3 glow = c.rgb * m * s.emissive;
+            // Pieces flying at the camera pass in front of the body.
+            bool inFront = z < -0.05;
+            vec4 c = s.c;
+            if (s.emissive > 0.0) {
+                vec3 glow = c.rgb * m * s.emissive;
+                if (inFront)
+                    frontGlow += glow;
+                else
+                    backGlow += glow;
+                c *= 1.0 - s.emissive;
+            }
+            c *= m;
+            // A piece with a higher number lies on top of lower-numbered ones.
             if (inFront)
-                frontGlow += glow;
+                front = over(c, front);
             else
-                backGlow += glow;
-            c *= 1.0 - s.emissive;
+                back = over(c, back);
         }
-        c *= m;
-        // A piece with a higher number lies on top of lower-numbered ones.
-        if (inFront)
-            front = over(c, front);
-        else
-            back = over(c, back);
     }
 
     vec4 gB = vec4(backGlow, clamp(max(max(backGlow.r, backGlow.g), backGlow.b), 0.0, 1.0));
