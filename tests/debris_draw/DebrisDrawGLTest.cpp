@@ -362,6 +362,40 @@ TEST_F(DebrisDrawGLTest, EmissivePiecesAddTheirLightWhilePaintedOnesLayOver) {
   }
 }
 
+TEST_F(DebrisDrawGLTest, MovingPiecesAreDrawnLongerAlongTheirPath) {
+  // One frame of shutter blurs a piece along its motion; drops and sparks
+  // stretch by their own rule; Digital blocks snap to their grid unblurred.
+  UsePicture(Picture(kPictureWidth, kPictureHeight, [](int, int) { return RGBA{0.0f, 0.0f, 0.0f, 0.0f}; }));
+  Frame frame;
+  frame.lastDt = 1.0f / 15.0f;
+  // Covered pixels on the row and the column through the piece's centre.
+  auto extents = [](const std::vector<float>& out) {
+    std::array<int, 2> n{};
+    for (int x = 0; x < kOutWidth; ++x) n[0] += At(out, x, kCentreY)[3] > 0.05f;
+    for (int y = 0; y < kOutHeight; ++y) n[1] += At(out, kCentreX, y)[3] > 0.05f;
+    return n;
+  };
+  for (const Material& m : kMaterials) {
+    for (int axis : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << m.name << (axis ? ", moving up" : ", moving right"));
+      Pieces pieces;
+      pieces[20] = Alive(U(kCentreX), V(kCentreY));
+      pieces[20].size = 0.1f;
+      const std::array<int, 2> still = extents(Draw(pieces, m, frame));
+      // Two frame heights per second.
+      (axis ? pieces[20].vy : pieces[20].vx) = axis ? 2.0f : 2.0f / kAspect;
+      const std::array<int, 2> moving = extents(Draw(pieces, m, frame));
+      EXPECT_GT(still[0], 2);
+      if (m.quant > 0.5f) {
+        EXPECT_EQ(moving, still);
+      } else {
+        EXPECT_GE(moving[axis], still[axis] + 2);
+        EXPECT_LE(moving[1 - axis], still[1 - axis] + 1);
+      }
+    }
+  }
+}
+
 TEST_F(DebrisDrawGLTest, DigitalPiecesBlinkOutInAboutEighteenPercentOfTheFifteenths) {
   const Material& digital = MaterialNamed("Digital");
   Pieces pieces;
