@@ -36,11 +36,11 @@ constexpr float kAspect = 64.0f / 36.0f;
 // The drawing fields of the ten material rows, in the order of the Material option.
 struct Material {
   const char* name;
-  float life, stretch, expand, twinkle, additive, quant, flutA, flutW;
-  int shape;
+  float mLife, mStretch, mExpand, mTwinkle, mAdditive, mQuant, mFlutA, mFlutW;
+  int mShape;
 };
 const Material kMaterials[] = {
-    // name          life  stretch expand twinkle additive quant flutA flutW shape
+    // name        mLife mStretch mExpand mTwinkle mAdditive mQuant mFlutA mFlutW mShape
     {"Fragment", 1.8f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0},
     {"Solid", 2.2f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1},
     {"Leaf Paper", 3.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.28f, 5.0f, 2},
@@ -197,11 +197,11 @@ class DebrisDrawGLTest : public kivtest::GLTest {
       const char* name;
       float value;
     } values[] = {{"aspect", frame.aspect}, {"ptime", frame.ptime},     {"lastDt", frame.lastDt},
-                  {"mLife", m.life},        {"mStretch", m.stretch},    {"mExpand", m.expand},
-                  {"mTwinkle", m.twinkle},  {"mAdditive", m.additive},  {"mQuant", m.quant},
-                  {"mFlutA", m.flutA},      {"mFlutW", m.flutW}};
+                  {"mLife", m.mLife},        {"mStretch", m.mStretch},    {"mExpand", m.mExpand},
+                  {"mTwinkle", m.mTwinkle},  {"mAdditive", m.mAdditive},  {"mQuant", m.mQuant},
+                  {"mFlutA", m.mFlutA},      {"mFlutW", m.mFlutW}};
     for (const auto& v : values) glProgramUniform1f(id, Location(v.name), v.value);
-    glProgramUniform1i(id, Location("mShape"), m.shape);
+    glProgramUniform1i(id, Location("mShape"), m.mShape);
     kivtest::DrawQuad(*draw_, target);
     kivtest::UnbindTextures(unit);
     return target.read();
@@ -282,7 +282,7 @@ TEST_F(DebrisDrawGLTest, LivePieceNearTheFloorCastsAShadowThatADeadOneDoesNot) {
     EXPECT_GT(shadow[3], 0.03f);
     EXPECT_LT(shadow[3], 0.5f);
     // (A growing gas cloud reaches the bottom row itself.)
-    if (m.expand == 0.0f) {
+    if (m.mExpand == 0.0f) {
       EXPECT_EQ(shadow[0] + shadow[1] + shadow[2], 0.0f) << "a shadow is black";
     }
   }
@@ -307,7 +307,7 @@ TEST_F(DebrisDrawGLTest, PieceInFrontCoversThePictureAndOneBehindIsHiddenWhereIt
     EXPECT_GT(MaxDifference(covered, picture), 0.1f);
     EXPECT_EQ(covered[3], 1.0f);
     // Painted pieces hide the picture under them; soft glowing ones tint it.
-    if (m.additive == 0.0f) {
+    if (m.mAdditive == 0.0f) {
       EXPECT_GT(covered[0], covered[2] + 0.1f) << "the red piece, not the blue picture";
     }
 
@@ -386,7 +386,7 @@ TEST_F(DebrisDrawGLTest, MovingPiecesAreDrawnLongerAlongTheirPath) {
       (axis ? pieces[20].vy : pieces[20].vx) = axis ? 2.0f : 2.0f / kAspect;
       const std::array<int, 2> moving = extents(Draw(pieces, m, frame));
       EXPECT_GT(still[0], 2);
-      if (m.quant > 0.5f) {
+      if (m.mQuant > 0.5f) {
         EXPECT_EQ(moving, still);
       } else {
         EXPECT_GE(moving[axis], still[axis] + 2);
@@ -454,9 +454,9 @@ TEST_F(DebrisDrawGLTest, OutputIsAlwaysValidPremultipliedColour) {
   // Values the pipeline never sends: the output stays valid all the same.
   Material odd = MaterialNamed("Leaf Paper");
   odd.name = "odd values";
-  odd.flutW = 0.0f;
-  odd.life = 0.0f;
-  odd.shape = 99;
+  odd.mFlutW = 0.0f;
+  odd.mLife = 0.0f;
+  odd.mShape = 99;
   materials.push_back(odd);
   Frame oddFrame;
   oddFrame.aspect = 0.0f;
@@ -475,11 +475,13 @@ TEST_F(DebrisDrawGLTest, OutputIsAlwaysValidPremultipliedColour) {
             const RGBA c = At(out, x, y);
             const bool valid = c[3] >= 0.0f && c[3] <= 1.0f && c[0] >= 0.0f && c[0] <= c[3] && c[1] >= 0.0f &&
                                c[1] <= c[3] && c[2] >= 0.0f && c[2] <= c[3];  // false for NaN too
-            if (!valid && invalid++ < 3) ADD_FAILURE() << "pixel " << x << ", " << y << ": " << c[0] << " " << c[1] << " " << c[2] << " " << c[3];
+            if (!valid && invalid++ < 3) {
+              ADD_FAILURE() << "pixel " << x << ", " << y << ": " << c[0] << " " << c[1] << " " << c[2] << " " << c[3];
+            }
             changed += MaxDifference(c, At(alone, x, y)) > 0.02f;
           }
         EXPECT_EQ(invalid, 0);
-        if (m.shape == odd.shape || frame.aspect != kAspect) continue;
+        if (m.mShape == odd.mShape || frame.aspect != kAspect) continue;
         EXPECT_GT(changed, 50) << "the pieces were drawn";
       }
     }

@@ -105,20 +105,20 @@ struct Placed {
 
 Placed place(int i, vec2 P, vec2 ctr, float asp)
 {
-    Placed q;
-    q.s0 = texelFetch(s0Tex, ivec2(i, 0), 0);
-    q.s2 = texelFetch(s2Tex, ivec2(i, 0), 0);
-    q.s3 = texelFetch(s3Tex, ivec2(i, 0), 0);
-    vec2 pos = q.s0.xy;
-    vec2 vel = q.s0.zw;
-    q.persp = kCamera / max(kCamera + q.s3.x, 0.35);
-    q.cp = ctr + (vec2(pos.x * asp, pos.y) - ctr) * q.persp;
-    q.vP = vec2(vel.x * asp, vel.y) * q.persp;
-    q.spd = length(q.vP);
-    q.sz0 = q.s2.x * q.persp;
-    q.ext = q.sz0 * (1.0 + mStretch * q.spd * 8.0) * (1.0 + mExpand) * 1.7 + mFlutA * 0.2 + q.spd * lastDt * 1.5;
-    q.dp0 = P - q.cp;
-    return q;
+    Placed p;
+    p.s0 = texelFetch(s0Tex, ivec2(i, 0), 0);
+    p.s2 = texelFetch(s2Tex, ivec2(i, 0), 0);
+    p.s3 = texelFetch(s3Tex, ivec2(i, 0), 0);
+    vec2 pos = p.s0.xy;
+    vec2 vel = p.s0.zw;
+    p.persp = kCamera / max(kCamera + p.s3.x, 0.35);
+    p.cp = ctr + (vec2(pos.x * asp, pos.y) - ctr) * p.persp;
+    p.vP = vec2(vel.x * asp, vel.y) * p.persp;
+    p.spd = length(p.vP);
+    p.sz0 = p.s2.x * p.persp;
+    p.ext = p.sz0 * (1.0 + mStretch * p.spd * 8.0) * (1.0 + mExpand) * 1.7 + mFlutA * 0.2 + p.spd * lastDt * 1.5;
+    p.dp0 = P - p.cp;
+    return p;
 }
 
 void main()
@@ -151,18 +151,19 @@ void main()
     // many pieces far away.
     uvec3 reach = uvec3(0u);
     for (int i = 0; i < kPieces; ++i) {
-        Placed q = place(i, P, ctr, asp);
+        Placed piece = place(i, P, ctr, asp);
 
         // Floor contact shadow, wider than the piece's reach.
-        float hgt = q.s0.y - kFloorY;
+        float hgt = piece.s0.y - kFloorY;
         if (shadowRow && hgt < 0.2) {
             float alive = texelFetch(s1Tex, ivec2(i, 0), 0).x >= 0.001 ? 1.0 : 0.0;
-            vec2 sp = vec2(P.x - q.cp.x, (P.y - kFloorY) * 5.0);
-            floorShadow = max(floorShadow, exp(-dot(sp, sp) / max(2.0 * q.sz0 * q.sz0, 1e-6)) * exp(-max(hgt, 0.0) * 12.0) * alive * 0.5);
+            vec2 sp = vec2(P.x - piece.cp.x, (P.y - kFloorY) * 5.0);
+            float spread = exp(-dot(sp, sp) / max(2.0 * piece.sz0 * piece.sz0, 1e-6));
+            floorShadow = max(floorShadow, spread * exp(-max(hgt, 0.0) * 12.0) * alive * 0.5);
         }
 
         // False for a piece whose state is not finite, too.
-        if (dot(q.dp0, q.dp0) <= q.ext * q.ext)
+        if (dot(piece.dp0, piece.dp0) <= piece.ext * piece.ext)
             reach[i >> 5] |= 1u << uint(i & 31);
     }
 
@@ -171,16 +172,16 @@ void main()
         while (bits != 0u) {
             int i = word * 32 + findLSB(bits);
             bits &= bits - 1u;
-            Placed q = place(i, P, ctr, asp);
-            vec2 pos = q.s0.xy;
-            float ph = q.s2.y;
-            float z = q.s3.x;
-            float persp = q.persp;
-            vec2 cp = q.cp;
-            vec2 vP = q.vP;
-            float spd = q.spd;
-            float sz0 = q.sz0;
-            vec2 dp0 = q.dp0;
+            Placed piece = place(i, P, ctr, asp);
+            vec2 pos = piece.s0.xy;
+            float ph = piece.s2.y;
+            float z = piece.s3.x;
+            float persp = piece.persp;
+            vec2 cp = piece.cp;
+            vec2 vP = piece.vP;
+            float spd = piece.spd;
+            float sz0 = piece.sz0;
+            vec2 dp0 = piece.dp0;
 
             vec4 s1 = texelFetch(s1Tex, ivec2(i, 0), 0);
             float life = s1.x;
@@ -196,7 +197,8 @@ void main()
                 // Bounce light from the effect around the pixel, and from the floor below it.
                 vec2 ox = vec2(0.05 / asp, 0.0);
                 vec2 oy = vec2(0.0, 0.05);
-                vec4 envS = texture(fxTex, uv + ox) + texture(fxTex, uv - ox) + texture(fxTex, uv + oy) + texture(fxTex, uv - oy);
+                vec4 envS = texture(fxTex, uv + ox) + texture(fxTex, uv - ox)
+                          + texture(fxTex, uv + oy) + texture(fxTex, uv - oy);
                 env = unpm(envS * 0.25, vec3(0.0)) * min(envS.a * 0.25 + 0.15, 1.0);
                 floorLight = unpm(texture(fxTex, vec2(uv.x, 0.04)), env);
                 roomRead = true;
@@ -220,12 +222,12 @@ void main()
 
             // Digital blocks: the centre snaps to a grid of the piece's own size.
             if (mQuant > 0.5) {
-                float q = max(sz, 0.004);
-                dp = P - (floor(cp / q) + 0.5) * q;
+                float cell = max(sz, 0.004);
+                dp = P - (floor(cp / cell) + 0.5) * cell;
             }
 
             float ang = s1.z;
-            float tilt = q.s3.z;
+            float tilt = piece.s3.z;
             if (mFlutW > 0.0) {
                 ang += 0.7 * sin(mFlutW * age + 1.3 * ph);
                 tilt += 0.9 * sin(0.7 * mFlutW * age + ph);
@@ -307,7 +309,8 @@ void main()
             } else if (mShape == 5) {
                 // Twinkling light: a core with a four-pointed star.
                 float tw = 0.55 + 0.45 * sin(ptime * (14.0 + 10.0 * fract(ph)) + 5.0 * ph);
-                float star = exp(-22.0 * abs(l.x)) * exp(-1.5 * l.y * l.y) + exp(-22.0 * abs(l.y)) * exp(-1.5 * l.x * l.x);
+                float star = exp(-22.0 * abs(l.x)) * exp(-1.5 * l.y * l.y)
+                           + exp(-22.0 * abs(l.y)) * exp(-1.5 * l.x * l.x);
                 s.m = (exp(-14.0 * dot(l, l)) + star * 0.5) * mix(1.0, tw, mTwinkle);
                 s.c = vec4(mix(unpm(atlasAt(tile, centre), vec3(1.0)), vec3(1.0), 0.35) * 1.6, 1.0);
                 s.emissive = 1.0;
