@@ -324,6 +324,35 @@ TEST_F(DebrisDrawGLTest, PieceInFrontCoversThePictureAndOneBehindIsHiddenWhereIt
   }
 }
 
+TEST_F(DebrisDrawGLTest, HigherNumberedPiecesLieOnTop) {
+  // Tiles of even pieces hold red, of odd pieces green.
+  UseAtlas(Picture(kAtlasWidth, kAtlasHeight, [](int x, int y) {
+    const int piece = (y / 32) * 12 + x / 32;
+    return piece % 2 ? RGBA{0.1f, 0.9f, 0.1f, 1.0f} : RGBA{0.9f, 0.1f, 0.1f, 1.0f};
+  }));
+  struct Case {
+    int lower, upper;
+    bool redOnTop;
+  };
+  const Case cases[] = {{3, 4, true}, {4, 5, false}};
+  for (float z : {-0.3f, 0.0f}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "pieces " << c.lower << " and " << c.upper << ", z " << z);
+      // In front of the picture, or behind it where it is transparent.
+      const int x = z < 0.0f ? kCentreX : kClearX;
+      Pieces pieces;
+      pieces[c.lower] = Alive(U(x), V(kCentreY), z);
+      pieces[c.upper] = pieces[c.lower];
+      const RGBA out = At(Draw(pieces, MaterialNamed("Solid")), x, kCentreY);
+      if (c.redOnTop) {
+        EXPECT_GT(out[0], 3.0f * out[1]);
+      } else {
+        EXPECT_GT(out[1], 3.0f * out[0]);
+      }
+    }
+  }
+}
+
 TEST_F(DebrisDrawGLTest, EmissivePiecesAddTheirLightWhilePaintedOnesLayOver) {
   // Two identical pieces on one spot, over the transparent part: glow adds
   // up, painted colour composes with "over" (a + a × (1 − a)).
