@@ -125,3 +125,41 @@ TEST(ParameterAssignment, RangeNotesOnlyForValuesOutsideTheTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the preview prints as the reproducing --set line must read back as the
+// very same value: option texts for options, the shortest exact number else.
+TEST(ParameterAssignment, FormattedAssignmentsReadBackAsTheSameValue) {
+  const std::vector<ParameterInfo> table = Table();
+  struct Case {
+    size_t parameter;
+    float value;
+    const char* text;
+    const char* formatted;
+  };
+  const Case cases[] = {
+      {0, 0.3f, "", "Hue=0.3"},
+      {0, 0.0f, "", "Hue=0"},
+      {0, 1.0f / 3.0f, "", "Hue=0.33333334"},
+      {0, -2.5e-7f, "", "Hue=-2.5e-07"},
+      {1, 3.0f, "", "Render_Scale=50%"},
+      {2, 0.0f, "", "Scope=Full Frame"},
+      {3, 0.75f, "", "Quality=Final"},
+      {3, 0.5f, "", "Quality=0.5"},  // no option has it: the number
+      {4, 0.0f, "a=b c", "Caption=a=b c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formatted);
+    const std::string formatted = ffglhost::FormatAssignment(table[c.parameter], c.value, c.text);
+    EXPECT_EQ(formatted, c.formatted);
+    const ffglhost::ParameterValue back = ffglhost::ResolveAssignment(table, formatted);
+    EXPECT_EQ(back.index, c.parameter);
+    if (back.isText)
+      EXPECT_EQ(back.text, c.text);
+    else
+      EXPECT_EQ(back.number, c.value);
+  }
+}
+
+}  // namespace
