@@ -34,7 +34,7 @@ std::vector<ParameterInfo> Table() {
   return table;
 }
 
-TEST(ParameterAssignment, FindsTheParameterAndTheValue) {
+TEST(ParameterAssignmentTest, FindsTheParameterAndTheValue) {
   struct Case {
     const char* assignment;
     uint32_t index;
@@ -61,14 +61,14 @@ TEST(ParameterAssignment, FindsTheParameterAndTheValue) {
   }
 }
 
-TEST(ParameterAssignment, TextParametersTakeTheTextAsItIs) {
+TEST(ParameterAssignmentTest, TextParametersTakeTheTextAsItIs) {
   const ffglhost::ParameterValue value = ffglhost::ResolveAssignment(Table(), "Caption=Hello = world");
   EXPECT_TRUE(value.isText);
   EXPECT_EQ(value.text, "Hello = world");
   EXPECT_EQ(value.index, 4u);
 }
 
-TEST(ParameterAssignment, ExactNameWinsOverLooseMatches) {
+TEST(ParameterAssignmentTest, ExactNameWinsOverLooseMatches) {
   auto table = Table();
   table[2].name = "scope";  // "Scope" (exact) must not be ambiguous with "scope"
   table[2].displayName = "scope";
@@ -80,7 +80,7 @@ TEST(ParameterAssignment, ExactNameWinsOverLooseMatches) {
   EXPECT_THROW(ffglhost::ResolveAssignment(table, "SCOPE=1"), ffglhost::UsageError);  // two loose matches
 }
 
-TEST(ParameterAssignment, MistakesNameTheProblemAndTheWayOut) {
+TEST(ParameterAssignmentTest, MistakesNameTheProblemAndTheWayOut) {
   struct Case {
     const char* assignment;
     std::vector<const char*> mentions;
@@ -111,7 +111,7 @@ TEST(ParameterAssignment, MistakesNameTheProblemAndTheWayOut) {
   }
 }
 
-TEST(ParameterAssignment, RangeNotesOnlyForValuesOutsideTheTable) {
+TEST(ParameterAssignmentTest, RangeNotesOnlyForValuesOutsideTheTable) {
   const auto table = Table();
   auto note = [&](const char* assignment) {
     const auto value = ffglhost::ResolveAssignment(table, assignment);
