@@ -95,14 +95,17 @@ Piece Alive(float u, float v, float z = 0.0f) {
 // The four 96 × 1 float state textures of one set.
 struct State {
   explicit State(const Pieces& pieces)
-      : s0(kPieces, 1, Stage(pieces, [](const Piece& p) { return RGBA{p.x, p.y, p.vx, p.vy}; })),
-        s1(kPieces, 1, Stage(pieces, [](const Piece& p) { return RGBA{p.life, p.gravity, p.angle, p.spin}; })),
-        s2(kPieces, 1, Stage(pieces, [](const Piece& p) { return RGBA{p.size, p.seed, p.spawned, p.lifeScale}; })),
-        s3(kPieces, 1, Stage(pieces, [](const Piece& p) { return RGBA{p.z, p.vz, p.tilt, p.tiltSpeed}; })) {}
-  static std::vector<float> Stage(const Pieces& pieces, const std::function<RGBA(const Piece&)>& channels) {
+      : s0(kPieces, 1, Texels(pieces, 0)),
+        s1(kPieces, 1, Texels(pieces, 1)),
+        s2(kPieces, 1, Texels(pieces, 2)),
+        s3(kPieces, 1, Texels(pieces, 3)) {}
+  static std::vector<float> Texels(const Pieces& pieces, int stage) {
     std::vector<float> texels;
     for (const Piece& p : pieces) {
-      const RGBA t = channels(p);
+      const RGBA t = stage == 0   ? RGBA{p.x, p.y, p.vx, p.vy}
+                     : stage == 1 ? RGBA{p.life, p.gravity, p.angle, p.spin}
+                     : stage == 2 ? RGBA{p.size, p.seed, p.spawned, p.lifeScale}
+                                  : RGBA{p.z, p.vz, p.tilt, p.tiltSpeed};
       texels.insert(texels.end(), t.begin(), t.end());
     }
     return texels;
@@ -124,8 +127,9 @@ std::vector<float> Picture(int width, int height, const std::function<RGBA(int x
 // about 0.59), transparent elsewhere.
 const RGBA kBlue = {0.1f, 0.2f, 0.8f, 1.0f};
 std::vector<float> SplitPicture() {
-  return Picture(kPictureWidth, kPictureHeight,
-                 [](int x, int) { return x < 19 ? kBlue : RGBA{0.0f, 0.0f, 0.0f, 0.0f}; });
+  return Picture(kPictureWidth, kPictureHeight, [](int x, int) {
+    return x < 19 ? kBlue : RGBA{0.0f, 0.0f, 0.0f, 0.0f};
+  });
 }
 
 // Every tile of the atlas holds the same opaque red snapshot.
@@ -197,9 +201,9 @@ class DebrisDrawGLTest : public kivtest::GLTest {
       const char* name;
       float value;
     } values[] = {{"aspect", frame.aspect}, {"ptime", frame.ptime},     {"lastDt", frame.lastDt},
-                  {"mLife", m.mLife},        {"mStretch", m.mStretch},    {"mExpand", m.mExpand},
-                  {"mTwinkle", m.mTwinkle},  {"mAdditive", m.mAdditive},  {"mQuant", m.mQuant},
-                  {"mFlutA", m.mFlutA},      {"mFlutW", m.mFlutW}};
+                  {"mLife", m.mLife},       {"mStretch", m.mStretch},   {"mExpand", m.mExpand},
+                  {"mTwinkle", m.mTwinkle}, {"mAdditive", m.mAdditive}, {"mQuant", m.mQuant},
+                  {"mFlutA", m.mFlutA},     {"mFlutW", m.mFlutW}};
     for (const auto& v : values) glProgramUniform1f(id, Location(v.name), v.value);
     glProgramUniform1i(id, Location("mShape"), m.mShape);
     kivtest::DrawQuad(*draw_, target);
