@@ -106,6 +106,9 @@ class FXBase : public ffglqs::Effect {
   kivfx::FrameStep frameStep;
   kivfx::StateStep stateStep;
 
+  // The debris programs' fragment texts; tests give one that does not compile.
+  void UseDebrisProgramTexts(const kivfx::DebrisProgramTexts& texts);
+
  private:
   template <class Effect>
   static unsigned OverriddenHooks();

@@ -117,7 +117,6 @@ void FXBase::Clean() {
   pipeline_.fields.Release();
   pipeline_.stab.Release();
   kivfx::TargetPool::Shared().Release(pipeline_.scaleSlot);
-  kivfx::TargetPool::Shared().Release(pipeline_.debrisSlot);
   ReleaseEffectMemory();
   ReleaseDebris();
   ReleasePerfQueries();

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "ffgl/FFGLShader.h"
+#include "framework/Debris.h"
 #include "framework/FrameMath.h"
 #include "framework/PassDraw.h"
 #include "framework/RenderTargets.h"
@@ -89,7 +90,7 @@ struct PipelineState {
   WarmUps warmUps;
   StabActivity stabActivity;  // "stab" group and reveal activity of the previous frame
   TargetPool::Slot scaleSlot;
-  TargetPool::Slot debrisSlot;
+  Debris debris;  // its programs, state, atlases and the effect target
   PixelSize scaleSize;  // at the last acquisition; 0 x 0 when the scaled case failed
   bool revealFailed = false;
   bool copyFailed = false;
