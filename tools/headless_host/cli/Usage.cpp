@@ -29,9 +29,21 @@ void PrintUsage() {
       --no-strict                   warn about GL state left behind instead of failing
 
   ffglhost bench PLUGIN [--size WxH] [--frames N] [--warmup N] [--sizes WxH,...]
-                        [--set Name=value ...] [--no-strict]
+                        [--set Name=value ...] [--baseline Name=value ...] [--no-strict]
       Milliseconds per frame of the plug-in against a plain full-screen copy,
       at --size (default 1920x1080) and at 640x360, 1280x720, 1920x1080.
+      --baseline also measures the plug-in with these values set after the
+      --set ones and gives the ratio (e.g. --set Material=Auto --set Debris=1
+      --baseline Material=None: what debris costs).
+
+  ffglhost sheet PLUGIN --vary "Name=value,value,..." [options]
+      The same moment of the performer clip once per value, labelled, in one
+      PNG (e.g. --vary "Material=Solid,Sparks" --set Debris=1).
+      --at S                        the moment shown, in seconds (default 2)
+      --size WxH                    each picture (default 320x180)
+      --columns N                   pictures per row (default 5)
+      --fps N, --set Name=value, --wall-clock, --no-strict   as for render
+      --out FILE                    the sheet (default out/sheet.png)
 
 Exit codes: 0 success, 1 failure (missing file, not a plug-in, plug-in error),
 2 a mistake on the command line (unknown option, parameter or option text,

@@ -61,8 +61,13 @@ class NoTargetAfterwards {
   StateGuard& guard_;
 };
 
+struct Timings {
+  double plugin = 0.0, copy = 0.0;  // milliseconds per counted frame
+};
+
 BenchRow MeasureSize(PluginLibrary& library, StateGuard& guard, const CopyPass& copy,
-                     const std::vector<ParameterValue>& values, const BenchOptions& options, const BenchSize& size) {
+                     const std::vector<ParameterValue>& values, const std::vector<ParameterValue>& baseline,
+                     const BenchOptions& options, const BenchSize& size) {
   const NoTargetAfterwards reset(guard);
   HostTarget target(size.width, size.height);
   guard.Rebind(target.bindings());
@@ -74,9 +79,11 @@ BenchRow MeasureSize(PluginLibrary& library, StateGuard& guard, const CopyPass& 
   BenchRow row;
   row.size = size;
   row.requested = size.width == options.size.width && size.height == options.size.height;
-  {
+  const auto measure = [&](const std::vector<ParameterValue>& extra) {
+    Timings timings;
     PluginInstance instance(library, target.viewport());
     for (const ParameterValue& value : values) instance.SetParameter(value);
+    for (const ParameterValue& value : extra) instance.SetParameter(value);
     for (int index = 0; index < options.warmUp + options.frames; ++index) {
       input.Upload(frames[index % frames.size()]);
       const double seconds = FrameTime(index, options.fps);
@@ -89,13 +96,16 @@ BenchRow MeasureSize(PluginLibrary& library, StateGuard& guard, const CopyPass& 
                         std::to_string(size.width) + "x" + std::to_string(size.height) + " (process frame, code 17)");
       const double copyMilliseconds = TimedCopy(copy, input, target);
       if (index < options.warmUp) continue;
-      row.pluginMilliseconds += frame.milliseconds;
-      row.copyMilliseconds += copyMilliseconds;
+      timings.plugin += frame.milliseconds / options.frames;
+      timings.copy += copyMilliseconds / options.frames;
     }
     instance.Release();
-  }
-  row.pluginMilliseconds /= options.frames;
-  row.copyMilliseconds /= options.frames;
+    return timings;
+  };
+  const Timings measured = measure({});
+  row.pluginMilliseconds = measured.plugin;
+  row.copyMilliseconds = measured.copy;
+  if (!baseline.empty()) row.baselineMilliseconds = measure(baseline).plugin;
   return row;
 }
 
@@ -111,6 +121,8 @@ BenchReport RunBenchmark(const BenchOptions& options, const std::function<void(c
   const PluginInfo info = ReadPluginInfo(library);
   std::vector<ParameterValue> values;
   for (const std::string& set : options.sets) values.push_back(ResolveAssignment(info.parameters, set));
+  std::vector<ParameterValue> baseline;
+  for (const std::string& set : options.baselineSets) baseline.push_back(ResolveAssignment(info.parameters, set));
   const CopyPass copy;
 
   BenchReport report;
@@ -119,7 +131,7 @@ BenchReport RunBenchmark(const BenchOptions& options, const std::function<void(c
   report.warmUp = options.warmUp;
   for (const BenchSize& size : Sizes(options)) {
     if (progress) progress(size);
-    report.rows.push_back(MeasureSize(library, guard, copy, values, options, size));
+    report.rows.push_back(MeasureSize(library, guard, copy, values, baseline, options, size));
   }
   initialisation.Release();
   return report;

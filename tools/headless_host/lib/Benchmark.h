@@ -22,6 +22,9 @@ struct BenchOptions {
   double fps = 30.0;
   double bpm = 120.0;
   std::vector<std::string> sets;
+  // When given, each size is also measured with these set after `sets` (e.g.
+  // "Material=None" to weigh debris against the same frame without it).
+  std::vector<std::string> baselineSets;
   bool strict = true;
 };
 
@@ -30,6 +33,8 @@ struct BenchRow {
   bool requested = false;  // the --size row
   double pluginMilliseconds = 0.0;
   double copyMilliseconds = 0.0;
+  double baselineMilliseconds = 0.0;  // 0 when no baseline was asked for
+  double baselineRatio() const { return baselineMilliseconds > 0 ? pluginMilliseconds / baselineMilliseconds : 0.0; }
   double ratio() const { return copyMilliseconds > 0 ? pluginMilliseconds / copyMilliseconds : 0.0; }
   double megapixels() const { return size.width * static_cast<double>(size.height) / 1e6; }
 };
