@@ -13,6 +13,8 @@
 
 #include "EffectHost.h"
 #include "GLObjectCensus.h"
+#include "Image.h"
+#include "StrictHost.h"
 #include "ffgl/ScopedBindings.h"
 #include "framework/Debris.h"
 #include "framework/DebrisMaterials.h"
@@ -228,6 +230,38 @@ TEST_F(DebrisGLTest, StillFigureDripsOnlyWithADrippingMaterial) {
     } else {
       EXPECT_EQ(drips, 0) << "a still figure shed solid pieces";
     }
+  }
+}
+
+// "Kiv Lumivane" in the strict host with every material over a figure that
+// moves: every call leaves the host's state as it was, and the output is valid
+// premultiplied colour.
+TEST_F(DebrisGLTest, LumivaneWithEveryMaterialThroughTheStrictHost) {
+  constexpr int kW = 48, kH = 27;
+  const char* const kMaterials[] = {"Auto",    "Fragment", "Solid", "Leaf Paper", "Water",    "Viscous",
+                                    "Gas Fire", "Light",    "Sparks", "Sand Dust", "Digital"};
+  for (const char* material : kMaterials) {
+    SCOPED_TRACE(material);
+    kivtest::StrictHost host(kW, kH);
+    host.Set(std::string("Material=") + material);
+    host.Set("Debris=1");
+    for (int frame = 0; frame < 3; ++frame) {
+      ffglhost::Image input(kW, kH);
+      const int left = 6 + 4 * frame;
+      for (int y = 3; y < 24; ++y)
+        for (int x = left; x < left + 14; ++x) {
+          uint8_t* p = input.pixel(x, y);
+          p[0] = p[1] = p[2] = 200;
+          p[3] = 255;
+        }
+      ASSERT_TRUE(host.Process(input, 1.0 + frame / 30.0));
+    }
+    const ffglhost::Image output = host.output();
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const uint8_t* p = output.pixel(x, y);
+        ASSERT_TRUE(p[0] <= p[3] && p[1] <= p[3] && p[2] <= p[3]) << x << ", " << y;
+      }
   }
 }
 
