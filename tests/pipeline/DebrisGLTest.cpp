@@ -162,6 +162,32 @@ TEST_F(DebrisGLTest, StillFigureShedsNothingAndTheOutputIsTheEffectPicture) {
   }
 }
 
+// The drawing pass fills the host viewport, origin included, and nothing
+// around it.
+TEST_F(DebrisGLTest, DrawsInsideTheHostViewportOnly) {
+  auto input = Figure(32, 32, 8, 24, 4, 28);
+  EffectHost host(Effect(kGradientBody), 48, 32);
+  host.Set("Material", kAuto);
+  host.Set("Debris", 1.0f);
+  const RGBA kHostColour{0.0f, 0.0f, 1.0f, 1.0f};
+  host.ClearHost(kHostColour);
+  host.SetHostViewport(6, 4, 30, 20);
+  ASSERT_TRUE(host.Frame(*input));
+  ASSERT_EQ(host.pipeline().lastFrame.mainCase, kivfx::MainPassCase::Debris);
+  EXPECT_EQ(host.pipeline().debris.StoredSize(), (kivfx::PixelSize{30, 20}));
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 48; ++x) {
+      const bool inside = x >= 6 && x < 36 && y >= 4 && y < 24;
+      const RGBA pixel = host.host().at(x, y);
+      if (!inside) {
+        ASSERT_EQ(pixel, kHostColour) << x << ", " << y;
+      } else {
+        ASSERT_NEAR(pixel[3], 1.0f, 1e-6f) << x << ", " << y;  // the opaque gradient
+        ASSERT_NEAR(pixel[0], (x - 6 + 0.5f) / 30.0f, 1.5f / 255.0f) << x << ", " << y;
+      }
+    }
+}
+
 // A figure that moves fast sheds pieces from its outline, and only where the
 // effect picture is opaque (the left half); each new piece takes the picture
 // with it into its atlas tile.
