@@ -145,9 +145,9 @@ class FXBase : public ffglqs::Effect {
   void BindEffectMemory(kivfx::ScopedPassInputs& inputs);
   void ReleaseEffectMemory();
 
-  // Debris (Debris.cpp): PrepareDebris makes the effect target at the render
-  // size ready; RenderDebris draws the effect target and the pieces into the
-  // host's framebuffer.
+  // Debris (FXBaseDebris.cpp; the unit is kivfx::Debris): PrepareDebris
+  // makes the effect target at the render size ready; RenderDebris draws the
+  // effect target and the pieces into the host's framebuffer.
   bool PrepareDebris(int width, int height);
   void RenderDebris(const kivfx::FrameValues& frame);
   void ReleaseDebris();
