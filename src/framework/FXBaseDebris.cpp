@@ -5,19 +5,23 @@
 // framebuffer.
 #include "framework/FXBase.h"
 
+#include <algorithm>
+
 bool FXBase::PrepareDebris(int width, int height) { return pipeline_.debris.Prepare(width, height); }
 
+// Hosts may send any float: the amounts are kept within their parameters'
+// ranges, so that no piece is flung to infinity.
 void FXBase::RenderDebris(const kivfx::FrameValues& frame) {
   using kivfx::ParameterOr;
   const kivfx::FieldTargets& fields = pipeline_.fields;
   kivfx::DebrisFrame debris;
   debris.dt = frameStep.step;
-  debris.amount = ParameterOr(ParamValue("Debris"), kivfx::kDebrisMissing);
+  debris.amount = std::clamp(ParameterOr(ParamValue("Debris"), kivfx::kDebrisMissing), 0.0f, 1.0f);
   debris.materialOption = kivfx::MaterialIndex(ParamValue("Material"));
   debris.autoMaterial = config.autoMaterial;
-  debris.collide = ParameterOr(ParamValue("Collide"), kivfx::kCollideMissing);
-  debris.ground = ParameterOr(ParamValue("Ground"), kivfx::kGroundMissing);
-  debris.inertia = frame.inertia;
+  debris.collide = std::clamp(ParameterOr(ParamValue("Collide"), kivfx::kCollideMissing), 0.0f, 1.0f);
+  debris.ground = std::clamp(ParameterOr(ParamValue("Ground"), kivfx::kGroundMissing), 0.0f, 1.0f);
+  debris.inertia = std::clamp(frame.inertia, 0.0f, kivfx::kInertiaMaximum);
   debris.maskField = fields.maskField.Newest().GetTexture();
   debris.physField = fields.physics.NewestPhysics().GetTexture();
   debris.motionField = config.frameworkMotion ? fields.motionField.Newest().GetTexture() : 0;

@@ -228,6 +228,26 @@ TEST_F(DebrisGLTest, MovingFigureShedsFromItsOutlineWhereThePictureIsOpaque) {
   EXPECT_GT(LivePieces(ReadPieces(debris.Current())), 0);
 }
 
+// A host may send any float: huge amounts keep every piece's state finite.
+TEST_F(DebrisGLTest, HugeParameterValuesKeepThePiecesFinite) {
+  constexpr int kW = 64, kH = 32;
+  EffectHost host(Effect(kLeftHalfBody), kW, kH);
+  host.Set("Material", kSolid);
+  for (const char* name : {"Debris", "Collide", "Inertia", "Ground"}) host.Set(name, 1e30f);
+  int live = 0;
+  for (int frame = 0; frame < 6; ++frame) {
+    auto input = Figure(kW, kH, 2 + 4 * frame, 26 + 4 * frame, 4, 28);
+    host.SetTime(frame / 60.0);
+    ASSERT_TRUE(host.Frame(*input));
+    const std::vector<Piece> pieces = ReadPieces(host.pipeline().debris.Current());
+    live = LivePieces(pieces);
+    for (int i = 0; i < kDebrisPieces; ++i)
+      for (const RGBA* stage : {&pieces[i].s0, &pieces[i].s1, &pieces[i].s2, &pieces[i].s3})
+        for (float value : *stage) ASSERT_TRUE(std::isfinite(value)) << "piece " << i << " in frame " << frame;
+  }
+  EXPECT_GT(live, 0);
+}
+
 // Drips: a still figure with a dripping material sheds slow pieces from the
 // parts of its outline that face down; without drips it sheds nothing.
 TEST_F(DebrisGLTest, StillFigureDripsOnlyWithADrippingMaterial) {

@@ -139,7 +139,8 @@ void main()
         tspd *= exp(-dt / 2.0);
 
         life -= dt / max(mLife * lifeS, 1e-4);
-        if (pos.x < -0.2 || pos.x > 1.2 || pos.y < -0.2 || pos.y > 1.35) life = 0.0;
+        // Written as "not inside" so that a position that is not a number dies too.
+        if (!(pos.x >= -0.2 && pos.x <= 1.2 && pos.y >= -0.2 && pos.y <= 1.35)) life = 0.0;
     } else if (h21(vec2(fi, seed)) < min(amount * 0.6 * mSpawn, 0.95)) {
         // A dead piece breaks off the outline of the moving body where the
         // effect's picture is mostly opaque; the first candidate that qualifies wins.
