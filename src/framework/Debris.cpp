@@ -85,6 +85,8 @@ void Debris::Release() {
 }
 
 void Debris::Render(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame) {
+  // Only after a successful Prepare in the same frame; anything else draws nothing.
+  if (!ProgramsReady() || EffectTarget() == nullptr || !Current().Exists() || !Next().Exists()) return;
   const float aspect = DebrisAspect(size_.width, size_.height);
   particleTime_ = AdvanceParticleTime(particleTime_, frame.dt);
   ++frameCounter_;

@@ -5,6 +5,7 @@
 // cannot be made).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -214,7 +215,8 @@ TEST_F(DebrisGLTest, MovingFigureShedsFromItsOutlineWhereThePictureIsOpaque) {
       SCOPED_TRACE("piece " + std::to_string(i) + " at " + std::to_string(p.x()) + ", " + std::to_string(p.y()));
       EXPECT_EQ(p.life(), 1.0f);
       EXPECT_LT(p.x(), 0.5f + 1e-3f) << "broke off where the picture is transparent";
-      const int fx = std::min(fw - 1, static_cast<int>(p.x() * fw)), fy = std::min(fh - 1, static_cast<int>(p.y() * fh));
+      const int fx = std::min(fw - 1, static_cast<int>(p.x() * fw));
+      const int fy = std::min(fh - 1, static_cast<int>(p.y() * fh));
       const float wide = pipelinetest::TexelAt(field, fw, fx, fy)[2];
       EXPECT_NEAR(wide, 0.5f, 0.36f) << "not on the outline";
       EXPECT_GE(p.s2[0], 0.4f * kSolidRow.mSizeMin - 1e-6f);

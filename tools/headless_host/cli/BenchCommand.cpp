@@ -59,7 +59,9 @@ int RunBench(const std::vector<std::string>& arguments) {
   }
   std::printf("(* --size; ms = milliseconds per frame, glFinish before and after; copy = a plain full-screen copy of "
               "the same input into the same framebuffer; ratio = plug-in / copy%s)\n",
-              baseline ? "; baseline = the plug-in with the --baseline values set as well, vs baseline = plug-in / baseline" : "");
+              baseline ? "; baseline = the plug-in with the --baseline values set as well, vs baseline = plug-in / "
+                         "baseline"
+                       : "");
   return 0;
 }
 
