@@ -8,6 +8,7 @@
 
 #include "ffgl/FFGLShader.h"
 #include "framework/Debris.h"
+#include "framework/EffectMemory.h"
 #include "framework/FrameMath.h"
 #include "framework/PassDraw.h"
 #include "framework/RenderTargets.h"
@@ -37,6 +38,7 @@ struct FrameworkPrograms {
   ffglex::FFGLShader inertia;
   ffglex::FFGLShader reveal;  // compiled in the first frame that needs it
   ffglex::FFGLShader copy;    // likewise
+  ffglex::FFGLShader echoCopy;  // only with an echo history
   ffglex::FFGLShader pre;
   ffglex::FFGLShader state;
 
@@ -81,6 +83,9 @@ struct FrameReport {
   bool reveal = false;
   bool motionField = false;
   bool inertiaLowPass = false;
+  int echoCaptures = 0;  // echo slots drawn
+  bool prePass = false;
+  int stateDraws = 0;
   MainPassCase mainCase = MainPassCase::Direct;
 };
 
@@ -94,6 +99,7 @@ struct PipelineState {
   PixelSize scaleSize;  // at the last acquisition; 0 x 0 when the scaled case failed
   bool revealFailed = false;
   bool copyFailed = false;
+  EffectMemory memory;  // echo history, pre target, state pair
   FrameReport lastFrame;
 };
 

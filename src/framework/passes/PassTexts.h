@@ -14,6 +14,7 @@ extern const char kMotionFS[];      // motion field: r trail, g raw motion, b lu
 extern const char kRevealFS[];      // reveal: r trail, g raw motion at input size
 extern const char kPhysFS[];        // physics: spring (location 0) and velocity + displacement (location 1)
 extern const char kInertiaFS[];     // inertia low-pass: rg smoothed displacement
+extern const char kEchoCopyFS[];    // echo capture: the visible input resampled to an echo slot
 extern const char kDebrisSimFS[];    // debris simulation: one stage of the 96 pieces per draw
 extern const char kDebrisAtlasFS[];  // debris atlas: the picture each new piece takes with it
 extern const char kDebrisDrawFS[];   // debris drawing: the effect picture with the pieces, premultiplied
