@@ -24,8 +24,15 @@ bool DebrisSet::Create() {
   for (ffglex::FFGLFBO& stage : stages)
     created = created && RecreateTarget(stage, {kDebrisPieces, 1}, kStateFormat);
   created = created && RecreateTarget(atlas, {kDebrisAtlasWidth, kDebrisAtlasHeight}, kAtlasFormat);
-  if (!created) Release();
-  return created;
+  if (!created) {
+    Release();
+    return false;
+  }
+  static const char* const kStageLabels[kDebrisStages] = {"debris position and velocity", "debris life and spin",
+                                                          "debris size and seed", "debris depth and tilt"};
+  for (int stage = 0; stage < kDebrisStages; ++stage) stages[stage].Label(kStageLabels[stage]);
+  atlas.Label("debris atlas");
+  return true;
 }
 
 void DebrisSet::Clear() const {
@@ -65,14 +72,19 @@ bool Debris::Prepare(int width, int height) {
 }
 
 bool Debris::CompilePrograms() {
-  return simulation_.CompileProgram(kQuadVS, texts_.simulation) && drawing_.CompileProgram(kQuadVS, texts_.drawing) &&
-         atlas_.CompileProgram(kQuadVS, texts_.atlas);
+  if (!debrisSim_.CompileProgram(kQuadVS, texts_.debrisSim) || !debrisDraw_.CompileProgram(kQuadVS, texts_.debrisDraw) ||
+      !debrisAtlas_.CompileProgram(kQuadVS, texts_.debrisAtlas))
+    return false;
+  debrisSim_.Label("debris_sim");
+  debrisDraw_.Label("debris_draw");
+  debrisAtlas_.Label("debris_atlas");
+  return true;
 }
 
 void Debris::ReleasePrograms() {
-  simulation_.ReleaseProgram();
-  drawing_.ReleaseProgram();
-  atlas_.ReleaseProgram();
+  debrisSim_.ReleaseProgram();
+  debrisDraw_.ReleaseProgram();
+  debrisAtlas_.ReleaseProgram();
 }
 
 void Debris::Release() {
@@ -93,20 +105,20 @@ void Debris::Render(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame
   const float seed = DebrisSeed(frameCounter_);
   const DebrisMaterial& material = kDebrisMaterials[DebrisMaterialRow(frame.materialOption, frame.autoMaterial)];
 
-  SimulationPass(quad, frame, material, aspect, seed);
-  AtlasPass(quad, aspect);
+  DebrisSimPass(quad, frame, material, aspect, seed);
+  DebrisAtlasPass(quad, aspect);
   setIndex_ = 1 - setIndex_;  // the state and atlas just written are current
-  DrawingPass(quad, frame, material, aspect);
+  DebrisDrawPass(quad, frame, material, aspect);
 }
 
 // In: the effect target, the current set, the physics, mask and motion fields.
 // Out: the next set's state, one stage per draw; each draw runs the whole step.
-void Debris::SimulationPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame,
+void Debris::DebrisSimPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame,
                             const DebrisMaterial& m, float aspect, float seed) {
   const DebrisSet& current = Current();
   const bool useMotion = frame.motionField != 0;
   for (int stage = 0; stage < kDebrisStages; ++stage) {
-    DrawPass(simulation_, quad, PassOutput::Into(Next().stages[stage]),
+    DrawPass(debrisSim_, quad, PassOutput::Into(Next().stages[stage]),
              {{"fxTex", 0, EffectTarget()->GetTexture()},
               {"s0Tex", 1, current.stages[0].GetTexture()},
               {"s1Tex", 2, current.stages[1].GetTexture()},
@@ -143,8 +155,8 @@ void Debris::SimulationPass(const ffglex::FFGLScreenQuad& quad, const DebrisFram
 
 // In: the effect target, the current atlas, the next set's stages 0 and 2.
 // Out: the next atlas; only the tiles of pieces spawned now read the picture.
-void Debris::AtlasPass(const ffglex::FFGLScreenQuad& quad, float aspect) {
-  DrawPass(atlas_, quad, PassOutput::Into(Next().atlas),
+void Debris::DebrisAtlasPass(const ffglex::FFGLScreenQuad& quad, float aspect) {
+  DrawPass(debrisAtlas_, quad, PassOutput::Into(Next().atlas),
            {{"fxTex", 0, EffectTarget()->GetTexture()},
             {"prevAtlas", 1, Current().atlas.GetTexture()},
             {"s0Tex", 2, Next().stages[0].GetTexture()},
@@ -154,12 +166,12 @@ void Debris::AtlasPass(const ffglex::FFGLScreenQuad& quad, float aspect) {
 
 // In: the effect target, the atlas and the state just written (current after
 // the flip). Out: the framebuffer bound now, inside the host viewport.
-void Debris::DrawingPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame, const DebrisMaterial& m,
+void Debris::DebrisDrawPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame, const DebrisMaterial& m,
                          float aspect) {
   const DebrisSet& written = Current();
   ffglex::ScopedViewport viewport(frame.host.x, frame.host.y, frame.host.width, frame.host.height);
-  ffglex::ScopedShaderBinding program(drawing_.GetGLID());
-  ScopedPassInputs inputs(drawing_);
+  ffglex::ScopedShaderBinding program(debrisDraw_.GetGLID());
+  ScopedPassInputs inputs(debrisDraw_);
   inputs.Bind("fxTex", 0, EffectTarget()->GetTexture());
   inputs.Bind("atlasTex", 1, written.atlas.GetTexture());
   inputs.Bind("s0Tex", 2, written.stages[0].GetTexture());
@@ -172,8 +184,8 @@ void Debris::DrawingPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& 
                                  PassValue{"mTwinkle", m.mTwinkle}, PassValue{"mAdditive", m.mAdditive},
                                  PassValue{"mQuant", m.mQuant}, PassValue{"mFlutA", m.mFlutA},
                                  PassValue{"mFlutW", m.mFlutW}})
-    value.SetOn(drawing_);
-  drawing_.Set("mShape", static_cast<GLint>(m.mShape));
+    value.SetOn(debrisDraw_);
+  debrisDraw_.Set("mShape", static_cast<GLint>(m.mShape));
   quad.Draw();
 }
 

@@ -26,9 +26,9 @@ namespace kivfx {
 // The fragment texts of the three debris programs (tests swap one for a text
 // that does not compile).
 struct DebrisProgramTexts {
-  const char* simulation;
-  const char* drawing;
-  const char* atlas;
+  const char* debrisSim;
+  const char* debrisDraw;
+  const char* debrisAtlas;
   static DebrisProgramTexts Built();  // kDebrisSimFS, kDebrisDrawFS, kDebrisAtlasFS
 };
 
@@ -92,21 +92,21 @@ class Debris {
   float ParticleTime() const { return particleTime_; }
   uint32_t FrameCounter() const { return frameCounter_; }
   bool Failed() const { return failed_; }
-  bool ProgramsReady() const { return simulation_.IsReady() && drawing_.IsReady() && atlas_.IsReady(); }
+  bool ProgramsReady() const { return debrisSim_.IsReady() && debrisDraw_.IsReady() && debrisAtlas_.IsReady(); }
 
  private:
   bool CompilePrograms();
   void ReleasePrograms();
-  void SimulationPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame, const DebrisMaterial& material,
+  void DebrisSimPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame, const DebrisMaterial& material,
                       float aspect, float seed);
-  void AtlasPass(const ffglex::FFGLScreenQuad& quad, float aspect);
-  void DrawingPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame, const DebrisMaterial& material,
+  void DebrisAtlasPass(const ffglex::FFGLScreenQuad& quad, float aspect);
+  void DebrisDrawPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame, const DebrisMaterial& material,
                    float aspect);
 
   DebrisProgramTexts texts_;
-  ffglex::FFGLShader simulation_;
-  ffglex::FFGLShader drawing_;
-  ffglex::FFGLShader atlas_;
+  ffglex::FFGLShader debrisSim_;
+  ffglex::FFGLShader debrisDraw_;
+  ffglex::FFGLShader debrisAtlas_;
   bool failed_ = false;  // a program did not compile: off until Release()
 
   TargetPool::Slot slot_;  // the effect target, at the render size

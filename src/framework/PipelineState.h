@@ -79,7 +79,9 @@ struct FrameValues {
   float revealThreshold = 0.0f;
   float revealDecay = 0.0f;
   std::optional<float> debris;  // absent when the effect has no Debris parameter
-  int material = 0;             // index into the material table
+  int material = 0;             // the Material option, 0 "None", 1 "Auto", then the rows
+  float collide = 1.0f;         // Collide, 1 when missing
+  float ground = 1.0f;          // Ground, 1 when missing
   float echoInterval = 0.0f;    // seconds between echo captures (Delay)
   // The host's input; the newest stabilised picture once the input
   // stabilisation has run.

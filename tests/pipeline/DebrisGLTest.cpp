@@ -590,8 +590,8 @@ TEST_F(DebrisLifecycleGLTest, ADebrisProgramThatFailsSwitchesDebrisOffUntilTheRe
   const kivtest::GLObjectCensus before = kivtest::GLObjectCensus::Take();
   const char* const kBroken = "#version 410 core\nvoid main() { this is not GLSL }\n";
   const kivfx::DebrisProgramTexts built = kivfx::DebrisProgramTexts::Built();
-  const kivfx::DebrisProgramTexts broken[] = {{kBroken, built.drawing, built.atlas},
-                                              {built.simulation, built.drawing, kBroken}};
+  const kivfx::DebrisProgramTexts broken[] = {{kBroken, built.debrisDraw, built.debrisAtlas},
+                                              {built.debrisSim, built.debrisDraw, kBroken}};
   for (const kivfx::DebrisProgramTexts& texts : broken) {
     auto effect = Effect(kGradientBody);
     DebrisEffect& debrisEffect = *effect;
