@@ -30,8 +30,11 @@ void PrintUsage() {
 
   ffglhost bench PLUGIN [--size WxH] [--frames N] [--warmup N] [--sizes WxH,...]
                         [--set Name=value ...] [--baseline Name=value ...] [--no-strict]
+                        [--passes]
       Milliseconds per frame of the plug-in against a plain full-screen copy,
       at --size (default 1920x1080) and at 640x360, 1280x720, 1920x1080.
+      --passes: also the GPU time of each pass group of a KivFX plug-in
+      (its pass timer, FX_PASS_TIMES); frames are counted in whole 30s.
       --baseline also measures the plug-in with these values set after the
       --set ones and gives the ratio (e.g. --set Material=Auto --set Debris=1
       --baseline Material=None: what debris costs).
