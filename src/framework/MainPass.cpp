@@ -40,7 +40,7 @@ bool FXBase::AcquireScaleTarget(kivfx::PixelSize renderSize) {
 // inputs and framework uniforms, the effect's hooks around one draw.
 void FXBase::MainPass(const FrameValues& frame, MainPassCase where) {
   const ffglex::FFGLFBO* offscreen = where == MainPassCase::Scaled   ? pipeline_.scaleSlot.Target()
-                                     : where == MainPassCase::Debris ? pipeline_.debrisSlot.Target()
+                                     : where == MainPassCase::Debris ? pipeline_.debris.EffectTarget()
                                                                      : nullptr;
   std::optional<ffglex::ScopedFBOBinding> target;
   std::optional<ffglex::ScopedViewport> viewport;

@@ -237,6 +237,49 @@ TEST(CommandLineTest, BenchComparesWithACopyAtEverySize) {
   }
   EXPECT_EQ(rows, 2) << result.out;
   EXPECT_TRUE(Contains(result.out, "ratio"));
+  EXPECT_FALSE(Contains(result.out, "baseline"));
+
+  const auto baseline = RunTool({"bench", FixturePlugin("passthrough"), "--size", "16x8", "--sizes", "16x8", "--frames",
+                                 "1", "--warmup", "0", "--set", "Gain=1", "--baseline", "Scope=Full Frame"});
+  ASSERT_EQ(baseline.exitCode, 0) << baseline.err;
+  EXPECT_TRUE(Contains(baseline.out, "vs baseline")) << baseline.out;
+  const auto mistake = RunTool({"bench", FixturePlugin("passthrough"), "--baseline", "Colour=1"});
+  EXPECT_EQ(mistake.exitCode, 2);
+  ExpectOneErrorLine(mistake, "no parameter named \"Colour\"");
+}
+
+// One picture per value, side by side with its label underneath, in one PNG.
+TEST(CommandLine, SheetShowsOnePicturePerValue) {
+  const kivtest::TempFolder folder;
+  const std::string out = folder.File("sheets/scope.png");
+  const auto result = RunTool({"sheet", FixturePlugin("passthrough"), "--vary", "Scope=Full Frame,Person", "--size",
+                               "16x8", "--at", "0.05", "--columns", "2", "--out", out});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(Contains(result.out, "Sheet of 2 pictures (3 frames each")) << result.out;
+  EXPECT_TRUE(Contains(result.err, "picture 2/2: Person")) << result.err;
+  const ffglhost::Image sheet = ffglhost::ReadPng(out);
+  ASSERT_EQ(sheet.width, 6 + 2 * (16 + 6));
+  // The first picture is the fixture's red full frame, the second the clip.
+  const uint8_t* full = sheet.pixel(6 + 8, 6 + 4);
+  EXPECT_EQ(std::vector<uint8_t>(full, full + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+  const uint8_t* person = sheet.pixel(6 + 22 + 8, 6 + 4);
+  EXPECT_NE(std::vector<uint8_t>(person, person + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } mistakes[] = {
+      {{"sheet", FixturePlugin("passthrough")}, "give the parameter to vary"},
+      {{"sheet", FixturePlugin("passthrough"), "--vary", "Scope"}, "give a parameter and its values"},
+      {{"sheet", FixturePlugin("passthrough"), "--vary", "Scope=Person,,Full Frame"}, "has an empty value"},
+      {{"sheet", FixturePlugin("passthrough"), "--vary", "Scope=Sideways"}, "Sideways"},
+  };
+  for (const auto& c : mistakes) {
+    SCOPED_TRACE(c.message);
+    const auto mistake = RunTool(c.arguments);
+    EXPECT_EQ(mistake.exitCode, 2);
+    ExpectOneErrorLine(mistake, c.message);
+  }
 }
 
 }  // namespace

@@ -29,11 +29,24 @@ void PrintUsage() {
       --no-strict                   warn about GL state left behind instead of failing
 
   ffglhost bench PLUGIN [--size WxH] [--frames N] [--warmup N] [--sizes WxH,...]
-                        [--set Name=value ...] [--no-strict] [--passes]
+                        [--set Name=value ...] [--baseline Name=value ...] [--no-strict]
+                        [--passes]
       Milliseconds per frame of the plug-in against a plain full-screen copy,
       at --size (default 1920x1080) and at 640x360, 1280x720, 1920x1080.
       --passes: also the GPU time of each pass group of a KivFX plug-in
       (its pass timer, FX_PASS_TIMES); frames are counted in whole 30s.
+      --baseline also measures the plug-in with these values set after the
+      --set ones and gives the ratio (e.g. --set Material=Auto --set Debris=1
+      --baseline Material=None: what debris costs).
+
+  ffglhost sheet PLUGIN --vary "Name=value,value,..." [options]
+      The same moment of the performer clip once per value, labelled, in one
+      PNG (e.g. --vary "Material=Solid,Sparks" --set Debris=1).
+      --at S                        the moment shown, in seconds (default 2)
+      --size WxH                    each picture (default 320x180)
+      --columns N                   pictures per row (default 5)
+      --fps N, --set Name=value, --wall-clock, --no-strict   as for render
+      --out FILE                    the sheet (default out/sheet.png)
 
   ffglhost preview PLUGIN [--input clip|FILE|FOLDER|/dev/videoN] [--size WxH]
                           [--set Name=value ...] [--fps N] [--bpm N] [--out DIR]
