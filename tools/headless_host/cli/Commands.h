@@ -9,6 +9,7 @@ namespace ffglhost::cli {
 int RunInfo(const std::vector<std::string>& arguments);
 int RunRender(const std::vector<std::string>& arguments);
 int RunBench(const std::vector<std::string>& arguments);
+int RunValidate(const std::vector<std::string>& arguments);
 void PrintUsage();
 
 // The PLUGIN argument: exactly one positional. Throws UsageError.

@@ -33,6 +33,13 @@ void PrintUsage() {
       Milliseconds per frame of the plug-in against a plain full-screen copy,
       at --size (default 1920x1080) and at 640x360, 1280x720, 1920x1080.
 
+  ffglhost validate PLUGIN [--level 1..10] [--seed N] [--only CHECK ...] [--json]
+      Named checks of what hosts rely on (library, parameters, lifecycle,
+      frames, fuzz, timing), each in a child process; one line per check and
+      a summary. --level scales the counts (1 about 10 s, 5 the default,
+      10 a long soak); --only runs the named checks or groups; a failure
+      prints the command that repeats it. Exit code 0 only when all pass.
+
 Exit codes: 0 success, 1 failure (missing file, not a plug-in, plug-in error),
 2 a mistake on the command line (unknown option, parameter or option text,
 a value that is not a number).
