@@ -358,9 +358,13 @@ std::string CheckOddValues(CheckContext& context) {
     if (!TakesNumber(parameter)) continue;
     const float low = parameter.minimum.value_or(0.0f), high = parameter.maximum.value_or(1.0f);
     const float span = std::max(1.0f, high - low);
-    std::vector<float> values = {nan, inf, -1e30f};
-    if (context.options.level >= 3) values.insert(values.end(), {-inf, 1e30f, high + 10 * span, low - 10 * span});
-    for (float value : values) {
+    const float odd[] = {nan, inf, -1e30f, -inf, 1e30f, high + 10 * span, low - 10 * span};
+    constexpr int kOdd = sizeof odd / sizeof odd[0];
+    // As many odd values per parameter as the level, taken in turn, so that
+    // even level 1 sends every kind of odd value to some parameter.
+    const int perParameter = std::min(kOdd, context.options.level);
+    for (int i = 0; i < perParameter; ++i) {
+      const float value = odd[(static_cast<int>(parameter.index) + i) % kOdd];
       const std::string when = "with " + parameter.name + " = " + ValueText(value);
       context.step("frame " + when);
       SendValue(library, instance->id(), parameter.index, value);
@@ -369,9 +373,11 @@ std::string CheckOddValues(CheckContext& context) {
     SendValue(library, instance->id(), parameter.index, parameter.defaultValue.value_or(0.0f));
   }
   // Everything odd at once, and an odd clock.
-  for (const ParameterInfo& parameter : info.parameters)
-    if (TakesNumber(parameter)) SendValue(library, instance->id(), parameter.index, nan);
-  host.Frame(*instance, frames++, "with every parameter NaN");
+  for (float value : {nan, inf, -inf}) {
+    for (const ParameterInfo& parameter : info.parameters)
+      if (TakesNumber(parameter)) SendValue(library, instance->id(), parameter.index, value);
+    host.Frame(*instance, frames++, "with every parameter " + ValueText(value));
+  }
   for (double seconds : {static_cast<double>(nan), static_cast<double>(inf), -1e300, 1e300}) {
     library.Call(ffgl::kSetTime, MixedPointer(&seconds), instance->id());
     SetBeatInfoStruct beat{nan, inf};
