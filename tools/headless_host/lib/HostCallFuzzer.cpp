@@ -54,6 +54,10 @@ HostCallFuzzer::HostCallFuzzer(PlugMainFunc plugMain, const FuzzHostObjects& hos
     : plugMain_(plugMain), host_(host), afterCall_(std::move(afterCall)), beforeCall_(std::move(beforeCall)) {
   const FFMixed count = plugMain_(ffgl::kGetNumParameters, MixedValue(0), nullptr);
   parameterCount_ = Failed(count) ? 0 : std::min<uint32_t>(count.UIntValue, 1024);
+  for (uint32_t index = 0; index < parameterCount_; ++index) {
+    const uint32_t type = plugMain_(ffgl::kGetParameterType, MixedValue(index), nullptr).UIntValue;
+    takesText_.push_back(type == ffgl::kParamText || type == ffgl::kParamFile);
+  }
 }
 
 HostCallFuzzer::~HostCallFuzzer() {
@@ -190,10 +194,13 @@ void HostCallFuzzer::SetParameter(FuzzBytes& bytes) {
   SetParameterStruct record{};
   record.ParameterNumber = PickIndex(bytes);
   const float value = bytes.Float();
-  // Text parameters read a pointer: a text, or null. A number is sent as bits
-  // with a zero upper half, which a text parameter reads as null too.
+  // Text and file parameters read a pointer: a hostile text, or null. A host
+  // never sends them a number (its bits would be read as an address); other
+  // parameters read the lower half as float bits, whatever the upper half is.
   static const char kText[] = "\x01\xff hostile \"text\" %s%n";
-  const uint8_t kind = bytes.Byte();
+  const bool text = record.ParameterNumber < takesText_.size() && takesText_[record.ParameterNumber];
+  uint8_t kind = bytes.Byte();
+  if (text && kind < 200) kind = 200 + kind % 56;
   record.NewParameterValue = kind < 200 ? MixedValue(BitsFromFloat(value)) : MixedPointer(kind < 230 ? kText : nullptr);
   const bool noRecord = bytes.Byte() < 12;
   char valueText[48];

@@ -102,6 +102,7 @@ class HostCallFuzzer {
   // a zeroed record for codes whose input is not known.
   alignas(16) uint8_t dummy_[256] = {};
   uint32_t parameterCount_ = 0;
+  std::vector<bool> takesText_;  // per parameter: text and file parameters read a pointer
   int calls_ = 0;
 };
 
