@@ -24,6 +24,7 @@ void PrintUsage() {
                                     option parameters also by option text
       --out DIR                     output folder (default out/render)
       --no-sheet, --no-preview      skip the contact sheet or the GIF preview
+      --no-video                    skip preview.mp4 (H.264, yuv420p, at --fps)
       --wall-clock                  do not set FX_DEMO_CLOCK (KivFX plug-ins then
                                     follow the wall clock, not frame / fps)
       --no-strict                   warn about GL state left behind instead of failing
