@@ -48,4 +48,8 @@ void main()
 #if FX_BRAND
     fragColor = brandScreen( fragColor, uv0 );
 #endif
+    // The relief and the reveal work on the body's guarded output; far
+    // out-of-range values (a Studio_3D of 11) push it above 1, which a float
+    // host framebuffer would keep.
+    fragColor = safePM( fragColor );
 }
