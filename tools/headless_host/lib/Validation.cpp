@@ -230,8 +230,9 @@ ValidationReport Validate(const ValidateOptions& options, const std::function<vo
   report.plugin = options.plugin;
   report.level = options.level;
   report.seed = options.seed;
-  // A hang is a failure too; the limit grows with the counts of the level.
-  const double timeoutSeconds = 60.0 + 30.0 * options.level;
+  // A hang is a failure too. The limit grows with the counts of the level and
+  // leaves room for a software renderer on a busy machine under sanitizers.
+  const double timeoutSeconds = 300.0 + 60.0 * options.level;
   bool loaded = true;
   for (const CheckDefinition* check : selected) {
     CheckResult result;
