@@ -22,7 +22,7 @@ extern "C" FFMixed plugMain(uint32_t functionCode, FFMixed input, FFInstanceID i
 
 namespace {
 
-constexpr int kMaxCallsPerInput = 64;
+constexpr int kMaxCallsPerInput = 32;
 
 // The host side, made once: context, framebuffer, input picture, a texture
 // name that was deleted, and one resident instance that keeps the plug-in's
