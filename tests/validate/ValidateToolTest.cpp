@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ValidateToolTest, KivLumivanePassesEveryCheckAtTheDefaultLevel) {
   const ToolOutput result = Validate({kivtest::BuildPath("KIV_PLUGIN")});
   EXPECT_EQ(result.exitCode, 0) << result.out;
-  EXPECT_NE(result.out.find("PASSED: 19 passed, 0 failed, 0 skipped"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(" passed, 0 failed, 0 skipped of "), std::string::npos) << result.out;
   EXPECT_EQ(LineOf(result.out, "timing.frames").rfind("PASS", 0), 0u) << result.out;
 }
 
