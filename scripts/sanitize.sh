@@ -20,5 +20,5 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 echo "fuzzing plugMain for ${fuzz_seconds} s"
 corpus="$build/fuzz-corpus"
 mkdir -p "$corpus"
-"$build/fuzz_plugmain" -max_total_time="$fuzz_seconds" -timeout=300 -rss_limit_mb=4096 \
+"$build/fuzz_plugmain" -max_total_time="$fuzz_seconds" -timeout=300 -rss_limit_mb=4096 -max_len=1024 -len_control=0 \
     -artifact_prefix="$build/fuzz-" -print_final_stats=1 "$corpus"
