@@ -101,10 +101,14 @@ class FXBase : public ffglqs::Effect {
   std::string stateSource;
 
   // The pipeline's clocks; its programs, targets and flags are private below.
-  // Init and Render create the GL objects and Clean frees them.
+  // Init and Render create the GL objects and Clean frees them. The state
+  // step lives with the effect memory.
   kivfx::BeatCounter beatCounter;
   kivfx::FrameStep frameStep;
-  kivfx::StateStep stateStep;
+
+  // The effect memory (echo slots, pre target, state pair), to inspect it or
+  // to replace how its targets are made.
+  kivfx::EffectMemory& Memory() { return pipeline_.memory; }
 
  private:
   template <class Effect>
@@ -134,13 +138,12 @@ class FXBase : public ffglqs::Effect {
   void BindMainPassInputs(const kivfx::FrameValues& frame, kivfx::ScopedPassInputs& inputs);
   void BlitPass(const kivfx::FrameValues& frame);
 
-  // Effect memory: echo capture, pre-pass, state passes (EffectMemory.cpp).
-  bool CompileEchoCopyProgram();
+  // Effect memory: echo capture, pre-pass, state passes (MemoryPasses.cpp);
+  // the targets and their bookkeeping are kivfx::EffectMemory.
   void CaptureEcho(const kivfx::FrameValues& frame);
   void PrePass(const kivfx::FrameValues& frame);
   void StatePasses(const kivfx::FrameValues& frame);
   void BindEffectMemory(kivfx::ScopedPassInputs& inputs);
-  void ReleaseEffectMemory();
 
   // Debris (Debris.cpp): PrepareDebris makes the effect target at the render
   // size ready; RenderDebris draws the effect target and the pieces into the

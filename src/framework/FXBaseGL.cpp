@@ -27,7 +27,7 @@ bool FXBase::CompileFrameworkPrograms() {
          (!config.frameworkMotion || pass(programs_.motion, kMotionFS)) &&
          (!config.stateEnabled || effect(programs_.state, stateSource)) &&
          (!config.preEnabled || effect(programs_.pre, preSource)) &&
-         (config.historyFrames <= 0 || CompileEchoCopyProgram()) && pass(programs_.physics, kPhysFS) &&
+         (config.historyFrames <= 0 || pass(programs_.echoCopy, kEchoCopyFS)) && pass(programs_.physics, kPhysFS) &&
          pass(programs_.stabilisation, kStabFS) && pass(programs_.fieldSmoothing, kFieldStabFS) &&
          (!config.genericInertia || pass(programs_.inertia, kInertiaFS));
 }
@@ -118,7 +118,7 @@ void FXBase::Clean() {
   pipeline_.stab.Release();
   kivfx::TargetPool::Shared().Release(pipeline_.scaleSlot);
   kivfx::TargetPool::Shared().Release(pipeline_.debrisSlot);
-  ReleaseEffectMemory();
+  pipeline_.memory.Release();
   ReleaseDebris();
   ReleasePerfQueries();
 
@@ -129,5 +129,4 @@ void FXBase::Clean() {
   pipeline_.stabActivity.Reset();
   pipeline_.revealFailed = false;
   pipeline_.copyFailed = false;
-  stateStep.Reset();
 }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "ffgl/FFGLShader.h"
+#include "framework/EffectMemory.h"
 #include "framework/FrameMath.h"
 #include "framework/PassDraw.h"
 #include "framework/RenderTargets.h"
@@ -36,6 +37,7 @@ struct FrameworkPrograms {
   ffglex::FFGLShader inertia;
   ffglex::FFGLShader reveal;  // compiled in the first frame that needs it
   ffglex::FFGLShader copy;    // likewise
+  ffglex::FFGLShader echoCopy;  // only with an echo history
   ffglex::FFGLShader pre;
   ffglex::FFGLShader state;
 
@@ -80,6 +82,9 @@ struct FrameReport {
   bool reveal = false;
   bool motionField = false;
   bool inertiaLowPass = false;
+  int echoCaptures = 0;  // echo slots drawn
+  bool prePass = false;
+  int stateDraws = 0;
   MainPassCase mainCase = MainPassCase::Direct;
 };
 
@@ -93,6 +98,7 @@ struct PipelineState {
   PixelSize scaleSize;  // at the last acquisition; 0 x 0 when the scaled case failed
   bool revealFailed = false;
   bool copyFailed = false;
+  EffectMemory memory;  // echo history, pre target, state pair
   FrameReport lastFrame;
 };
 

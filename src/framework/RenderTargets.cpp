@@ -27,8 +27,11 @@ void ClearTarget(const ffglex::FFGLFBO& target) {
   ClearBoundFramebuffer();
 }
 
-bool PingPong::Recreate(PixelSize size, GLenum format) {
-  const bool created = RecreateTarget(targets_[0], size, format) && RecreateTarget(targets_[1], size, format);
+bool PingPong::Recreate(PixelSize size, GLenum format) { return Recreate(size, format, RecreateTarget); }
+
+bool PingPong::Recreate(PixelSize size, GLenum format,
+                        const std::function<bool(ffglex::FFGLFBO&, PixelSize, GLenum)>& create) {
+  const bool created = create(targets_[0], size, format) && create(targets_[1], size, format);
   if (!created) Release();
   return created;
 }

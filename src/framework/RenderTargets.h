@@ -5,6 +5,8 @@
 #pragma once
 #include <GL/glew.h>
 
+#include <functional>
+
 #include "ffgl/FFGLFBO.h"
 #include "framework/FrameMath.h"
 #include "framework/TwoTargetFramebuffer.h"
@@ -33,6 +35,9 @@ class PingPong {
   bool Exists() const { return targets_[0].Exists() && targets_[1].Exists(); }
   // Both targets anew; on failure neither is left. The index stays.
   bool Recreate(PixelSize size, GLenum format);
+  // The same, each target made by `create` (which releases it first).
+  bool Recreate(PixelSize size, GLenum format,
+                const std::function<bool(ffglex::FFGLFBO&, PixelSize, GLenum)>& create);
   void Clear() const;
   void Release();
 
