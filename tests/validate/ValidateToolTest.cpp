@@ -97,10 +97,16 @@ TEST(ValidateToolTest, KivLumivanePassesEveryCheckAtTheDefaultLevel) {
   EXPECT_EQ(LineOf(result.out, "timing.frames").rfind("PASS", 0), 0u) << result.out;
 }
 
-TEST(ValidateToolTest, WellBehavedFixturePasses) {
-  const ToolOutput result = Validate({Fixture("passthrough"), "--level", "2"});
+class WellBehavedFixtureTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WellBehavedFixtureTest, PassesEveryCheckAtTheDefaultLevel) {
+  const ToolOutput result = Validate({kivtest::BuildPath("KIV_FIXTURE_PLUGINS") + "/" + GetParam() + ".so"});
   EXPECT_EQ(result.exitCode, 0) << result.out;
 }
+
+// The pass-through fixture and the effect-memory example built on the framework.
+INSTANTIATE_TEST_SUITE_P(Fixtures, WellBehavedFixtureTest, ::testing::Values("fixture_passthrough", "memory_trails"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST(ValidateToolTest, JsonReportNamesTheFailureAndItsReproduction) {
   const ToolOutput result = Validate({Fixture("crashes_on_odd_time"), "--only", "frames", "--seed", "7", "--json"});
