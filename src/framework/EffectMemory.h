@@ -19,6 +19,7 @@
 #include "ffgl/FFGLFBO.h"
 #include "framework/FrameMath.h"
 #include "framework/RenderTargets.h"
+#include "framework/TextureUnits.h"
 #include "host/FrameClock.h"
 
 namespace kivfx {
@@ -37,10 +38,10 @@ constexpr double kEchoRefillGap = 1.5;
 constexpr int kPreMinimumHeight = 720;
 constexpr double kPreMinimumBudget = 4096.0;
 
-// Main-pass units of the memory samplers.
-constexpr GLuint kPreUnit = 4;
-constexpr GLuint kStateUnit = 8;
-constexpr GLuint kFirstEchoUnit = 9;
+// Main-pass units of the memory samplers, from the unit table.
+constexpr GLuint kPreUnit = kPreTexUnit.unit;
+constexpr GLuint kStateUnit = kStateTexUnit.unit;
+constexpr GLuint kFirstEchoUnit = kEchoTexUnits[0].unit;
 
 // Echo slot size: max(8, nearest(w * historyScale)) by the same for h, then
 // reduced to the pixel budget (truncated, each side at least 8).

@@ -30,18 +30,18 @@ void DrawEffectStage(const ffglqs::Plugin& effect, ffglex::FFGLShader& program, 
   quad.Draw();
 }
 
-// What the pre and state stages read of the frame: unit 0 the current input,
-// unit 1 the newest mask field, unit 3 the motion field (with the framework's
-// motion), unit 5 the physics picture; beatClock without counting a new bar.
+// What the pre and state stages read of the frame, on the units of the table:
+// the current input, the newest mask field, the motion field (with the
+// framework's motion), the physics picture; beatClock without counting a new bar.
 void BindFrameInputs(ffglex::FFGLShader& program, kivfx::ScopedPassInputs& inputs, const FrameValues& frame,
                      const kivfx::FieldTargets& fields, bool frameworkMotion, float beatClock) {
-  inputs.Bind("inputTexture", 0, frame.currentInput);
+  inputs.Bind(kivfx::kInputTextureUnit, frame.currentInput);
   program.Set("maxUV", frame.maxUV.x, frame.maxUV.y);
-  inputs.Bind("maskField", 1, fields.maskField.Newest().GetTexture());
+  inputs.Bind(kivfx::kMaskFieldUnit, fields.maskField.Newest().GetTexture());
   program.Set("fieldTexel", frame.fieldTexel.x, frame.fieldTexel.y);
   program.Set("beatClock", beatClock);
-  if (frameworkMotion) inputs.Bind("motionField", 3, fields.motionField.Newest().GetTexture());
-  inputs.Bind("physField", 5, fields.physics.NewestPhysics().GetTexture());
+  if (frameworkMotion) inputs.Bind(kivfx::kMotionFieldUnit, fields.motionField.Newest().GetTexture());
+  inputs.Bind(kivfx::kPhysFieldUnit, fields.physics.NewestPhysics().GetTexture());
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ void BindFrameInputs(ffglex::FFGLShader& program, kivfx::ScopedPassInputs& input
 // refill), each the visible input resampled to the slot size.
 void FXBase::CaptureEcho(const FrameValues& frame) {
   const kivfx::PixelSize size = kivfx::EchoSize(frame.host.width, frame.host.height, config.historyScale);
-  const float interval = kivfx::EchoInterval(ParamValue("Delay"), config.historyInterval);
+  const float interval = frame.echoInterval;
   pipeline_.lastFrame.echoCaptures = pipeline_.memory.CaptureEcho(
       config.historyFrames, size, hostTime, interval, [&](const ffglex::FFGLFBO& slot) {
         kivfx::DrawPass(programs_.echoCopy, quad, kivfx::PassOutput::Into(slot),
@@ -94,12 +94,12 @@ void FXBase::StatePasses(const FrameValues& frame) {
       // The host viewport's size, not the state pair's.
       program.Set("resolution", static_cast<float>(frame.host.width), static_cast<float>(frame.host.height));
       BindFrameInputs(program, inputs, frame, pipeline_.fields, config.frameworkMotion, beatCounter.Peek(barPhase));
-      inputs.Bind("stateTex", kivfx::kStateUnit, pair.Newest().GetTexture());
+      inputs.Bind(kivfx::kStateTexUnit, pair.Newest().GetTexture());
       const kivfx::Float2 texel = TexelOf(pair.Newest());
       program.Set("stateTexel", texel.x, texel.y);
       program.Set("stateDt", memory.StateDt());
       if (pre != nullptr) {
-        inputs.Bind("preTex", kivfx::kPreUnit, pre->GetTexture());
+        inputs.Bind(kivfx::kPreTexUnit, pre->GetTexture());
         const kivfx::Float2 preTexel = TexelOf(*pre);
         program.Set("preTexel", preTexel.x, preTexel.y);
       }
@@ -110,22 +110,21 @@ void FXBase::StatePasses(const FrameValues& frame) {
   kivfx::SetViewport(frame.host);
 }
 
-// Main pass, units 4 (preTex), 8 (stateTex) and 9 to 12 (echoTex0..3, newest
+// Main pass: preTex, stateTex and echoTex0..3 on their units of the table (newest
 // first), each only while its feature is on and its targets exist.
 void FXBase::BindEffectMemory(kivfx::ScopedPassInputs& inputs) {
   const kivfx::EffectMemory& memory = pipeline_.memory;
   if (config.historyFrames > 0) {
     if (const std::optional<kivfx::EchoBinding> echo = memory.EchoInputs(hostTime)) {
-      static const char* const kSamplers[kivfx::kMaxEchoSlots] = {"echoTex0", "echoTex1", "echoTex2", "echoTex3"};
       for (int i = 0; i < kivfx::kMaxEchoSlots; ++i)
-        inputs.Bind(kSamplers[i], kivfx::kFirstEchoUnit + i, echo->textures[i]);
+        inputs.Bind(kivfx::kEchoTexUnits[i], echo->textures[i]);
       shader.Set("echoAge", echo->ages[0], echo->ages[1], echo->ages[2], echo->ages[3]);
       shader.Set("echoCount", static_cast<GLint>(echo->count));
     }
   }
   if (config.stateEnabled) {
     if (const ffglex::FFGLFBO* state = memory.StateTarget()) {
-      inputs.Bind("stateTex", kivfx::kStateUnit, state->GetTexture());
+      inputs.Bind(kivfx::kStateTexUnit, state->GetTexture());
       const kivfx::Float2 texel = TexelOf(*state);
       shader.Set("stateTexel", texel.x, texel.y);
       shader.Set("stateDt", memory.StateDt());
@@ -133,7 +132,7 @@ void FXBase::BindEffectMemory(kivfx::ScopedPassInputs& inputs) {
   }
   if (config.preEnabled) {
     if (const ffglex::FFGLFBO* pre = memory.PreTarget()) {
-      inputs.Bind("preTex", kivfx::kPreUnit, pre->GetTexture());
+      inputs.Bind(kivfx::kPreTexUnit, pre->GetTexture());
       const kivfx::Float2 texel = TexelOf(*pre);
       shader.Set("preTexel", texel.x, texel.y);
     }

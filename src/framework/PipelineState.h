@@ -31,9 +31,9 @@ struct FrameworkPrograms {
   ffglex::FFGLShader mask;
   ffglex::FFGLShader blur;
   ffglex::FFGLShader motion;
-  ffglex::FFGLShader physics;
-  ffglex::FFGLShader stabilisation;
-  ffglex::FFGLShader fieldSmoothing;
+  ffglex::FFGLShader phys;
+  ffglex::FFGLShader stab;
+  ffglex::FFGLShader fieldStab;
   ffglex::FFGLShader inertia;
   ffglex::FFGLShader reveal;  // compiled in the first frame that needs it
   ffglex::FFGLShader copy;    // likewise
@@ -71,6 +71,15 @@ struct FrameValues {
   bool revealDue = false;
   float inertia = 0.0f;
   bool inertiaLowPass = false;  // big output and Inertia > 0
+  // Motion_Sens and Motion_Decay as the motion field and reveal passes use
+  // them (decays with the previous frame's step, like retention).
+  float motionSens = 0.0f;
+  float motionFieldDecay = 0.0f;
+  float revealThreshold = 0.0f;
+  float revealDecay = 0.0f;
+  std::optional<float> debris;  // absent when the effect has no Debris parameter
+  int material = 0;             // index into the material table
+  float echoInterval = 0.0f;    // seconds between echo captures (Delay)
   // The host's input; the newest stabilised picture once the input
   // stabilisation has run.
   GLuint currentInput = 0;

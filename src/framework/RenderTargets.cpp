@@ -41,6 +41,11 @@ void PingPong::Clear() const {
   ClearTarget(targets_[1]);
 }
 
+void PingPong::Label(const char* label) const {
+  targets_[0].Label(label);
+  targets_[1].Label(label);
+}
+
 void PingPong::Release() {
   targets_[0].Release();
   targets_[1].Release();
@@ -99,7 +104,22 @@ bool FieldTargets::CreateAll(PixelSize wanted, bool motion, bool withInertia) {
     ClearTarget(physics.physics[i]);
     ClearTarget(physics.spring[i]);
   }
-  return physics.RecreateOutputs();
+  if (!physics.RecreateOutputs()) return false;
+  LabelAll();
+  return true;
+}
+
+void FieldTargets::LabelAll() const {
+  first.Label("field mask and blur");
+  second.Label("field blur");
+  maskField.Label("mask field");
+  motionField.Label("motion field");
+  for (int i = 0; i < 2; ++i) {
+    physics.physics[i].Label("physics field");
+    physics.spring[i].Label("spring field");
+    physics.outputs[i].Label("physics and spring");
+  }
+  inertia.Label("inertia field");
 }
 
 void FieldTargets::Release() {

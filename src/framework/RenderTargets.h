@@ -40,6 +40,7 @@ class PingPong {
                 const std::function<bool(ffglex::FFGLFBO&, PixelSize, GLenum)>& create);
   void Clear() const;
   void Release();
+  void Label(const char* label) const;
 
  private:
   ffglex::FFGLFBO targets_[2];
@@ -84,6 +85,7 @@ struct FieldTargets {
 
  private:
   bool CreateAll(PixelSize wanted, bool motion, bool withInertia);
+  void LabelAll() const;  // names for GPU debuggers, once per creation
 };
 
 // The "stab" group's pictures, at the stabilised input size.

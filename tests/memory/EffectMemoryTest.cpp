@@ -20,7 +20,7 @@ namespace {
 using kivfx::EchoCapture;
 using kivfx::PixelSize;
 
-TEST(EffectMemorySizes, EchoAndStateFollowTheHostViewportWithinTheBudget) {
+TEST(EffectMemorySizesTest, EchoAndStateFollowTheHostViewportWithinTheBudget) {
   const struct {
     int w, h;
     float scale;
@@ -42,7 +42,7 @@ TEST(EffectMemorySizes, EchoAndStateFollowTheHostViewportWithinTheBudget) {
   }
 }
 
-TEST(EffectMemorySizes, PreFollowsTheRenderSize) {
+TEST(EffectMemorySizesTest, PreFollowsTheRenderSize) {
   constexpr double kDefaultBudget = 1036800.0;
   const struct {
     PixelSize render;
@@ -70,7 +70,7 @@ TEST(EffectMemorySizes, PreFollowsTheRenderSize) {
   EXPECT_EQ(kivfx::PreFormat({300, 200}), static_cast<GLenum>(GL_RGBA32F));
 }
 
-TEST(EffectMemoryEcho, IntervalFromDelayOrTheHistoryInterval) {
+TEST(EffectMemoryEchoTest, IntervalFromDelayOrTheHistoryInterval) {
   EXPECT_FLOAT_EQ(kivfx::EchoInterval(0.01f, 0.1f), 0.02f);
   EXPECT_FLOAT_EQ(kivfx::EchoInterval(0.3f, 0.1f), 0.3f);
   EXPECT_FLOAT_EQ(kivfx::EchoInterval(std::nullopt, 0.1f), 0.1f);
@@ -79,7 +79,7 @@ TEST(EffectMemoryEcho, IntervalFromDelayOrTheHistoryInterval) {
 }
 
 // echoTex0 is the slot written last; beyond the slot count the oldest repeats.
-TEST(EffectMemoryEcho, SlotOfEachSampler) {
+TEST(EffectMemoryEchoTest, SlotOfEachSampler) {
   const struct {
     const char* name;
     int slots, writeIndex;
@@ -97,7 +97,7 @@ TEST(EffectMemoryEcho, SlotOfEachSampler) {
   }
 }
 
-TEST(EffectMemoryEcho, WhenACaptureIsDue) {
+TEST(EffectMemoryEchoTest, WhenACaptureIsDue) {
   const double kNaN = std::numeric_limits<double>::quiet_NaN();
   const struct {
     const char* name;
