@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and renders the built-in performer clip
-# through the plug-in into out/demo/: the frames, a contact sheet and, when
-# ffmpeg is installed, an animated preview; then the materials sheet, the same
-# moment with each of the ten debris materials. Extra arguments go to
+# through the plug-in into out/demo/: the frames, a contact sheet, an animated
+# preview.gif and preview.mp4 (H.264, for any player); then the materials sheet,
+# the same moment with each of the ten debris materials. Extra arguments go to
 # 'ffglhost render' (e.g. --set Hue=0.3 --seconds 2).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

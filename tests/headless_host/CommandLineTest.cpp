@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "Fixtures.h"
 #include "PngFile.h"
@@ -153,6 +155,38 @@ TEST(CommandLineTest, RenderWritesFramesSheetAndPreview) {
   EXPECT_GT(sheet.width, 3 * 32);
 }
 
+// What players and editors need: H.264 in yuv420p at the given frame rate,
+// every frame, an odd size padded to an even one.
+TEST(CommandLineTest, RenderWritesAnH264VideoBesideThePreview) {
+  const std::string ffprobe = ffglhost::FindExecutable("ffprobe");
+  if (ffprobe.empty()) GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh installs it)";
+  const kivtest::TempFolder folder;
+  const auto result = RunTool({"render", FixturePlugin("passthrough"), "--size", "33x17", "--frames", "5", "--fps",
+                               "24", "--out", folder.path().string(), "--no-sheet"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::string video = folder.File("preview.mp4");
+  EXPECT_TRUE(Contains(result.out, "Video: " + video)) << result.out;
+  EXPECT_TRUE(fs::exists(folder.File("preview.gif")));
+  const std::string probed = folder.File("probe.txt");
+  ffglhost::ProcessOptions options;
+  options.stdoutFile = probed;
+  ASSERT_EQ(ffglhost::RunProcess(ffprobe, {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                                           "stream=codec_name,pix_fmt,width,height,r_frame_rate,nb_read_frames",
+                                           "-of", "default=nw=1", video},
+                                 options),
+            0);
+  std::ifstream file(probed);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  for (const char* line : {"codec_name=h264", "pix_fmt=yuv420p", "width=34", "height=18", "r_frame_rate=24/1",
+                           "nb_read_frames=5"})
+    EXPECT_TRUE(Contains(text, line)) << line << " in\n" << text;
+
+  const auto skipped = RunTool({"render", FixturePlugin("passthrough"), "--size", "16x8", "--frames", "1", "--out",
+                                folder.File("none"), "--no-video"});
+  ASSERT_EQ(skipped.exitCode, 0) << skipped.err;
+  EXPECT_FALSE(fs::exists(folder.File("none/preview.mp4")));
+}
+
 TEST(CommandLineTest, OptionTextsReachThePlugin) {
   const kivtest::TempFolder folder;
   const auto result = RunTool({"render", FixturePlugin("passthrough"), "--size", "16x8", "--frames", "1", "--out",
@@ -207,6 +241,7 @@ TEST(CommandLineTest, MissingFfmpegIsANoteForThePreviewAndAnErrorForVideo) {
                               noFfmpeg);
   EXPECT_EQ(render.exitCode, 0) << render.err;
   EXPECT_TRUE(Contains(render.out, "note: no preview: ffmpeg is not installed")) << render.out;
+  EXPECT_TRUE(Contains(render.out, "note: no video: ffmpeg is not installed")) << render.out;
   EXPECT_TRUE(fs::exists(folder.File("out/frame_00000.png")));
   EXPECT_FALSE(fs::exists(folder.File("out/preview.gif")));
 

@@ -24,6 +24,7 @@ void PrintUsage() {
                                     option parameters also by option text
       --out DIR                     output folder (default out/render)
       --no-sheet, --no-preview      skip the contact sheet or the GIF preview
+      --no-video                    skip preview.mp4 (H.264, yuv420p, at --fps)
       --wall-clock                  do not set FX_DEMO_CLOCK (KivFX plug-ins then
                                     follow the wall clock, not frame / fps)
       --no-strict                   warn about GL state left behind instead of failing
@@ -56,6 +57,13 @@ void PrintUsage() {
       --frames N [--screenshot FILE.png]  draw N frames at 1 / fps apart,
                                     save the window, print a summary, close
                                     (exit 1 when the plug-in or input failed)
+
+  ffglhost validate PLUGIN [--level 1..10] [--seed N] [--only CHECK ...] [--json]
+      Named checks of what hosts rely on (library, parameters, lifecycle,
+      frames, fuzz, timing), each in a child process; one line per check and
+      a summary. --level scales the counts (1 about 10 s, 5 the default,
+      10 a long soak); --only runs the named checks or groups; a failure
+      prints the command that repeats it. Exit code 0 only when all pass.
 
 Exit codes: 0 success, 1 failure (missing file, not a plug-in, plug-in error),
 2 a mistake on the command line (unknown option, parameter or option text,
