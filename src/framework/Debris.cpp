@@ -1,10 +1,192 @@
-// Pass group "debris": pieces that break off the moving body. Not built yet:
-// PrepareDebris answers false, so the main pass never draws for debris and
-// the frame looks as with debris off.
-#include "framework/FXBase.h"
+#include "framework/Debris.h"
 
-bool FXBase::PrepareDebris(int, int) { return false; }
+#include "ffgl/ScopedBindings.h"
+#include "framework/RenderTargets.h"
+#include "framework/passes/PassTexts.h"
 
-void FXBase::RenderDebris(const kivfx::FrameValues&) {}
+namespace kivfx {
 
-void FXBase::ReleaseDebris() {}
+namespace {
+constexpr GLenum kStateFormat = GL_RGBA32F;
+constexpr GLenum kAtlasFormat = GL_RGBA8;
+}  // namespace
+
+DebrisProgramTexts DebrisProgramTexts::Built() { return {kDebrisSimFS, kDebrisDrawFS, kDebrisAtlasFS}; }
+
+bool DebrisSet::Exists() const {
+  for (const ffglex::FFGLFBO& stage : stages)
+    if (!stage.Exists()) return false;
+  return atlas.Exists();
+}
+
+bool DebrisSet::Create() {
+  bool created = true;
+  for (ffglex::FFGLFBO& stage : stages)
+    created = created && RecreateTarget(stage, {kDebrisPieces, 1}, kStateFormat);
+  created = created && RecreateTarget(atlas, {kDebrisAtlasWidth, kDebrisAtlasHeight}, kAtlasFormat);
+  if (!created) {
+    Release();
+    return false;
+  }
+  static const char* const kStageLabels[kDebrisStages] = {"debris position and velocity", "debris life and spin",
+                                                          "debris size and seed", "debris depth and tilt"};
+  for (int stage = 0; stage < kDebrisStages; ++stage) stages[stage].Label(kStageLabels[stage]);
+  atlas.Label("debris atlas");
+  return true;
+}
+
+void DebrisSet::Clear() const {
+  for (const ffglex::FFGLFBO& stage : stages) ClearTarget(stage);
+  ClearTarget(atlas);
+}
+
+void DebrisSet::Release() {
+  for (ffglex::FFGLFBO& stage : stages) stage.Release();
+  atlas.Release();
+}
+
+bool Debris::Prepare(int width, int height) {
+  if (width <= 0 || height <= 0) return false;
+  if (!ProgramsReady()) {
+    if (failed_) return false;
+    if (!CompilePrograms()) {
+      ReleasePrograms();
+      failed_ = true;  // no retry until the GL release
+      return false;
+    }
+  }
+  if (!TargetPool::Shared().Acquire(slot_, width, height)) return false;
+  if (!sets_[0].Exists() || !sets_[1].Exists()) {
+    // Both sets or neither: a half-made pair would mix old and new pieces.
+    if (!sets_[0].Create() || !sets_[1].Create()) {
+      sets_[0].Release();
+      sets_[1].Release();
+      return false;
+    }
+    // All zero: every piece dead, every tile empty.
+    sets_[0].Clear();
+    sets_[1].Clear();
+  }
+  size_ = {width, height};
+  return true;
+}
+
+bool Debris::CompilePrograms() {
+  if (!debrisSim_.CompileProgram(kQuadVS, texts_.debrisSim) || !debrisDraw_.CompileProgram(kQuadVS, texts_.debrisDraw) ||
+      !debrisAtlas_.CompileProgram(kQuadVS, texts_.debrisAtlas))
+    return false;
+  debrisSim_.Label("debris_sim");
+  debrisDraw_.Label("debris_draw");
+  debrisAtlas_.Label("debris_atlas");
+  return true;
+}
+
+void Debris::ReleasePrograms() {
+  debrisSim_.ReleaseProgram();
+  debrisDraw_.ReleaseProgram();
+  debrisAtlas_.ReleaseProgram();
+}
+
+void Debris::Release() {
+  ReleasePrograms();
+  TargetPool::Shared().Release(slot_);
+  sets_[0].Release();
+  sets_[1].Release();
+  size_ = {};
+  failed_ = false;
+}
+
+void Debris::Render(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame) {
+  // Only after a successful Prepare in the same frame; anything else draws nothing.
+  if (!ProgramsReady() || EffectTarget() == nullptr || !Current().Exists() || !Next().Exists()) return;
+  const float aspect = DebrisAspect(size_.width, size_.height);
+  particleTime_ = AdvanceParticleTime(particleTime_, frame.dt);
+  ++frameCounter_;
+  const float seed = DebrisSeed(frameCounter_);
+  const DebrisMaterial& material = kDebrisMaterials[DebrisMaterialRow(frame.materialOption, frame.autoMaterial)];
+
+  DebrisSimPass(quad, frame, material, aspect, seed);
+  DebrisAtlasPass(quad, aspect);
+  setIndex_ = 1 - setIndex_;  // the state and atlas just written are current
+  DebrisDrawPass(quad, frame, material, aspect);
+}
+
+// In: the effect target, the current set, the physics, mask and motion fields.
+// Out: the next set's state, one stage per draw; each draw runs the whole step.
+void Debris::DebrisSimPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame,
+                            const DebrisMaterial& m, float aspect, float seed) {
+  const DebrisSet& current = Current();
+  const bool useMotion = frame.motionField != 0;
+  for (int stage = 0; stage < kDebrisStages; ++stage) {
+    DrawPass(debrisSim_, quad, PassOutput::Into(Next().stages[stage]),
+             {{"fxTex", 0, EffectTarget()->GetTexture()},
+              {"s0Tex", 1, current.stages[0].GetTexture()},
+              {"s1Tex", 2, current.stages[1].GetTexture()},
+              {"s2Tex", 3, current.stages[2].GetTexture()},
+              {"physTex", 4, frame.physField},
+              {"fieldTex", 5, frame.maskField},
+              {"motionTex", 6, useMotion ? frame.motionField : frame.maskField},
+              {"s3Tex", 7, current.stages[3].GetTexture()}},
+             {{"useMotion", useMotion ? 1.0f : 0.0f},
+              {"dt", frame.dt},
+              {"amount", frame.amount},
+              {"inertia", frame.inertia},
+              {"seed", seed},
+              {"stage", static_cast<float>(stage)},
+              {"aspect", aspect},
+              {"mG", m.mG},
+              {"mTau", m.mTau},
+              {"mInherit", m.mInherit},
+              {"mPop", m.mPop},
+              {"mSpin", m.mSpin},
+              {"mLife", m.mLife},
+              {"mSizeMin", m.mSizeMin},
+              {"mSizeMax", m.mSizeMax},
+              {"mSpawn", m.mSpawn},
+              {"mDrip", m.mDrip},
+              {"mTurb", m.mTurb},
+              {"mSizeBy", m.mSizeBy},
+              {"mRest", m.mRest},
+              {"mFric", m.mFric},
+              {"mCollide", m.mCollide * frame.collide},
+              {"mFloor", frame.ground}});
+  }
+}
+
+// In: the effect target, the current atlas, the next set's stages 0 and 2.
+// Out: the next atlas; only the tiles of pieces spawned now read the picture.
+void Debris::DebrisAtlasPass(const ffglex::FFGLScreenQuad& quad, float aspect) {
+  DrawPass(debrisAtlas_, quad, PassOutput::Into(Next().atlas),
+           {{"fxTex", 0, EffectTarget()->GetTexture()},
+            {"prevAtlas", 1, Current().atlas.GetTexture()},
+            {"s0Tex", 2, Next().stages[0].GetTexture()},
+            {"s2Tex", 3, Next().stages[2].GetTexture()}},
+           {{"aspect", aspect}});
+}
+
+// In: the effect target, the atlas and the state just written (current after
+// the flip). Out: the framebuffer bound now, inside the host viewport.
+void Debris::DebrisDrawPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame, const DebrisMaterial& m,
+                         float aspect) {
+  const DebrisSet& written = Current();
+  ffglex::ScopedViewport viewport(frame.host.x, frame.host.y, frame.host.width, frame.host.height);
+  ffglex::ScopedShaderBinding program(debrisDraw_.GetGLID());
+  ScopedPassInputs inputs(debrisDraw_);
+  inputs.Bind("fxTex", 0, EffectTarget()->GetTexture());
+  inputs.Bind("atlasTex", 1, written.atlas.GetTexture());
+  inputs.Bind("s0Tex", 2, written.stages[0].GetTexture());
+  inputs.Bind("s1Tex", 3, written.stages[1].GetTexture());
+  inputs.Bind("s2Tex", 4, written.stages[2].GetTexture());
+  inputs.Bind("s3Tex", 5, written.stages[3].GetTexture());
+  for (const PassValue& value : {PassValue{"aspect", aspect}, PassValue{"ptime", particleTime_},
+                                 PassValue{"lastDt", frame.dt}, PassValue{"mLife", m.mLife},
+                                 PassValue{"mStretch", m.mStretch}, PassValue{"mExpand", m.mExpand},
+                                 PassValue{"mTwinkle", m.mTwinkle}, PassValue{"mAdditive", m.mAdditive},
+                                 PassValue{"mQuant", m.mQuant}, PassValue{"mFlutA", m.mFlutA},
+                                 PassValue{"mFlutW", m.mFlutW}})
+    value.SetOn(debrisDraw_);
+  debrisDraw_.Set("mShape", static_cast<GLint>(m.mShape));
+  quad.Draw();
+}
+
+}  // namespace kivfx

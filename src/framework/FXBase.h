@@ -114,6 +114,9 @@ class FXBase : public ffglqs::Effect {
   // to replace how its targets are made.
   kivfx::EffectMemory& Memory() { return pipeline_.memory; }
 
+  // The debris programs' fragment texts; tests give one that does not compile.
+  void UseDebrisProgramTexts(const kivfx::DebrisProgramTexts& texts);
+
  private:
   template <class Effect>
   static unsigned OverriddenHooks();
@@ -154,9 +157,9 @@ class FXBase : public ffglqs::Effect {
   void StatePasses(const kivfx::FrameValues& frame);
   void BindEffectMemory(ffglex::FFGLShader& program, kivfx::ScopedPassInputs& inputs);
 
-  // Debris (Debris.cpp): PrepareDebris makes the effect target at the render
-  // size ready; RenderDebris draws the effect target and the pieces into the
-  // host's framebuffer.
+  // Debris (FXBaseDebris.cpp; the unit is kivfx::Debris): PrepareDebris
+  // makes the effect target at the render size ready; RenderDebris draws the
+  // effect target and the pieces into the host's framebuffer.
   bool PrepareDebris(int width, int height);
   void RenderDebris(const kivfx::FrameValues& frame);
   void ReleaseDebris();

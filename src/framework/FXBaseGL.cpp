@@ -140,6 +140,8 @@ FrameValues FXBase::PlanFrame(const FFGLTextureStruct& input, const kivfx::Viewp
 
   frame.debris = ParamValue("Debris");
   frame.material = MaterialIndex(ParamValue("Material"));
+  frame.collide = ParameterOr(ParamValue("Collide"), kCollideMissing);
+  frame.ground = ParameterOr(ParamValue("Ground"), kGroundMissing);
   frame.echoInterval = EchoInterval(ParamValue("Delay"), config.historyInterval);
   return frame;
 }
@@ -162,7 +164,6 @@ void FXBase::Clean() {
   pipeline_.fields.Release();
   pipeline_.stab.Release();
   kivfx::TargetPool::Shared().Release(pipeline_.scaleSlot);
-  kivfx::TargetPool::Shared().Release(pipeline_.debrisSlot);
   pipeline_.memory.Release();
   ReleaseDebris();
   ReleasePerfQueries();

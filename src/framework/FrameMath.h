@@ -35,8 +35,11 @@ constexpr float kMotionDecayMissingInMotionPass = 0.9f;
 constexpr float kMotionSensMissingInRevealPass = 0.6f;
 constexpr float kMotionDecayMissingInRevealPass = 0.92f;
 constexpr float kInertiaMissing = 1.0f;
+constexpr float kInertiaMaximum = 2.0f;  // the top of the `Inertia` range
 constexpr float kDebrisMissing = 0.0f;
 constexpr float kMaterialMissing = 0.0f;  // "None"
+constexpr float kCollideMissing = 1.0f;
+constexpr float kGroundMissing = 1.0f;
 
 // The analysis fields are always this many texels wide.
 constexpr int kFieldWidth = 480;

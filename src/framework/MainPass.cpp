@@ -56,7 +56,7 @@ ffglex::FFGLShader& FXBase::ChooseMainProgram(const FrameValues& frame) {
 // variant gets the SDK's uniforms here, as the full program got them.
 void FXBase::MainPass(const FrameValues& frame, MainPassCase where) {
   const ffglex::FFGLFBO* offscreen = where == MainPassCase::Scaled   ? pipeline_.scaleSlot.Target()
-                                     : where == MainPassCase::Debris ? pipeline_.debrisSlot.Target()
+                                     : where == MainPassCase::Debris ? pipeline_.debris.EffectTarget()
                                                                      : nullptr;
   std::optional<ffglex::ScopedFBOBinding> target;
   std::optional<ffglex::ScopedViewport> viewport;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "ffgl/FFGLShader.h"
+#include "framework/Debris.h"
 #include "framework/EffectMemory.h"
 #include "framework/FrameMath.h"
 #include "framework/PassDraw.h"
@@ -83,7 +84,9 @@ struct FrameValues {
   float revealThreshold = 0.0f;
   float revealDecay = 0.0f;
   std::optional<float> debris;  // absent when the effect has no Debris parameter
-  int material = 0;             // index into the material table
+  int material = 0;             // the Material option, 0 "None", 1 "Auto", then the rows
+  float collide = 1.0f;         // Collide, 1 when missing
+  float ground = 1.0f;          // Ground, 1 when missing
   MainVariant mainVariant = MainVariant::Full;  // the main program that draws this frame's picture
   float echoInterval = 0.0f;    // seconds between echo captures (Delay)
   // What every pass restores: read once per frame, no query per pass.
@@ -112,7 +115,7 @@ struct PipelineState {
   WarmUps warmUps;
   StabActivity stabActivity;  // "stab" group and reveal activity of the previous frame
   TargetPool::Slot scaleSlot;
-  TargetPool::Slot debrisSlot;
+  Debris debris;  // its programs, state, atlases and the effect target
   PixelSize scaleSize;  // at the last acquisition; 0 x 0 when the scaled case failed
   bool revealFailed = false;
   bool copyFailed = false;

@@ -46,8 +46,10 @@ void main()
 #endif
     fxMainKiv();
 #if FX_MAKE_3D
+    // Far out-of-range values (a Studio_3D of 11) push the relief above 1,
+    // which a float host framebuffer would keep: guarded like the body.
     if( Studio_3D > 0.001 )
-        fragColor = make3DPM( fragColor, uv0, Studio_3D * 0.9, Studio_3D * 0.6, Studio_3D * 0.7 );
+        fragColor = safePM( make3DPM( fragColor, uv0, Studio_3D * 0.9, Studio_3D * 0.6, Studio_3D * 0.7 ) );
 #endif
 #if FX_MOTION_REVEAL
     if( Motion_Mode > 0.5 && Motion > 0.001 )

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "Fixtures.h"
 #include "PngFile.h"
@@ -153,6 +155,38 @@ TEST(CommandLineTest, RenderWritesFramesSheetAndPreview) {
   EXPECT_GT(sheet.width, 3 * 32);
 }
 
+// What players and editors need: H.264 in yuv420p at the given frame rate,
+// every frame, an odd size padded to an even one.
+TEST(CommandLineTest, RenderWritesAnH264VideoBesideThePreview) {
+  const std::string ffprobe = ffglhost::FindExecutable("ffprobe");
+  if (ffprobe.empty()) GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh installs it)";
+  const kivtest::TempFolder folder;
+  const auto result = RunTool({"render", FixturePlugin("passthrough"), "--size", "33x17", "--frames", "5", "--fps",
+                               "24", "--out", folder.path().string(), "--no-sheet"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::string video = folder.File("preview.mp4");
+  EXPECT_TRUE(Contains(result.out, "Video: " + video)) << result.out;
+  EXPECT_TRUE(fs::exists(folder.File("preview.gif")));
+  const std::string probed = folder.File("probe.txt");
+  ffglhost::ProcessOptions options;
+  options.stdoutFile = probed;
+  ASSERT_EQ(ffglhost::RunProcess(ffprobe, {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                                           "stream=codec_name,pix_fmt,width,height,r_frame_rate,nb_read_frames",
+                                           "-of", "default=nw=1", video},
+                                 options),
+            0);
+  std::ifstream file(probed);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  for (const char* line : {"codec_name=h264", "pix_fmt=yuv420p", "width=34", "height=18", "r_frame_rate=24/1",
+                           "nb_read_frames=5"})
+    EXPECT_TRUE(Contains(text, line)) << line << " in\n" << text;
+
+  const auto skipped = RunTool({"render", FixturePlugin("passthrough"), "--size", "16x8", "--frames", "1", "--out",
+                                folder.File("none"), "--no-video"});
+  ASSERT_EQ(skipped.exitCode, 0) << skipped.err;
+  EXPECT_FALSE(fs::exists(folder.File("none/preview.mp4")));
+}
+
 TEST(CommandLineTest, OptionTextsReachThePlugin) {
   const kivtest::TempFolder folder;
   const auto result = RunTool({"render", FixturePlugin("passthrough"), "--size", "16x8", "--frames", "1", "--out",
@@ -207,6 +241,7 @@ TEST(CommandLineTest, MissingFfmpegIsANoteForThePreviewAndAnErrorForVideo) {
                               noFfmpeg);
   EXPECT_EQ(render.exitCode, 0) << render.err;
   EXPECT_TRUE(Contains(render.out, "note: no preview: ffmpeg is not installed")) << render.out;
+  EXPECT_TRUE(Contains(render.out, "note: no video: ffmpeg is not installed")) << render.out;
   EXPECT_TRUE(fs::exists(folder.File("out/frame_00000.png")));
   EXPECT_FALSE(fs::exists(folder.File("out/preview.gif")));
 
@@ -237,6 +272,49 @@ TEST(CommandLineTest, BenchComparesWithACopyAtEverySize) {
   }
   EXPECT_EQ(rows, 2) << result.out;
   EXPECT_TRUE(Contains(result.out, "ratio"));
+  EXPECT_FALSE(Contains(result.out, "baseline"));
+
+  const auto baseline = RunTool({"bench", FixturePlugin("passthrough"), "--size", "16x8", "--sizes", "16x8", "--frames",
+                                 "1", "--warmup", "0", "--set", "Gain=1", "--baseline", "Scope=Full Frame"});
+  ASSERT_EQ(baseline.exitCode, 0) << baseline.err;
+  EXPECT_TRUE(Contains(baseline.out, "vs baseline")) << baseline.out;
+  const auto mistake = RunTool({"bench", FixturePlugin("passthrough"), "--baseline", "Colour=1"});
+  EXPECT_EQ(mistake.exitCode, 2);
+  ExpectOneErrorLine(mistake, "no parameter named \"Colour\"");
+}
+
+// One picture per value, side by side with its label underneath, in one PNG.
+TEST(CommandLine, SheetShowsOnePicturePerValue) {
+  const kivtest::TempFolder folder;
+  const std::string out = folder.File("sheets/scope.png");
+  const auto result = RunTool({"sheet", FixturePlugin("passthrough"), "--vary", "Scope=Full Frame,Person", "--size",
+                               "16x8", "--at", "0.05", "--columns", "2", "--out", out});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(Contains(result.out, "Sheet of 2 pictures (3 frames each")) << result.out;
+  EXPECT_TRUE(Contains(result.err, "picture 2/2: Person")) << result.err;
+  const ffglhost::Image sheet = ffglhost::ReadPng(out);
+  ASSERT_EQ(sheet.width, 6 + 2 * (16 + 6));
+  // The first picture is the fixture's red full frame, the second the clip.
+  const uint8_t* full = sheet.pixel(6 + 8, 6 + 4);
+  EXPECT_EQ(std::vector<uint8_t>(full, full + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+  const uint8_t* person = sheet.pixel(6 + 22 + 8, 6 + 4);
+  EXPECT_NE(std::vector<uint8_t>(person, person + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } mistakes[] = {
+      {{"sheet", FixturePlugin("passthrough")}, "give the parameter to vary"},
+      {{"sheet", FixturePlugin("passthrough"), "--vary", "Scope"}, "give a parameter and its values"},
+      {{"sheet", FixturePlugin("passthrough"), "--vary", "Scope=Person,,Full Frame"}, "has an empty value"},
+      {{"sheet", FixturePlugin("passthrough"), "--vary", "Scope=Sideways"}, "Sideways"},
+  };
+  for (const auto& c : mistakes) {
+    SCOPED_TRACE(c.message);
+    const auto mistake = RunTool(c.arguments);
+    EXPECT_EQ(mistake.exitCode, 2);
+    ExpectOneErrorLine(mistake, c.message);
+  }
 }
 
 }  // namespace

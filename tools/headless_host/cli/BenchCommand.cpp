@@ -1,4 +1,5 @@
-// ffglhost bench PLUGIN [--size WxH] [--frames N] [--warmup N] [--sizes WxH,...] [--set ...] [--passes]
+// ffglhost bench PLUGIN [--size WxH] [--frames N] [--warmup N] [--sizes WxH,...] [--set ...] [--baseline ...]
+// [--passes]
 #include <cstdio>
 #include <sstream>
 
@@ -67,6 +68,7 @@ int RunBench(const std::vector<std::string>& arguments) {
                         {"warmup", true},
                         {"sizes", true},
                         {"set", true},
+                        {"baseline", true},
                         {"strict", false},
                         {"no-strict", false},
                         {"passes", false}});
@@ -77,6 +79,7 @@ int RunBench(const std::vector<std::string>& arguments) {
   args.Integer("warmup", 0, 100000, options.warmUp);
   if (const auto sizes = args.Value("sizes")) options.ladder = ParseLadder(*sizes);
   options.sets = args.Values("set");
+  options.baselineSets = args.Values("baseline");
   options.strict = !args.Has("no-strict");
   options.passes = args.Has("passes");
 
@@ -85,14 +88,22 @@ int RunBench(const std::vector<std::string>& arguments) {
   });
   std::printf("%s: %d frames per size after %d warm-up frames; input: the built-in performer clip\n",
               report.pluginName.c_str(), report.frames, report.warmUp);
-  std::printf("  %-11s %14s %12s %10s %16s\n", "size", "plug-in ms", "copy ms", "ratio", "plug-in ms/Mpx");
+  const bool baseline = !options.baselineSets.empty();
+  std::printf("  %-11s %14s %12s %10s %16s", "size", "plug-in ms", "copy ms", "ratio", "plug-in ms/Mpx");
+  if (baseline) std::printf(" %13s %12s", "baseline ms", "vs baseline");
+  std::printf("\n");
   for (const BenchRow& row : report.rows) {
     const std::string size = SizeText(row.size);
-    std::printf("%c %-11s %14.3f %12.3f %9.1fx %16.3f\n", row.requested ? '*' : ' ', size.c_str(),
+    std::printf("%c %-11s %14.3f %12.3f %9.1fx %16.3f", row.requested ? '*' : ' ', size.c_str(),
                 row.pluginMilliseconds, row.copyMilliseconds, row.ratio(), row.pluginMilliseconds / row.megapixels());
+    if (baseline) std::printf(" %13.3f %11.2fx", row.baselineMilliseconds, row.baselineRatio());
+    std::printf("\n");
   }
   std::printf("(* --size; ms = milliseconds per frame, glFinish before and after; copy = a plain full-screen copy of "
-              "the same input into the same framebuffer; ratio = plug-in / copy)\n");
+              "the same input into the same framebuffer; ratio = plug-in / copy%s)\n",
+              baseline ? "; baseline = the plug-in with the --baseline values set as well, vs baseline = plug-in / "
+                         "baseline"
+                       : "");
   if (!options.passes) return 0;
   bool any = false;
   for (const BenchRow& row : report.rows) any = any || row.passTimes.has_value();

@@ -44,7 +44,7 @@ int RunRender(const std::vector<std::string>& arguments) {
   const Arguments args("render", arguments,
                        {{"input", true}, {"size", true}, {"texture-size", true}, {"fps", true}, {"frames", true},
                         {"seconds", true}, {"set", true}, {"out", true}, {"bpm", true}, {"strict", false},
-                        {"no-strict", false}, {"no-preview", false}, {"no-sheet", false}, {"wall-clock", false}});
+                        {"no-strict", false}, {"no-preview", false}, {"no-video", false}, {"no-sheet", false}, {"wall-clock", false}});
   RenderOptions options;
   options.plugin = PluginArgument("render", args.positional());
   options.source.input = args.Value("input").value_or("clip");
@@ -65,6 +65,7 @@ int RunRender(const std::vector<std::string>& arguments) {
   options.outDir = args.Value("out").value_or("out/render");
   options.strict = !args.Has("no-strict");
   options.preview = !args.Has("no-preview");
+  options.video = !args.Has("no-video");
   options.contactSheet = !args.Has("no-sheet");
   // KivFX plug-ins then follow the host time (frame / fps) instead of the
   // wall clock, so an offline render looks as it would live at that rate.
@@ -80,6 +81,7 @@ int RunRender(const std::vector<std::string>& arguments) {
   std::printf("Frames: %s .. %s\n", summary.firstFrame.c_str(), summary.lastFrame.c_str());
   if (!summary.contactSheet.empty()) std::printf("Contact sheet: %s\n", summary.contactSheet.c_str());
   if (!summary.preview.empty()) std::printf("Preview: %s\n", summary.preview.c_str());
+  if (!summary.video.empty()) std::printf("Video: %s\n", summary.video.c_str());
   std::printf("Plug-in process call: %.2f ms per frame on average (glFinish before and after).\n",
               summary.meanProcessMilliseconds);
   for (const std::string& note : summary.notes) std::printf("note: %s\n", note.c_str());

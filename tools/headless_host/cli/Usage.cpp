@@ -24,16 +24,30 @@ void PrintUsage() {
                                     option parameters also by option text
       --out DIR                     output folder (default out/render)
       --no-sheet, --no-preview      skip the contact sheet or the GIF preview
+      --no-video                    skip preview.mp4 (H.264, yuv420p, at --fps)
       --wall-clock                  do not set FX_DEMO_CLOCK (KivFX plug-ins then
                                     follow the wall clock, not frame / fps)
       --no-strict                   warn about GL state left behind instead of failing
 
   ffglhost bench PLUGIN [--size WxH] [--frames N] [--warmup N] [--sizes WxH,...]
-                        [--set Name=value ...] [--no-strict] [--passes]
+                        [--set Name=value ...] [--baseline Name=value ...] [--no-strict]
+                        [--passes]
       Milliseconds per frame of the plug-in against a plain full-screen copy,
       at --size (default 1920x1080) and at 640x360, 1280x720, 1920x1080.
       --passes: also the GPU time of each pass group of a KivFX plug-in
       (its pass timer, FX_PASS_TIMES); frames are counted in whole 30s.
+      --baseline also measures the plug-in with these values set after the
+      --set ones and gives the ratio (e.g. --set Material=Auto --set Debris=1
+      --baseline Material=None: what debris costs).
+
+  ffglhost sheet PLUGIN --vary "Name=value,value,..." [options]
+      The same moment of the performer clip once per value, labelled, in one
+      PNG (e.g. --vary "Material=Solid,Sparks" --set Debris=1).
+      --at S                        the moment shown, in seconds (default 2)
+      --size WxH                    each picture (default 320x180)
+      --columns N                   pictures per row (default 5)
+      --fps N, --set Name=value, --wall-clock, --no-strict   as for render
+      --out FILE                    the sheet (default out/sheet.png)
 
   ffglhost preview PLUGIN [--input clip|FILE|FOLDER|/dev/videoN] [--size WxH]
                           [--set Name=value ...] [--fps N] [--bpm N] [--out DIR]
@@ -43,6 +57,13 @@ void PrintUsage() {
       --frames N [--screenshot FILE.png]  draw N frames at 1 / fps apart,
                                     save the window, print a summary, close
                                     (exit 1 when the plug-in or input failed)
+
+  ffglhost validate PLUGIN [--level 1..10] [--seed N] [--only CHECK ...] [--json]
+      Named checks of what hosts rely on (library, parameters, lifecycle,
+      frames, fuzz, timing), each in a child process; one line per check and
+      a summary. --level scales the counts (1 about 10 s, 5 the default,
+      10 a long soak); --only runs the named checks or groups; a failure
+      prints the command that repeats it. Exit code 0 only when all pass.
 
 Exit codes: 0 success, 1 failure (missing file, not a plug-in, plug-in error),
 2 a mistake on the command line (unknown option, parameter or option text,

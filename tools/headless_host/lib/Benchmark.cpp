@@ -206,6 +206,9 @@ BenchReport RunBenchmark(const BenchOptions& options, const std::function<void(c
   const PluginInfo info = ReadPluginInfo(library);
   std::vector<ParameterValue> values;
   for (const std::string& set : options.sets) values.push_back(ResolveAssignment(info.parameters, set));
+  std::vector<ParameterValue> withBaseline = values;
+  for (const std::string& set : options.baselineSets)
+    withBaseline.push_back(ResolveAssignment(info.parameters, set));
   const CopyPass copy;
 
   BenchReport report;
@@ -215,7 +218,15 @@ BenchReport RunBenchmark(const BenchOptions& options, const std::function<void(c
   long long processed = 0;
   for (const BenchSize& size : Sizes(options)) {
     if (progress) progress(size);
-    report.rows.push_back(MeasureSize(library, guard, copy, values, options, size, processed));
+    BenchRow row = MeasureSize(library, guard, copy, values, options, size, processed);
+    if (!options.baselineSets.empty()) {
+      // The same frames with the baseline values as well; pass times stay the measured configuration's.
+      BenchOptions baseline = options;
+      baseline.passes = false;
+      row.baselineMilliseconds =
+          MeasureSize(library, guard, copy, withBaseline, baseline, size, processed).pluginMilliseconds;
+    }
+    report.rows.push_back(row);
   }
   if (!report.rows.empty()) report.frames = report.rows.front().frames;
   initialisation.Release();

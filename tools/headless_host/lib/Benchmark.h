@@ -24,6 +24,9 @@ struct BenchOptions {
   double fps = 30.0;
   double bpm = 120.0;
   std::vector<std::string> sets;
+  // When given, each size is also measured with these set after `sets` (e.g.
+  // "Material=None" to weigh debris against the same frame without it).
+  std::vector<std::string> baselineSets;
   bool strict = true;
   // Runs a KivFX plug-in with its pass timer on (FX_PASS_TIMES) and reports
   // the GPU time of each pass group. The timer prints every 30 frames, so the
@@ -41,6 +44,8 @@ struct BenchRow {
   bool requested = false;  // the --size row
   double pluginMilliseconds = 0.0;
   double copyMilliseconds = 0.0;
+  double baselineMilliseconds = 0.0;  // 0 when no baseline was asked for
+  double baselineRatio() const { return baselineMilliseconds > 0 ? pluginMilliseconds / baselineMilliseconds : 0.0; }
   int frames = 0;                      // counted frames
   std::optional<PassTimes> passTimes;  // with --passes, when the plug-in printed them
   double ratio() const { return copyMilliseconds > 0 ? pluginMilliseconds / copyMilliseconds : 0.0; }

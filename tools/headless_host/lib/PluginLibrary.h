@@ -32,6 +32,8 @@ class PluginLibrary {
   PluginLibrary& operator=(const PluginLibrary&) = delete;
 
   const std::string& path() const { return path_; }
+  // The entry point itself, for callers that check each call their own way.
+  PlugMainFunc plugMain() const { return plugMain_; }
 
   // Calls plugMain and then the observer (which may throw in strict mode).
   FFMixed Call(uint32_t code, FFMixed input, FFInstanceID instance = nullptr, const std::string& label = "");

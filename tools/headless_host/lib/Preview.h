@@ -1,4 +1,4 @@
-// An animated preview of a render, made by ffmpeg from the frame PNGs.
+// An animated preview and a video of a render, made by ffmpeg from the frame PNGs.
 #pragma once
 #include <string>
 
@@ -14,5 +14,12 @@ struct PreviewResult {
 // No ffmpeg, or ffmpeg failing, gives a note and no file; never an error.
 PreviewResult WriteGifPreview(const std::string& folder, const std::string& frameName, int frames, double fps,
                               const std::string& gifPath);
+
+// Writes `mp4Path` from the same frames: H.264 in yuv420p at `fps`, which
+// every player and editor reads; odd sizes are padded to even ones (the
+// chroma planes need them) and transparency shows as black. No ffmpeg, or
+// ffmpeg failing, gives a note and no file; never an error.
+PreviewResult WriteMp4Video(const std::string& folder, const std::string& frameName, int frames, double fps,
+                            const std::string& mp4Path);
 
 }  // namespace ffglhost

@@ -26,6 +26,7 @@ namespace {
 constexpr const char* kFramePattern = "frame_%05d.png";
 constexpr const char* kContactSheetName = "contact_sheet.png";
 constexpr const char* kPreviewName = "preview.gif";
+constexpr const char* kVideoName = "preview.mp4";
 
 // Frames of an earlier, longer render would otherwise mix with this one's in
 // the folder and in the preview. Only files of our own naming are removed.
@@ -148,6 +149,14 @@ RenderSummary Render(const RenderOptions& options, const std::function<void(cons
       summary.preview = gif;
     else
       summary.notes.push_back(preview.note);
+  }
+  if (options.video) {
+    const std::string mp4 = (folder / kVideoName).string();
+    const PreviewResult video = WriteMp4Video(folder.string(), kFramePattern, summary.frames, options.source.fps, mp4);
+    if (video.written)
+      summary.video = mp4;
+    else
+      summary.notes.push_back(video.note);
   }
   return summary;
 }

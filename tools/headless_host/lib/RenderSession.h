@@ -22,6 +22,7 @@ struct RenderOptions {
   bool strict = true;
   bool contactSheet = true;
   bool preview = true;
+  bool video = true;  // preview.mp4 beside the GIF
 };
 
 struct RenderProgress {
@@ -39,6 +40,7 @@ struct RenderSummary {
   std::string firstFrame, lastFrame;
   std::string contactSheet;  // path, or "" when none
   std::string preview;       // path, or "" when none
+  std::string video;         // path, or "" when none
   double meanProcessMilliseconds = 0.0;
   std::vector<std::string> notes;  // things the user should know (no ffmpeg, values out of range)
 };

@@ -1,0 +1,120 @@
+// Debris: up to 96 pieces that break off the outline of the moving body, each
+// with a snapshot of the effect picture, simulated and drawn on the GPU. The
+// state never comes back to the CPU: it lives in two sets of 96 x 1 float
+// textures (one texel per piece, four stages) and a 384 x 256 atlas, the
+// current set and the one the next frame is written into.
+//
+// Owned by the pipeline; FXBase::PrepareDebris, RenderDebris and ReleaseDebris
+// call into it. Like every GL holder here its destructor makes no GL call:
+// Release() frees the programs, the ten targets and the pool slot in the GL
+// release, while the context is still current.
+#pragma once
+#include <GL/glew.h>
+
+#include <cstdint>
+
+#include "ffgl/FFGLFBO.h"
+#include "ffgl/FFGLScreenQuad.h"
+#include "ffgl/FFGLShader.h"
+#include "framework/DebrisMaterials.h"
+#include "framework/FrameMath.h"
+#include "framework/PassDraw.h"
+#include "framework/TargetPool.h"
+
+namespace kivfx {
+
+// The fragment texts of the three debris programs (tests swap one for a text
+// that does not compile).
+struct DebrisProgramTexts {
+  const char* debrisSim;
+  const char* debrisDraw;
+  const char* debrisAtlas;
+  static DebrisProgramTexts Built();  // kDebrisSimFS, kDebrisDrawFS, kDebrisAtlasFS
+};
+
+// One set: the four state stages of every piece and their atlas.
+struct DebrisSet {
+  ffglex::FFGLFBO stages[kDebrisStages];  // 96 x 1, GL_RGBA32F
+  ffglex::FFGLFBO atlas;                  // 384 x 256, GL_RGBA8
+
+  bool Exists() const;
+  // All five anew; on failure nothing is left.
+  bool Create();
+  void Clear() const;
+  void Release();
+};
+
+// What a debris frame takes from the pipeline.
+struct DebrisFrame {
+  float dt = 1.0f / 60.0f;  // this frame's step
+  float amount = 0.0f;      // `Debris`
+  int materialOption = 0;   // `Material`, nearest integer
+  int autoMaterial = 0;     // the effect's row for "Auto"
+  float collide = 1.0f;     // `Collide`
+  float ground = 1.0f;      // `Ground`
+  float inertia = 1.0f;     // `Inertia`
+  GLuint maskField = 0;     // newest mask field
+  GLuint physField = 0;     // newest physics picture
+  GLuint motionField = 0;   // newest motion field, or 0 for effects without motion
+  Viewport host;            // where the drawing pass draws
+};
+
+class Debris {
+ public:
+  Debris() : texts_(DebrisProgramTexts::Built()) {}
+  Debris(const Debris&) = delete;
+  Debris& operator=(const Debris&) = delete;
+
+  // Makes the programs, the effect target at width x height and both sets
+  // ready. False means: this frame without debris. A program that does not
+  // compile switches debris off until Release(); targets that cannot be made
+  // are tried again on the next call. A new size re-acquires only the effect
+  // target: the pieces and their atlas stay where they are.
+  bool Prepare(int width, int height);
+  // After the effect pass drew into the effect target: the simulation and
+  // atlas passes into the next set, the flip, then the drawing pass into the
+  // framebuffer bound now, inside frame.host.
+  void Render(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame);
+  // GL release: programs, targets and the pool slot go; the stored size and
+  // the failed flag start over. The set index, particle time and frame
+  // counter stay.
+  void Release();
+
+  void UseProgramTexts(const DebrisProgramTexts& texts) { texts_ = texts; }
+
+  // Read-only views, for the pipeline, tests and diagnostics.
+  const ffglex::FFGLFBO* EffectTarget() const { return slot_.Target(); }
+  const TargetPool::Slot& Slot() const { return slot_; }
+  int SetIndex() const { return setIndex_; }
+  const DebrisSet& Current() const { return sets_[setIndex_]; }
+  const DebrisSet& Next() const { return sets_[1 - setIndex_]; }
+  PixelSize StoredSize() const { return size_; }
+  float ParticleTime() const { return particleTime_; }
+  uint32_t FrameCounter() const { return frameCounter_; }
+  bool Failed() const { return failed_; }
+  bool ProgramsReady() const { return debrisSim_.IsReady() && debrisDraw_.IsReady() && debrisAtlas_.IsReady(); }
+
+ private:
+  bool CompilePrograms();
+  void ReleasePrograms();
+  void DebrisSimPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame, const DebrisMaterial& material,
+                      float aspect, float seed);
+  void DebrisAtlasPass(const ffglex::FFGLScreenQuad& quad, float aspect);
+  void DebrisDrawPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame, const DebrisMaterial& material,
+                   float aspect);
+
+  DebrisProgramTexts texts_;
+  ffglex::FFGLShader debrisSim_;
+  ffglex::FFGLShader debrisDraw_;
+  ffglex::FFGLShader debrisAtlas_;
+  bool failed_ = false;  // a program did not compile: off until Release()
+
+  TargetPool::Slot slot_;  // the effect target, at the render size
+  DebrisSet sets_[2];
+  int setIndex_ = 0;   // the current set
+  PixelSize size_;     // of the effect target at the last successful Prepare
+  float particleTime_ = 0.0f;
+  uint32_t frameCounter_ = 0;
+};
+
+}  // namespace kivfx

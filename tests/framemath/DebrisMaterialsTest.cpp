@@ -1,0 +1,70 @@
+// The debris material table and the per-frame values of the debris passes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "framework/DebrisMaterials.h"
+
+namespace {
+
+using namespace kivfx;
+
+// The option list shows the rows in table order from its third entry on.
+TEST(DebrisMaterials, RowsFollowTheOptionOrder) {
+  const char* const kOptionNames[] = {"Fragment", "Solid", "Leaf Paper", "Water", "Viscous",
+                                      "Gas Fire", "Light", "Sparks", "Sand Dust", "Digital"};
+  for (int row = 0; row < kDebrisMaterialCount; ++row) {
+    EXPECT_EQ(std::string(kDebrisMaterials[row].name), kOptionNames[row]);
+    EXPECT_EQ(kDebrisMaterials[row].mShape, row < 4 ? row : row - 1) << kOptionNames[row];
+    EXPECT_LE(kDebrisMaterials[row].mSizeMin, kDebrisMaterials[row].mSizeMax) << kOptionNames[row];
+    EXPECT_GT(kDebrisMaterials[row].mTau, 0.0f) << kOptionNames[row];
+    EXPECT_GT(kDebrisMaterials[row].mLife, 0.0f) << kOptionNames[row];
+  }
+  // The properties the pipeline and the drawing rely on.
+  const DebrisMaterial& light = kDebrisMaterials[6];
+  EXPECT_EQ(light.mCollide, 0.0f) << "Light passes through body, floor and sides";
+  EXPECT_EQ(light.mG, 0.0f) << "Light floats";
+  EXPECT_EQ(kDebrisMaterials[3].mDrip, 1.0f) << "Water drips";
+  EXPECT_EQ(kDebrisMaterials[4].mDrip, 1.0f) << "Viscous drips";
+  EXPECT_EQ(kDebrisMaterials[9].mQuant, 1.0f) << "Digital snaps to a grid";
+  EXPECT_EQ(kDebrisMaterials[5].mG, -0.9f) << "Gas rises";
+  EXPECT_EQ(kDebrisMaterials[5].mAdditive, 0.5f) << "Gas is half glow";
+}
+
+TEST(DebrisMaterials, OptionToRow) {
+  const struct {
+    int option, autoMaterial, row;
+  } cases[] = {
+      {1, 6, 6},    // Auto: the effect's row
+      {1, 0, 0},    {1, 42, 9},  {1, -3, 0},  // an odd autoMaterial is clamped
+      {2, 6, 0},    // Fragment
+      {3, 6, 1},    {8, 0, 6},   {11, 0, 9},  // Digital
+      {12, 0, 9},   {500, 0, 9},            // anything larger: the last row
+      {0, 4, 4},    {-7, 4, 4},             // not reached (None is off), but still a valid row
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DebrisMaterialRow(c.option, c.autoMaterial), c.row) << c.option << ", auto " << c.autoMaterial;
+}
+
+TEST(DebrisMaterials, PerFrameValues) {
+  EXPECT_FLOAT_EQ(DebrisAspect(640, 360), 640.0f / 360.0f);
+  EXPECT_FLOAT_EQ(DebrisAspect(0, 0), 1.7778f);
+  EXPECT_FLOAT_EQ(DebrisAspect(100, -5), 1.7778f);
+
+  EXPECT_FLOAT_EQ(DebrisSeed(1), 1.61803f) << "the first debris frame";
+  EXPECT_FLOAT_EQ(DebrisSeed(2), 2.0f * 0.61803f + 1.0f);
+  EXPECT_FLOAT_EQ(DebrisSeed(9973), 1.0f) << "the counter wraps at 9973";
+  EXPECT_FLOAT_EQ(DebrisSeed(9974), 1.61803f);
+  EXPECT_TRUE(std::isfinite(DebrisSeed(0xFFFFFFFFu)));
+
+  EXPECT_FLOAT_EQ(AdvanceParticleTime(0.0f, 1.0f / 60.0f), 1.0f / 60.0f);
+  EXPECT_NEAR(AdvanceParticleTime(4095.99f, 0.02f), 0.01f, 1e-3f) << "kept within 0..4096";
+  EXPECT_EQ(AdvanceParticleTime(NAN, 0.02f), 0.0f);
+  EXPECT_EQ(AdvanceParticleTime(INFINITY, 0.02f), 0.0f);
+  const float wrapped = AdvanceParticleTime(-0.5f, 0.1f);
+  EXPECT_GE(wrapped, 0.0f);
+  EXPECT_LT(wrapped, 4096.0f);
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// ffglhost validate PLUGIN [--level 1..10] [--seed N] [--only CHECK ...] [--json]
+#include <cstdio>
+
+#include "Arguments.h"
+#include "Commands.h"
+#include "HostError.h"
+#include "Validation.h"
+
+namespace ffglhost::cli {
+
+int RunValidate(const std::vector<std::string>& arguments) {
+  const Arguments args("validate", arguments, {{"level", true}, {"seed", true}, {"only", true}, {"json", false}});
+  ValidateOptions options;
+  options.plugin = PluginArgument("validate", args.positional());
+  args.Integer("level", kMinLevel, kMaxLevel, options.level);
+  if (const auto seed = args.Value("seed")) {
+    try {
+      size_t used = 0;
+      options.seed = std::stoull(*seed, &used);
+      if (used != seed->size() || seed->front() == '-') throw std::invalid_argument("seed");
+    } catch (const std::exception&) {
+      throw UsageError("validate: --seed takes a whole number from 0, not '" + *seed + "'");
+    }
+  }
+  options.only = args.Values("only");
+  const bool json = args.Has("json");
+  if (!json)
+    std::printf("Validating %s at level %d with seed %llu\n", options.plugin.c_str(), options.level,
+                static_cast<unsigned long long>(options.seed));
+  std::fflush(stdout);
+  const ValidationReport report = Validate(options, [json](const CheckResult& result) {
+    if (json) {
+      // Progress for a person watching; the report itself comes at the end.
+      std::fprintf(stderr, "%s %s\n", result.status == CheckStatus::Passed ? "pass" : "FAIL", result.name.c_str());
+      return;
+    }
+    std::printf("%s\n", FormatResultLine(result).c_str());
+    std::fflush(stdout);
+  });
+  if (json) std::fputs(FormatJson(report).c_str(), stdout);
+  else std::printf("%s\n", FormatSummary(report).c_str());
+  return report.passed() ? 0 : 1;
+}
+
+}  // namespace ffglhost::cli

@@ -1,0 +1,52 @@
+#include "ObjectCensus.h"
+
+namespace ffglhost {
+
+namespace {
+
+struct Kind {
+  const char* name;
+  GLboolean (*exists)(GLuint);
+};
+
+// glIs* are GLEW function pointers, read when the census runs.
+GLboolean IsProgram(GLuint n) { return glIsProgram(n); }
+GLboolean IsShader(GLuint n) { return glIsShader(n); }
+GLboolean IsTexture(GLuint n) { return glIsTexture(n); }
+GLboolean IsFramebuffer(GLuint n) { return glIsFramebuffer(n); }
+GLboolean IsRenderbuffer(GLuint n) { return glIsRenderbuffer(n); }
+GLboolean IsBuffer(GLuint n) { return glIsBuffer(n); }
+GLboolean IsVertexArray(GLuint n) { return glIsVertexArray(n); }
+GLboolean IsQuery(GLuint n) { return glIsQuery(n); }
+GLboolean IsSampler(GLuint n) { return glIsSampler(n); }
+GLboolean IsTransformFeedback(GLuint n) { return glIsTransformFeedback(n); }
+
+const Kind kKinds[] = {
+    {"program", IsProgram},           {"shader", IsShader},
+    {"texture", IsTexture},           {"framebuffer", IsFramebuffer},
+    {"renderbuffer", IsRenderbuffer}, {"buffer", IsBuffer},
+    {"vertex array", IsVertexArray},  {"query", IsQuery},
+    {"sampler", IsSampler},           {"transform feedback", IsTransformFeedback},
+};
+
+}  // namespace
+
+ObjectCensus ObjectCensus::Take(GLuint highestName) {
+  ObjectCensus census;
+  for (const Kind& kind : kKinds)
+    for (GLuint name = 1; name <= highestName; ++name)
+      if (kind.exists(name)) census.objects_.emplace(kind.name, name);
+  return census;
+}
+
+std::string ObjectCensus::NewSince(const ObjectCensus& before) const {
+  std::string report;
+  for (const auto& object : objects_) {
+    if (before.objects_.count(object)) continue;
+    if (!report.empty()) report += ", ";
+    report += object.first + " " + std::to_string(object.second);
+  }
+  return report;
+}
+
+}  // namespace ffglhost

@@ -1,0 +1,47 @@
+// The checks of `ffglhost validate`, as the runner sees them. A check runs in
+// a child process: it throws (CheckFailure, HostError, anything) to fail and
+// returns a short note of what it checked or measured when it passes.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Validation.h"
+
+namespace ffglhost {
+
+class CheckFailure : public std::runtime_error {
+ public:
+  explicit CheckFailure(const std::string& reason) : std::runtime_error(reason) {}
+};
+
+struct CheckContext {
+  const ValidateOptions& options;
+  std::mt19937_64 random;
+  // Tells the runner what the check is doing now: a crash or a hang is
+  // reported with the last step.
+  std::function<void(const std::string&)> step;
+
+  // `base` at level 1, growing linearly with the level.
+  int Scaled(int base) const { return base * options.level; }
+  float Uniform(float low, float high) {
+    return std::uniform_real_distribution<float>(low, high)(random);
+  }
+  uint32_t Below(uint32_t count) { return static_cast<uint32_t>(random() % count); }
+};
+
+struct CheckDefinition {
+  const char* name;
+  bool needsLibrary;  // skipped when the library did not load
+  std::function<std::string(CheckContext&)> run;
+};
+
+// The checks that need no GL context: loading, info, parameter tables.
+void AddLibraryChecks(std::vector<CheckDefinition>& checks);
+// The checks that drive instances in a GL context: lifecycle, frames, fuzz, timing.
+void AddHostChecks(std::vector<CheckDefinition>& checks);
+
+}  // namespace ffglhost

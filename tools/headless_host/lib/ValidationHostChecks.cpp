@@ -1,0 +1,514 @@
+// The checks that drive instances in a GL context: lifecycle at many
+// viewports, instances side by side, frames with random and odd parameter
+// values, random host calls, and the frame time.
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+
+#include "DefaultState.h"
+#include "EglContext.h"
+#include "GLObjects.h"
+#include "HostCallFuzzer.h"
+#include "HostContext.h"
+#include "HostError.h"
+#include "InputTexture.h"
+#include "ObjectCensus.h"
+#include "PerformerClip.h"
+#include "PluginInfo.h"
+#include "PluginInstance.h"
+#include "PluginLibrary.h"
+#include "ValidationChecks.h"
+
+namespace ffglhost {
+
+namespace {
+
+std::string SizeText(uint32_t width, uint32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+// A host framebuffer with a 32-bit float colour texture: what the plug-in
+// draws is read back exactly, NaN and values outside 0..1 included.
+class FloatTarget {
+ public:
+  FloatTarget(int width, int height) : width_(width), height_(height) {
+    {
+      ScopedTextureBinding texture(0, colour_.id());
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    ScopedFramebufferBinding bound(framebuffer_.id());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_.id(), 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+      throw CheckFailure("the host cannot make a " + SizeText(width, height) + " float framebuffer");
+  }
+  HostBindings bindings() const {
+    HostBindings bindings;
+    bindings.drawFramebuffer = bindings.readFramebuffer = framebuffer_.id();
+    bindings.viewport[2] = width_;
+    bindings.viewport[3] = height_;
+    return bindings;
+  }
+  FFGLViewportStruct viewport() const {
+    return {0, 0, static_cast<uint32_t>(width_), static_cast<uint32_t>(height_)};
+  }
+  GLuint framebuffer() const { return framebuffer_.id(); }
+  void Clear() {
+    ScopedFramebufferBinding bound(framebuffer_.id());
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  // Empty when every pixel is valid premultiplied colour (finite, alpha in
+  // 0..1, colour in 0..alpha); otherwise names the first pixel that is not.
+  std::string InvalidPixel() const {
+    std::vector<float> texels(static_cast<size_t>(width_) * height_ * 4);
+    {
+      ScopedFramebufferBinding bound(framebuffer_.id());
+      glReadPixels(0, 0, width_, height_, GL_RGBA, GL_FLOAT, texels.data());
+    }
+    constexpr float kTolerance = 1e-3f;
+    for (size_t i = 0; i < texels.size(); i += 4) {
+      const float* p = &texels[i];
+      const float a = p[3];
+      bool valid = std::isfinite(a) && a >= -kTolerance && a <= 1.0f + kTolerance;
+      for (int c = 0; c < 3 && valid; ++c) valid = std::isfinite(p[c]) && p[c] >= -kTolerance && p[c] <= a + kTolerance;
+      if (valid) continue;
+      char text[160];
+      const size_t pixel = i / 4;
+      std::snprintf(text, sizeof text, "pixel (%zu, %zu) is (%g, %g, %g, %g), not premultiplied colour",
+                    pixel % static_cast<size_t>(width_), pixel / static_cast<size_t>(width_), p[0], p[1], p[2], p[3]);
+      return text;
+    }
+    return "";
+  }
+
+ private:
+  int width_, height_;
+  GLTexture colour_;
+  GLFramebuffer framebuffer_;
+};
+
+// After every call: the host's default state and no GL error, or the check fails.
+class StrictObserver : public CallObserver {
+ public:
+  explicit StrictObserver(const HostBindings& bindings) { Rebind(bindings); }
+  void Rebind(const HostBindings& bindings) {
+    bindings_ = bindings;
+    ApplyDefaultState(bindings_);
+  }
+  void AfterCall(const std::string& call) override {
+    const std::string difference = CheckDefaultState(bindings_);
+    if (difference.empty()) return;
+    ApplyDefaultState(bindings_);
+    throw CheckFailure("after " + call + ": " + difference);
+  }
+
+ private:
+  HostBindings bindings_;
+};
+
+// The host side of one GL context: the plug-in's library with the strict
+// check, an input picture from the performer clip and a float framebuffer.
+struct Host {
+  Host(PluginLibrary& library, int width, int height, int inputWidth = 96, int inputHeight = 54)
+      : library(library),
+        target(width, height),
+        clip(inputWidth, inputHeight),
+        input(inputWidth, inputHeight),
+        strict(target.bindings()),
+        observing(library, strict) {
+    input.Upload(clip.Frame(0));
+    ApplyDefaultState(target.bindings());
+  }
+  // One frame of clip frame `index`; fails the check when the plug-in
+  // refuses it or draws something that is not premultiplied colour.
+  FrameResult Frame(PluginInstance& instance, int index, const std::string& when) {
+    input.Upload(clip.Frame(index));
+    ApplyDefaultState(target.bindings());
+    target.Clear();
+    instance.SetTime(index / 30.0);
+    instance.SetBeatInfo(120.0f, static_cast<float>(std::fmod(index / 30.0 * 2.0 / 4.0, 1.0)));
+    const FrameResult result = instance.ProcessFrame(input, target.framebuffer());
+    if (!result.succeeded) throw CheckFailure("process frame (code 17) failed " + when);
+    const std::string invalid = target.InvalidPixel();
+    ApplyDefaultState(target.bindings());
+    if (!invalid.empty()) throw CheckFailure(invalid + " " + when);
+    return result;
+  }
+
+  PluginLibrary& library;
+  FloatTarget target;
+  PerformerClip clip;
+  InputTexture input;
+  StrictObserver strict;
+  ScopedObserver observing;
+};
+
+void ExpectNothingLeft(const ObjectCensus& before, const std::string& when) {
+  const std::string left = ObjectCensus::Take().NewSince(before);
+  if (!left.empty()) throw CheckFailure("GL objects left " + when + ": " + left);
+}
+
+std::unique_ptr<PluginInstance> Instantiate(PluginLibrary& library, const FFGLViewportStruct& viewport) {
+  try {
+    return std::make_unique<PluginInstance>(library, viewport);
+  } catch (const HostError&) {
+    throw CheckFailure("instantiate (code 18) at " + SizeText(viewport.width, viewport.height) + " failed");
+  }
+}
+
+void Release(std::unique_ptr<PluginInstance>& instance, const std::string& when) {
+  try {
+    instance->Release();
+  } catch (const HostError&) {
+    throw CheckFailure("de-instantiate (code 19) failed " + when);
+  }
+  instance.reset();
+}
+
+std::string CheckViewports(CheckContext& context) {
+  HostContext gl;
+  PluginLibrary library(context.options.plugin);
+  LibraryInitialisation initialised(library);
+  struct Size {
+    int width, height;
+  };
+  std::vector<Size> sizes = {{64, 36}, {1, 1}, {3, 5}, {17, 301}, {301, 17}, {3840, 2160}};
+  if (context.options.level >= 7) sizes.insert(sizes.end(), {{2, 2}, {1, 1024}, {1920, 1080}});
+  int frames = 0;
+  for (const Size& size : sizes) {
+    const std::string at = "at " + SizeText(size.width, size.height);
+    context.step("instantiate " + at);
+    Host host(library, size.width, size.height);
+    const ObjectCensus before = ObjectCensus::Take();
+    auto instance = Instantiate(library, host.target.viewport());
+    for (int frame = 0; frame < 2; ++frame, ++frames) {
+      context.step("frame " + std::to_string(frame + 1) + " " + at);
+      host.Frame(*instance, frame, "in frame " + std::to_string(frame + 1) + " " + at);
+    }
+    Release(instance, at);
+    ExpectNothingLeft(before, "after de-instantiating " + at);
+  }
+  return std::to_string(sizes.size()) + " viewports from 1x1 to 3840x2160, " + std::to_string(frames) + " frames";
+}
+
+std::string CheckCycles(CheckContext& context) {
+  HostContext gl;
+  PluginLibrary library(context.options.plugin);
+  LibraryInitialisation initialised(library);
+  Host host(library, 64, 36);
+  const ObjectCensus before = ObjectCensus::Take();
+  const int cycles = context.Scaled(3);
+  for (int cycle = 1; cycle <= cycles; ++cycle) {
+    const std::string in = "in cycle " + std::to_string(cycle);
+    context.step("cycle " + std::to_string(cycle));
+    auto instance = Instantiate(library, host.target.viewport());
+    for (int frame = 0; frame <= cycle % 3; ++frame) host.Frame(*instance, frame, in);
+    if (cycle % 2 == 0) {  // a resize and back, as a host does when its output changes
+      FFGLViewportStruct other{0, 0, 32, 48};
+      library.Call(ffgl::kResize, MixedPointer(&other), instance->id());
+      FFGLViewportStruct same = host.target.viewport();
+      library.Call(ffgl::kResize, MixedPointer(&same), instance->id());
+      host.Frame(*instance, 3, in + " after a resize");
+    }
+    Release(instance, in);
+  }
+  ExpectNothingLeft(before, "after the last de-instantiation");
+  return std::to_string(cycles) + " cycles of instantiate, frames, de-instantiate";
+}
+
+std::string CheckTwoInstances(CheckContext& context) {
+  HostContext gl;
+  PluginLibrary library(context.options.plugin);
+  LibraryInitialisation initialised(library);
+  Host host(library, 64, 36);
+  const ObjectCensus before = ObjectCensus::Take();
+  auto first = Instantiate(library, host.target.viewport());
+  auto second = Instantiate(library, {0, 0, 48, 48});
+  const int frames = context.Scaled(2);
+  for (int frame = 0; frame < frames; ++frame) {
+    context.step("frame " + std::to_string(frame + 1));
+    host.Frame(*first, frame, "of the first instance");
+    host.Frame(*second, frame, "of the second instance");
+  }
+  // The first made goes first: the second must not depend on it.
+  Release(first, "of the first instance");
+  host.Frame(*second, frames, "of the second instance after the first was de-instantiated");
+  Release(second, "of the second instance");
+  ExpectNothingLeft(before, "after both instances were de-instantiated");
+  return "two instances, " + std::to_string(2 * frames + 1) + " frames interleaved";
+}
+
+std::string CheckTwoContexts(CheckContext& context) {
+  EglContext first, second;
+  if (!first.valid() || !second.valid()) throw HostError("no OpenGL 4.1 context: " + first.error() + second.error());
+  std::string error;
+  if (!first.makeCurrent() || !LoadGLFunctions(&error)) throw HostError("cannot use the first context " + error);
+  PluginLibrary library(context.options.plugin);
+  LibraryInitialisation initialised(library);
+  // Each context has its own host objects; the library's observer follows the current one.
+  struct Side {
+    EglContext* context;
+    std::unique_ptr<Host> host;
+    std::unique_ptr<ObjectCensus> before;
+    std::unique_ptr<PluginInstance> instance;
+  };
+  Side sides[2] = {{&first, nullptr, nullptr, nullptr}, {&second, nullptr, nullptr, nullptr}};
+  for (Side& side : sides) {
+    side.context->makeCurrent();
+    side.host = std::make_unique<Host>(library, 64, 36);
+    side.before = std::make_unique<ObjectCensus>(ObjectCensus::Take());
+  }
+  // Only one observer can watch the library at a time: the current side's.
+  const auto use = [&library](Side& side) {
+    side.context->makeCurrent();
+    library.SetObserver(&side.host->strict);
+    side.host->strict.Rebind(side.host->target.bindings());
+  };
+  for (Side& side : sides) {
+    use(side);
+    side.instance = Instantiate(library, side.host->target.viewport());
+  }
+  const int frames = context.Scaled(2);
+  for (int frame = 0; frame < frames; ++frame)
+    for (int i = 0; i < 2; ++i) {
+      context.step("frame " + std::to_string(frame + 1) + " in context " + std::to_string(i + 1));
+      use(sides[i]);
+      sides[i].host->Frame(*sides[i].instance, frame, "in context " + std::to_string(i + 1));
+    }
+  for (int i = 0; i < 2; ++i) {
+    use(sides[i]);
+    Release(sides[i].instance, "in context " + std::to_string(i + 1));
+    ExpectNothingLeft(*sides[i].before, "in context " + std::to_string(i + 1) + " after its instance went");
+  }
+  for (Side& side : sides) {
+    side.context->makeCurrent();
+    library.SetObserver(nullptr);
+    side.host.reset();
+  }
+  first.makeCurrent();
+  return "one instance in each of two contexts, " + std::to_string(2 * frames) + " frames alternating";
+}
+
+// A value inside the parameter's range, as a host's slider or menu sends it.
+float RandomValue(CheckContext& context, const ParameterInfo& parameter) {
+  if (parameter.isOption() && !parameter.options.empty())
+    return parameter.options[context.Below(static_cast<uint32_t>(parameter.options.size()))].value;
+  const float low = parameter.minimum.value_or(0.0f), high = parameter.maximum.value_or(1.0f);
+  return high > low ? context.Uniform(low, high) : low;
+}
+
+bool TakesNumber(const ParameterInfo& parameter) { return !parameter.takesText() && parameter.type != ffgl::kParamBuffer; }
+
+void SendValue(PluginLibrary& library, FFInstanceID instance, uint32_t index, float value) {
+  SetParameterStruct record{index, MixedValue(BitsFromFloat(value))};
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+  // A plug-in may refuse a value; it must not misbehave either way.
+  library.Call(ffgl::kSetParameter, MixedPointer(&record), instance,
+               DescribeCall(ffgl::kSetParameter) + " of parameter " + std::to_string(index) + " = " + text);
+}
+
+std::string ValueText(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+  return text;
+}
+
+std::string CheckRandomParameters(CheckContext& context) {
+  HostContext gl;
+  PluginLibrary library(context.options.plugin);
+  LibraryInitialisation initialised(library);
+  const PluginInfo info = ReadPluginInfo(library);
+  std::vector<const ParameterInfo*> numeric;
+  for (const ParameterInfo& parameter : info.parameters)
+    if (TakesNumber(parameter)) numeric.push_back(&parameter);
+  Host host(library, 96, 54);
+  auto instance = Instantiate(library, host.target.viewport());
+  const int frames = context.Scaled(8);
+  for (int frame = 0; frame < frames; ++frame) {
+    std::string changes;
+    for (int change = 0; change < 3 && !numeric.empty(); ++change) {
+      const ParameterInfo& parameter = *numeric[context.Below(static_cast<uint32_t>(numeric.size()))];
+      const float value = RandomValue(context, parameter);
+      SendValue(library, instance->id(), parameter.index, value);
+      changes += (changes.empty() ? "" : ", ") + parameter.name + "=" + ValueText(value);
+    }
+    context.step("frame " + std::to_string(frame + 1) + " after " + changes);
+    host.Frame(*instance, frame, "in frame " + std::to_string(frame + 1) + " after " + changes);
+  }
+  Release(instance, "after the frames");
+  return std::to_string(frames) + " frames of the performer clip, " + std::to_string(numeric.size()) +
+         " parameters changed at random inside their ranges";
+}
+
+std::string CheckOddValues(CheckContext& context) {
+  HostContext gl;
+  PluginLibrary library(context.options.plugin);
+  LibraryInitialisation initialised(library);
+  const PluginInfo info = ReadPluginInfo(library);
+  Host host(library, 64, 36);
+  auto instance = Instantiate(library, host.target.viewport());
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  int frames = 0;
+  for (const ParameterInfo& parameter : info.parameters) {
+    if (!TakesNumber(parameter)) continue;
+    const float low = parameter.minimum.value_or(0.0f), high = parameter.maximum.value_or(1.0f);
+    const float span = std::max(1.0f, high - low);
+    const float odd[] = {nan, inf, -1e30f, -inf, 1e30f, high + 10 * span, low - 10 * span};
+    constexpr int kOdd = sizeof odd / sizeof odd[0];
+    // As many odd values per parameter as the level, taken in turn, so that
+    // even level 1 sends every kind of odd value to some parameter.
+    const int perParameter = std::min(kOdd, context.options.level);
+    for (int i = 0; i < perParameter; ++i) {
+      const float value = odd[(static_cast<int>(parameter.index) + i) % kOdd];
+      const std::string when = "with " + parameter.name + " = " + ValueText(value);
+      context.step("frame " + when);
+      SendValue(library, instance->id(), parameter.index, value);
+      host.Frame(*instance, frames++, when);
+    }
+    SendValue(library, instance->id(), parameter.index, parameter.defaultValue.value_or(0.0f));
+  }
+  // Everything odd at once, and an odd clock.
+  for (float value : {nan, inf, -inf}) {
+    for (const ParameterInfo& parameter : info.parameters)
+      if (TakesNumber(parameter)) SendValue(library, instance->id(), parameter.index, value);
+    host.Frame(*instance, frames++, "with every parameter " + ValueText(value));
+  }
+  for (double seconds : {static_cast<double>(nan), static_cast<double>(inf), -1e300, 1e300}) {
+    library.Call(ffgl::kSetTime, MixedPointer(&seconds), instance->id());
+    SetBeatInfoStruct beat{nan, inf};
+    library.Call(ffgl::kSetBeatInfo, MixedPointer(&beat), instance->id());
+    const FrameResult result = instance->ProcessFrame(host.input, host.target.framebuffer());
+    ++frames;
+    const std::string invalid = host.target.InvalidPixel();
+    ApplyDefaultState(host.target.bindings());
+    if (!result.succeeded) throw CheckFailure("process frame (code 17) failed with the host time " + ValueText(float(seconds)));
+    if (!invalid.empty()) throw CheckFailure(invalid + " with the host time " + ValueText(float(seconds)));
+  }
+  Release(instance, "after the odd values");
+  return std::to_string(frames) + " frames with NaN, infinite and far out-of-range values";
+}
+
+std::string CheckInstanceParameterCalls(CheckContext& context) {
+  HostContext gl;
+  PluginLibrary library(context.options.plugin);
+  LibraryInitialisation initialised(library);
+  const PluginInfo info = ReadPluginInfo(library);
+  Host host(library, 32, 32);
+  auto instance = Instantiate(library, host.target.viewport());
+  const uint32_t count = static_cast<uint32_t>(info.parameters.size());
+  for (uint32_t index : {count, count + 1, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+    SetParameterStruct record{index, MixedValue(BitsFromFloat(0.5f))};
+    if (!Failed(library.Call(ffgl::kSetParameter, MixedPointer(&record), instance->id())))
+      throw CheckFailure("set parameter (code 8) of the index " + std::to_string(index) + " succeeded (there are " +
+                         std::to_string(count) + ")");
+    for (uint32_t code : {ffgl::kGetParameter, ffgl::kGetParameterDisplay}) {
+      const FFMixed answer = library.CallWithValue(code, index, instance->id());
+      if (!(Failed(answer) || (code == ffgl::kGetParameterDisplay && !answer.PointerValue)))
+        throw CheckFailure(DescribeCall(code) + " of the index " + std::to_string(index) + " answers (there are " +
+                           std::to_string(count) + ")");
+    }
+  }
+  // Ranged values come back as they were sent.
+  for (const ParameterInfo& parameter : info.parameters) {
+    if (parameter.type != ffgl::kParamStandard || !parameter.minimum || !parameter.maximum) continue;
+    const float value = RandomValue(context, parameter);
+    SendValue(library, instance->id(), parameter.index, value);
+    const float back = instance->CurrentValue(parameter.index);
+    if (std::fabs(back - value) > 1e-6f * std::max(1.0f, std::fabs(value)))
+      throw CheckFailure(parameter.name + " was set to " + ValueText(value) + " but reads " + ValueText(back));
+  }
+  host.Frame(*instance, 0, "after the parameter calls");
+  Release(instance, "after the parameter calls");
+  return "codes 7, 8 and 9 fail past the last parameter; values read back as set";
+}
+
+std::string CheckFuzz(CheckContext& context) {
+  HostContext gl;
+  PluginLibrary library(context.options.plugin);
+  LibraryInitialisation initialised(library);
+  FloatTarget target(64, 36);
+  PerformerClip clip(64, 36);
+  InputTexture input(64, 36);
+  input.Upload(clip.Frame(5));
+  GLuint stale = 0;
+  {
+    GLTexture deleted;
+    stale = deleted.id();
+  }
+  const HostBindings bindings = target.bindings();
+  ApplyDefaultState(bindings);
+  const ObjectCensus before = ObjectCensus::Take();
+  FuzzHostObjects objects;
+  objects.inputTexture = input.id();
+  objects.inputWidth = 64;
+  objects.inputHeight = 36;
+  objects.staleTexture = stale;
+  objects.hostFramebuffer = target.framebuffer();
+  objects.viewport = target.viewport();
+  PlugMainFunc plugMain = library.plugMain();
+  const int rounds = context.Scaled(4);
+  int calls = 0;
+  for (int round = 1; round <= rounds; ++round) {
+    const uint64_t roundSeed = context.random();
+    const std::vector<uint8_t> bytes = SeededFuzzBytes(roundSeed, 2048);
+    FuzzBytes stream(bytes.data(), bytes.size());
+    std::string current;
+    HostCallFuzzer fuzzer(
+        plugMain, objects,
+        [&](const std::string& call) {
+          const std::string difference = CheckDefaultState(bindings);
+          if (difference.empty()) return;
+          ApplyDefaultState(bindings);
+          throw CheckFailure("round " + std::to_string(round) + ", " + call + ": " + difference);
+        },
+        [&](const std::string& call) { context.step("round " + std::to_string(round) + ", " + call); });
+    fuzzer.Run(stream, 40);
+    fuzzer.Finish();
+    calls += fuzzer.callsMade();
+  }
+  ExpectNothingLeft(before, "after the random calls and the de-instantiation of every instance");
+  return std::to_string(calls) + " random host calls in " + std::to_string(rounds) + " rounds";
+}
+
+std::string CheckTiming(CheckContext& context) {
+  HostContext gl;
+  PluginLibrary library(context.options.plugin);
+  LibraryInitialisation initialised(library);
+  Host host(library, 640, 360, 640, 360);
+  auto instance = Instantiate(library, host.target.viewport());
+  for (int frame = 0; frame < 2; ++frame) host.Frame(*instance, frame, "while warming up");
+  const int frames = context.Scaled(4);
+  double total = 0.0, worst = 0.0;
+  for (int frame = 0; frame < frames; ++frame) {
+    context.step("timed frame " + std::to_string(frame + 1));
+    const double ms = host.Frame(*instance, frame + 2, "while timing").milliseconds;
+    total += ms;
+    worst = std::max(worst, ms);
+  }
+  Release(instance, "after timing");
+  char text[160];
+  std::snprintf(text, sizeof text, "640x360: mean %.2f ms, worst %.2f ms per frame over %d frames (reported, not judged)",
+                total / frames, worst, frames);
+  return text;
+}
+
+}  // namespace
+
+void AddHostChecks(std::vector<CheckDefinition>& checks) {
+  checks.push_back({"parameters.instance-calls", true, CheckInstanceParameterCalls});
+  checks.push_back({"lifecycle.viewports", true, CheckViewports});
+  checks.push_back({"lifecycle.cycles", true, CheckCycles});
+  checks.push_back({"lifecycle.two-instances", true, CheckTwoInstances});
+  checks.push_back({"lifecycle.two-contexts", true, CheckTwoContexts});
+  checks.push_back({"frames.random-parameters", true, CheckRandomParameters});
+  checks.push_back({"frames.odd-values", true, CheckOddValues});
+  checks.push_back({"fuzz.host-calls", true, CheckFuzz});
+  checks.push_back({"timing.frames", true, CheckTiming});
+}
+
+}  // namespace ffglhost
