@@ -72,7 +72,11 @@ FFResult FXBase::Render(ProcessOpenGLStruct* process) {
   const kivfx::Viewport host = kivfx::CurrentViewport();
   PerfFrameBegin();
   FrameValues frame = PlanFrame(*input, host);
-  frame.hostFramebuffer = process->HostFBO;
+  // Asked once, not taken from the frame record: a host may hand over a name
+  // that is no framebuffer, and binding it back would leave a GL error.
+  GLint hostFramebuffer = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &hostFramebuffer);
+  frame.hostFramebuffer = static_cast<GLuint>(hostFramebuffer);
   pipeline_.lastFrame = {};
 
   PassTimerBegin(PassGroup::Stab);

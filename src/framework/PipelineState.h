@@ -64,7 +64,7 @@ struct FrameValues {
   PixelSize fieldSize;
   Float2 fieldTexel;
   Viewport host;  // the viewport current on entry
-  GLuint hostFramebuffer = 0;  // from the frame record
+  GLuint hostFramebuffer = 0;  // the draw framebuffer bound on entry
   float renderScale = 1.0f;
   PixelSize renderSize;
   bool bigOutput = false;

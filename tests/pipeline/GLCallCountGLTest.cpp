@@ -1,6 +1,7 @@
 // What a frame asks of GL besides drawing. A state query (glGet*) stalls a
 // threaded driver until its queue drains, and a program compile costs frames:
-// a steady-state frame makes at most one query (the host's viewport) and no
+// a steady-state frame makes two queries (the host's viewport and draw
+// framebuffer) and no
 // compile, whatever the parameters do; a second instance compiles nothing.
 //
 // The counting layer: the plain glGet* entry points are defined here, in the
@@ -98,7 +99,7 @@ std::unique_ptr<EffectHost> LumivaneHost() {
 
 class GLCallCountGLTest : public kivtest::GLTest {};
 
-TEST_F(GLCallCountGLTest, SteadyStateFrameMakesAtMostOneStateQuery) {
+TEST_F(GLCallCountGLTest, SteadyStateFrameAsksOnlyForTheHostBindings) {
   // Each setting takes a different way through the pipeline.
   const std::vector<std::pair<const char*, float>> cases[] = {
       {},
@@ -119,7 +120,7 @@ TEST_F(GLCallCountGLTest, SteadyStateFrameMakesAtMostOneStateQuery) {
     host->SetTime(1.1);
     Counting counting;
     ASSERT_TRUE(host->Frame(*input));
-    EXPECT_EQ(gQueries, 1) << "the host's viewport, once";
+    EXPECT_EQ(gQueries, 2) << "the host's viewport and framebuffer, once each";
     EXPECT_EQ(gCompiles, 0);
   }
 }
