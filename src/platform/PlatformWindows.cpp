@@ -20,7 +20,7 @@ std::filesystem::path DocumentsFolder() {
   HMODULE shell = LoadLibraryA("shell32.dll");
   if (!shell) return {};
   std::filesystem::path result;
-  auto getPath = reinterpret_cast<GetFolderPath>(GetProcAddress(shell, "SHGetFolderPathW"));
+  auto getPath = reinterpret_cast<GetFolderPath>(reinterpret_cast<void*>(GetProcAddress(shell, "SHGetFolderPathW")));
   wchar_t buffer[MAX_PATH] = {};
   constexpr int kPersonalFolder = 0x0005;  // CSIDL_PERSONAL
   if (getPath && SUCCEEDED(getPath(nullptr, kPersonalFolder, nullptr, 0, buffer))) result = buffer;

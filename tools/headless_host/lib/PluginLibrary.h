@@ -32,6 +32,8 @@ class PluginLibrary {
   PluginLibrary& operator=(const PluginLibrary&) = delete;
 
   const std::string& path() const { return path_; }
+  // Another exported symbol of the library (e.g. "SetLogCallback"), or null.
+  void* FindSymbol(const char* name) const;
 
   // Calls plugMain and then the observer (which may throw in strict mode).
   FFMixed Call(uint32_t code, FFMixed input, FFInstanceID instance = nullptr, const std::string& label = "");
