@@ -97,15 +97,20 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   step "Wine prefix made in $WINEPREFIX"
 fi
 
-# Runs a Windows program under Wine; on failure shows the program's own error
-# lines and Wine's exit code, and stops the script.
+# Runs a Windows program under Wine (at most KIV_WINE_TIMEOUT seconds); on
+# failure shows the program's own error lines and Wine's exit code, and stops
+# the script.
 run_wine() {
   local label=$1 out=$2
   shift 2
   local code=0
-  wine "$@" >"$out" 2>"$out.err" || code=$?
+  timeout "${KIV_WINE_TIMEOUT:-900}" wine "$@" >"$out" 2>"$out.err" || code=$?
   if [ $code -ne 0 ]; then
-    echo "FAILED: $label under Wine (exit code $code)" >&2
+    if [ $code -eq 124 ]; then
+      echo "FAILED: $label under Wine did not finish within ${KIV_WINE_TIMEOUT:-900} s" >&2
+    else
+      echo "FAILED: $label under Wine (exit code $code)" >&2
+    fi
     grep -v -e '^wine: ' -e ':fixme:' -e ':err:' "$out.err" | tail -n 20 >&2 || true
     tail -n 20 "$out" >&2
     exit 1

@@ -40,6 +40,8 @@ std::string SystemMessage(DWORD code) {
   if (buffer) LocalFree(buffer);
   while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.'))
     message.pop_back();
+  // Some messages name their file as an insert ("%1"), which is not filled in.
+  for (size_t at; (at = message.find(L"%1")) != std::wstring::npos;) message.replace(at, 2, L"the file");
   return (message.empty() ? std::string("Windows error") : Utf8(message)) + " (error " + std::to_string(code) + ")";
 }
 
