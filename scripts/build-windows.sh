@@ -108,7 +108,7 @@ cmake -S "$root" -B "$build" --log-level=WARNING \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release} \
   -DKIV_WINDOWS_DEPS="$deps" -DGLEW_USE_STATIC_LIBS=ON -DGLEW_STATIC_LIBRARY_RELEASE="$deps/lib/libglew32s.a" \
-  -DKIV_BUILD_TOOLS=ON -DKIV_BUILD_TESTS=${KIV_WINDOWS_TESTS:-ON} \
+  -DKIV_BUILD_TOOLS=ON -DKIV_BUILD_PREVIEW=OFF -DKIV_BUILD_TESTS=${KIV_WINDOWS_TESTS:-ON} \
   -DKIV_GTEST_SOURCE_DIR=/usr/src/googletest \
   ${KIV_CCACHE:+-DCMAKE_CXX_COMPILER_LAUNCHER=ccache} >/dev/null
 step "building (-j$jobs)"

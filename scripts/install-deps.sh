@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
 packages=(cmake g++ make libglew-dev libegl-dev libgl-dev libgles-dev
-          libgl1-mesa-dri libegl-mesa0 libpng-dev libgtest-dev googletest)
+          libgl1-mesa-dri libegl-mesa0 libpng-dev libgtest-dev googletest
+          libglfw3-dev libimgui-dev libstb-dev xvfb xauth)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

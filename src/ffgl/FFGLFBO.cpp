@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "ffgl/DebugLabels.h"
 #include "ffgl/ScopedBindings.h"
 
 namespace ffglex {
@@ -35,12 +36,19 @@ FFGLFBO::FFGLFBO(FFGLFBO&& other) noexcept
       internalFormat_(std::exchange(other.internalFormat_, 0)) {}
 
 FFGLFBO& FFGLFBO::operator=(FFGLFBO&& other) noexcept {
-  std::swap(framebuffer_, other.framebuffer_);
-  std::swap(texture_, other.texture_);
-  std::swap(width_, other.width_);
-  std::swap(height_, other.height_);
-  std::swap(internalFormat_, other.internalFormat_);
+  if (this == &other) return *this;
+  Release();
+  framebuffer_ = std::exchange(other.framebuffer_, 0);
+  texture_ = std::exchange(other.texture_, 0);
+  width_ = std::exchange(other.width_, 0);
+  height_ = std::exchange(other.height_, 0);
+  internalFormat_ = std::exchange(other.internalFormat_, 0);
   return *this;
+}
+
+void FFGLFBO::Label(const char* label) const {
+  LabelObject(GL_FRAMEBUFFER, framebuffer_, label);
+  LabelObject(GL_TEXTURE, texture_, label);
 }
 
 bool FFGLFBO::Create(GLsizei width, GLsizei height, GLenum internalFormat) {

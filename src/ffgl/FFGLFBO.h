@@ -16,6 +16,9 @@ class FFGLFBO {
   FFGLFBO(const FFGLFBO&) = delete;
   FFGLFBO& operator=(const FFGLFBO&) = delete;
   FFGLFBO(FFGLFBO&& other) noexcept;
+  // Releases this target's objects first (a GL call, so only with the
+  // context current): the moved-from side is left empty, never holding names
+  // that nobody would free.
   FFGLFBO& operator=(FFGLFBO&& other) noexcept;
 
   // True only for a complete framebuffer. Fails, leaving nothing allocated,
@@ -25,6 +28,8 @@ class FFGLFBO {
   bool Create(GLsizei width, GLsizei height, GLenum internalFormat);
   // Deletes the framebuffer and the texture; an empty target stays empty.
   void Release();
+  // Names the framebuffer and the texture for GPU debuggers (see DebugLabels.h).
+  void Label(const char* label) const;
 
   bool Exists() const { return framebuffer_ != 0; }
   GLuint GetGLID() const { return framebuffer_; }

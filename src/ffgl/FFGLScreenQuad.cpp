@@ -25,8 +25,10 @@ FFGLScreenQuad::FFGLScreenQuad(FFGLScreenQuad&& other) noexcept
     : vertexArray_(std::exchange(other.vertexArray_, 0)), vertexBuffer_(std::exchange(other.vertexBuffer_, 0)) {}
 
 FFGLScreenQuad& FFGLScreenQuad::operator=(FFGLScreenQuad&& other) noexcept {
-  std::swap(vertexArray_, other.vertexArray_);
-  std::swap(vertexBuffer_, other.vertexBuffer_);
+  if (this == &other) return *this;
+  Release();
+  vertexArray_ = std::exchange(other.vertexArray_, 0);
+  vertexBuffer_ = std::exchange(other.vertexBuffer_, 0);
   return *this;
 }
 

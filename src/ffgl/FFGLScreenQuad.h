@@ -16,6 +16,7 @@ class FFGLScreenQuad {
   FFGLScreenQuad(const FFGLScreenQuad&) = delete;
   FFGLScreenQuad& operator=(const FFGLScreenQuad&) = delete;
   FFGLScreenQuad(FFGLScreenQuad&& other) noexcept;
+  // Releases this quad's objects first (a GL call, context current).
   FFGLScreenQuad& operator=(FFGLScreenQuad&& other) noexcept;
 
   // Creates the vertex array and buffer; false (nothing left allocated) when

@@ -1,5 +1,6 @@
 #include "ffgl/FFGLShader.h"
 
+#include "ffgl/DebugLabels.h"
 #include <cstring>
 #include <iostream>
 
@@ -27,6 +28,8 @@ const char* StageLabel(GLenum stage) {
 }
 
 }  // namespace
+
+void FFGLShader::Label(const char* label) const { LabelObject(GL_PROGRAM, program_, label); }
 
 bool FFGLShader::CompileProgram(const char* vertexText, const char* fragmentText) {
   return CompileProgram(vertexText, nullptr, fragmentText);

@@ -32,6 +32,8 @@ class FFGLShader {
   }
   // Gives the program back to the cache and deletes stage objects still held.
   void ReleaseProgram();
+  // Names the program for GPU debuggers (see DebugLabels.h).
+  void Label(const char* label) const;
 
   bool IsReady() const { return program_ != 0; }
   GLuint GetGLID() const { return program_; }

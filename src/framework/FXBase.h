@@ -101,46 +101,51 @@ class FXBase : public ffglqs::Effect {
   std::string stateSource;
 
   // The pipeline's clocks; its programs, targets and flags are private below.
-  // Init and Render create the GL objects and Clean frees them.
+  // Init and Render create the GL objects and Clean frees them. The state
+  // step lives with the effect memory.
   kivfx::BeatCounter beatCounter;
   kivfx::FrameStep frameStep;
-  kivfx::StateStep stateStep;
+
+  // The effect memory (echo slots, pre target, state pair), to inspect it or
+  // to replace how its targets are made.
+  kivfx::EffectMemory& Memory() { return pipeline_.memory; }
 
  private:
   template <class Effect>
   static unsigned OverriddenHooks();
 
   // Frame pipeline (FXBaseGL.cpp and one file per pass group). Each pass is
-  // one function; its inputs, target and uniforms stand at its top.
+  // one function; its inputs, target and uniforms stand at its top. A pass
+  // shares one stem with its text and program slot: field_stab.frag ->
+  // kFieldStabFS -> programs_.fieldStab -> FieldStabPass.
   bool CompileFrameworkPrograms();
   bool EnsureFieldTargets(kivfx::PixelSize fieldSize);
   bool DecideStabGroup(const kivfx::FrameValues& frame);  // whether the group runs
   void RunStabGroup(kivfx::FrameValues& frame);           // replaces the frame's current input
   bool EnsureStabilisedInputPair(kivfx::PixelSize size);
   bool EnsureRevealPair();
-  void InputStabilisationPass(kivfx::FrameValues& frame);
-  void RevealPass();
+  void StabPass(kivfx::FrameValues& frame);
+  void RevealPass(const kivfx::FrameValues& frame);
   void RunFieldsGroup(const kivfx::FrameValues& frame);
   void MaskPass(const kivfx::FrameValues& frame);
-  void HorizontalBlurPass();
-  void VerticalBlurPass(const kivfx::FrameValues& frame);
-  void FieldSmoothingPass(const kivfx::FrameValues& frame);
-  void MotionFieldPass(const kivfx::FrameValues& frame);
-  void PhysicsPass(const kivfx::FrameValues& frame);
-  void InertiaLowPass(const kivfx::FrameValues& frame);
+  void BlurHorizontalPass();
+  void BlurVerticalPass(const kivfx::FrameValues& frame);
+  void FieldStabPass(const kivfx::FrameValues& frame);
+  void MotionPass(const kivfx::FrameValues& frame);
+  void PhysPass(const kivfx::FrameValues& frame);
+  void InertiaPass(const kivfx::FrameValues& frame);
   kivfx::MainPassCase ChooseMainTarget(const kivfx::FrameValues& frame);
   bool AcquireScaleTarget(kivfx::PixelSize renderSize);
   void MainPass(const kivfx::FrameValues& frame, kivfx::MainPassCase where);
   void BindMainPassInputs(const kivfx::FrameValues& frame, kivfx::ScopedPassInputs& inputs);
-  void BlitPass(const kivfx::FrameValues& frame);
+  void CopyPass(const kivfx::FrameValues& frame);
 
-  // Effect memory: echo capture, pre-pass, state passes (EffectMemory.cpp).
-  bool CompileEchoCopyProgram();
+  // Effect memory: echo capture, pre-pass, state passes (MemoryPasses.cpp);
+  // the targets and their bookkeeping are kivfx::EffectMemory.
   void CaptureEcho(const kivfx::FrameValues& frame);
   void PrePass(const kivfx::FrameValues& frame);
   void StatePasses(const kivfx::FrameValues& frame);
   void BindEffectMemory(kivfx::ScopedPassInputs& inputs);
-  void ReleaseEffectMemory();
 
   // Debris (Debris.cpp): PrepareDebris makes the effect target at the render
   // size ready; RenderDebris draws the effect target and the pieces into the

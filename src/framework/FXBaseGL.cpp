@@ -15,21 +15,27 @@ FFResult FXBase::Init() { return CompileFrameworkPrograms() ? ffgl::kSuccess : f
 
 // In this order; the first failure ends it (the SDK's release then runs Clean).
 bool FXBase::CompileFrameworkPrograms() {
-  const auto pass = [](ffglex::FFGLShader& program, const char* fragment) {
-    return program.CompileProgram(kQuadVS, fragment);
+  // Each program is labelled with its stem for GPU debuggers.
+  const auto pass = [](ffglex::FFGLShader& program, const char* fragment, const char* stem) {
+    if (!program.CompileProgram(kQuadVS, fragment)) return false;
+    program.Label(stem);
+    return true;
   };
   // Pre and state programs are completed like the main program: the SDK's
   // header, one uniform per parameter, the effect vertex text.
-  const auto effect = [this](ffglex::FFGLShader& program, const std::string& text) {
-    return program.CompileProgram(GetVertexShaderCode(), CreateFragmentShader(text));
+  const auto effect = [this](ffglex::FFGLShader& program, const std::string& text, const char* stem) {
+    if (!program.CompileProgram(GetVertexShaderCode(), CreateFragmentShader(text))) return false;
+    program.Label(stem);
+    return true;
   };
-  return pass(programs_.mask, kMaskFS) && pass(programs_.blur, kBlurFS) &&
-         (!config.frameworkMotion || pass(programs_.motion, kMotionFS)) &&
-         (!config.stateEnabled || effect(programs_.state, stateSource)) &&
-         (!config.preEnabled || effect(programs_.pre, preSource)) &&
-         (config.historyFrames <= 0 || CompileEchoCopyProgram()) && pass(programs_.physics, kPhysFS) &&
-         pass(programs_.stabilisation, kStabFS) && pass(programs_.fieldSmoothing, kFieldStabFS) &&
-         (!config.genericInertia || pass(programs_.inertia, kInertiaFS));
+  shader.Label("main");
+  return pass(programs_.mask, kMaskFS, "mask") && pass(programs_.blur, kBlurFS, "blur") &&
+         (!config.frameworkMotion || pass(programs_.motion, kMotionFS, "motion")) &&
+         (!config.stateEnabled || effect(programs_.state, stateSource, "state")) &&
+         (!config.preEnabled || effect(programs_.pre, preSource, "pre")) &&
+         (config.historyFrames <= 0 || pass(programs_.echoCopy, kEchoCopyFS, "echo_copy")) && pass(programs_.phys, kPhysFS, "phys") &&
+         pass(programs_.stab, kStabFS, "stab") && pass(programs_.fieldStab, kFieldStabFS, "field_stab") &&
+         (!config.genericInertia || pass(programs_.inertia, kInertiaFS, "inertia"));
 }
 
 FFResult FXBase::Render(ProcessOpenGLStruct* process) {
@@ -62,7 +68,7 @@ FFResult FXBase::Render(ProcessOpenGLStruct* process) {
   pipeline_.lastFrame.mainCase = where;
 
   PassTimerBegin(PassGroup::Blit);
-  if (where == MainPassCase::Scaled) BlitPass(frame);
+  if (where == MainPassCase::Scaled) CopyPass(frame);
   PassTimerBegin(PassGroup::Debris);
   if (where == MainPassCase::Debris) RenderDebris(frame);
 
@@ -96,6 +102,17 @@ FrameValues FXBase::PlanFrame(const FFGLTextureStruct& input, const kivfx::Viewp
 
   frame.inertia = ParameterOr(ParamValue("Inertia"), kInertiaMissing);
   frame.inertiaLowPass = frame.bigOutput && frame.inertia > 0.0f;
+
+  const std::optional<float> motionSens = ParamValue("Motion_Sens");
+  const std::optional<float> motionDecay = ParamValue("Motion_Decay");
+  frame.motionSens = MotionSens(motionSens);
+  frame.motionFieldDecay = MotionFieldDecay(motionDecay, frameStep.step);
+  frame.revealThreshold = RevealThreshold(motionSens);
+  frame.revealDecay = RevealDecay(motionDecay, frameStep.step);
+
+  frame.debris = ParamValue("Debris");
+  frame.material = MaterialIndex(ParamValue("Material"));
+  frame.echoInterval = EchoInterval(ParamValue("Delay"), config.historyInterval);
   return frame;
 }
 
@@ -118,7 +135,7 @@ void FXBase::Clean() {
   pipeline_.stab.Release();
   kivfx::TargetPool::Shared().Release(pipeline_.scaleSlot);
   kivfx::TargetPool::Shared().Release(pipeline_.debrisSlot);
-  ReleaseEffectMemory();
+  pipeline_.memory.Release();
   ReleaseDebris();
   ReleasePerfQueries();
 
@@ -129,5 +146,4 @@ void FXBase::Clean() {
   pipeline_.stabActivity.Reset();
   pipeline_.revealFailed = false;
   pipeline_.copyFailed = false;
-  stateStep.Reset();
 }

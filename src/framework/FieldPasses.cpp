@@ -10,15 +10,15 @@ using kivfx::PassOutput;
 
 void FXBase::RunFieldsGroup(const FrameValues& frame) {
   MaskPass(frame);
-  HorizontalBlurPass();
-  VerticalBlurPass(frame);
-  FieldSmoothingPass(frame);
-  if (config.frameworkMotion) MotionFieldPass(frame);
+  BlurHorizontalPass();
+  BlurVerticalPass(frame);
+  FieldStabPass(frame);
+  if (config.frameworkMotion) MotionPass(frame);
   // The passes above smoothed with the previous frame's step; physics and
   // debris use this frame's.
   frameStep.Update(hostTime);
-  PhysicsPass(frame);
-  if (frame.inertiaLowPass && pipeline_.fields.inertia.Exists()) InertiaLowPass(frame);
+  PhysPass(frame);
+  if (frame.inertiaLowPass && pipeline_.fields.inertia.Exists()) InertiaPass(frame);
 
   kivfx::SetViewport(frame.host);
   if (Overrides(FXHook::BeforeEffectPasses)) BeforeEffectPasses();
@@ -34,24 +34,24 @@ void FXBase::MaskPass(const FrameValues& frame) {
 }
 
 // In: the first field target. Out: the second, blurred along x into g and b.
-void FXBase::HorizontalBlurPass() {
+void FXBase::BlurHorizontalPass() {
   kivfx::FieldTargets& fields = pipeline_.fields;
   DrawPass(programs_.blur, quad, PassOutput::Into(fields.second), {{"src", 0, fields.first.GetTexture()}},
            {{"dir", 1.0f / static_cast<float>(kivfx::kFieldWidth), 0.0f}, {"passIndex", 0.0f}});
 }
 
 // In: the second field target. Out: the first, g and b blurred along y.
-void FXBase::VerticalBlurPass(const FrameValues& frame) {
+void FXBase::BlurVerticalPass(const FrameValues& frame) {
   kivfx::FieldTargets& fields = pipeline_.fields;
   DrawPass(programs_.blur, quad, PassOutput::Into(fields.first), {{"src", 0, fields.second.GetTexture()}},
            {{"dir", 0.0f, frame.fieldTexel.y}, {"passIndex", 1.0f}});
 }
 
 // In: the blurred field, the previous mask field. Out: the mask field pair.
-void FXBase::FieldSmoothingPass(const FrameValues& frame) {
+void FXBase::FieldStabPass(const FrameValues& frame) {
   kivfx::PingPong& maskField = pipeline_.fields.maskField;
   kivfx::WarmUpCounter& warmUp = pipeline_.warmUps.field;
-  DrawPass(programs_.fieldSmoothing, quad, PassOutput::Into(maskField.Next()),
+  DrawPass(programs_.fieldStab, quad, PassOutput::Into(maskField.Next()),
            {{"curTex", 0, pipeline_.fields.first.GetTexture()}, {"prevTex", 1, maskField.Newest().GetTexture()}},
            {{"amin", kivfx::FieldSmoothingAmin(frame.edgeSmooth, frame.retention)}, {"warm", warmUp.Warm()}});
   maskField.Flip();
@@ -59,15 +59,15 @@ void FXBase::FieldSmoothingPass(const FrameValues& frame) {
 }
 
 // In: the current input, the previous motion field. Out: the motion field pair.
-void FXBase::MotionFieldPass(const FrameValues& frame) {
+void FXBase::MotionPass(const FrameValues& frame) {
   kivfx::PingPong& motionField = pipeline_.fields.motionField;
   kivfx::WarmUpCounter& warmUp = pipeline_.warmUps.motion;
   DrawPass(programs_.motion, quad, PassOutput::Into(motionField.Next()),
            {{"inputTexture", 0, frame.currentInput}, {"prevTex", 1, motionField.Newest().GetTexture()}},
            {{"maxUV", frame.maxUV},
             {"fieldTexel", frame.fieldTexel},
-            {"sens", kivfx::MotionSens(ParamValue("Motion_Sens"))},
-            {"decay", kivfx::MotionFieldDecay(ParamValue("Motion_Decay"), frameStep.step)},
+            {"sens", frame.motionSens},
+            {"decay", frame.motionFieldDecay},
             {"warm", warmUp.Warm()}});
   motionField.Flip();
   warmUp.Advance();
@@ -78,10 +78,10 @@ void FXBase::MotionFieldPass(const FrameValues& frame) {
 // index. Out: one draw writes the spring pair (location 0) and the physics pair
 // (location 1) at the other index, both from the same previous pictures; then
 // the index flips.
-void FXBase::PhysicsPass(const FrameValues& frame) {
+void FXBase::PhysPass(const FrameValues& frame) {
   kivfx::PhysicsPairs& pairs = pipeline_.fields.physics;
   kivfx::WarmUpCounter& warmUp = pipeline_.warmUps.physics;
-  DrawPass(programs_.physics, quad, PassOutput::Into(pairs.NextOutput()),
+  DrawPass(programs_.phys, quad, PassOutput::Into(pairs.NextOutput()),
            {{"fieldTex", 0, pipeline_.fields.maskField.Newest().GetTexture()},
             {"physTex", 1, pairs.NewestPhysics().GetTexture()},
             {"physVTex", 2, pairs.NewestSpring().GetTexture()}},
@@ -95,7 +95,7 @@ void FXBase::PhysicsPass(const FrameValues& frame) {
 
 // In: the newest physics picture. Out: the inertia target, the displacement
 // low-passed once at field size instead of per output pixel.
-void FXBase::InertiaLowPass(const FrameValues& frame) {
+void FXBase::InertiaPass(const FrameValues& frame) {
   DrawPass(programs_.inertia, quad, PassOutput::Into(pipeline_.fields.inertia),
            {{"physTex", 0, pipeline_.fields.physics.NewestPhysics().GetTexture()}},
            {{"aspYX", kivfx::AspectYX(frame.host.width, frame.host.height)}});

@@ -11,9 +11,8 @@ using kivfx::FrameValues;
 using kivfx::MainPassCase;
 
 MainPassCase FXBase::ChooseMainTarget(const FrameValues& frame) {
-  const float debris = kivfx::ParameterOr(ParamValue("Debris"), kivfx::kDebrisMissing);
-  const int material = kivfx::MaterialIndex(ParamValue("Material"));
-  if (material != 0 && debris > kivfx::kOffEpsilon && PrepareDebris(frame.renderSize.width, frame.renderSize.height))
+  const float debris = kivfx::ParameterOr(frame.debris, kivfx::kDebrisMissing);
+  if (frame.material != 0 && debris > kivfx::kOffEpsilon && PrepareDebris(frame.renderSize.width, frame.renderSize.height))
     return MainPassCase::Debris;
   if (kivfx::DrawsOffscreen(frame.renderScale)) {
     if (AcquireScaleTarget(frame.renderSize)) return MainPassCase::Scaled;
@@ -24,8 +23,13 @@ MainPassCase FXBase::ChooseMainTarget(const FrameValues& frame) {
 
 bool FXBase::AcquireScaleTarget(kivfx::PixelSize renderSize) {
   ffglex::FFGLShader& copy = programs_.copy;
-  if (!copy.IsReady() && !pipeline_.copyFailed && !copy.CompileProgram(kQuadVS, kCopyFS))
-    pipeline_.copyFailed = true;  // no scaled drawing until the GL release
+  if (!copy.IsReady() && !pipeline_.copyFailed) {
+    if (copy.CompileProgram(kQuadVS, kCopyFS)) {
+      copy.Label("copy");
+    } else {
+      pipeline_.copyFailed = true;  // no scaled drawing until the GL release
+    }
+  }
   if (!copy.IsReady()) return false;
   if (!kivfx::TargetPool::Shared().Acquire(pipeline_.scaleSlot, renderSize.width, renderSize.height)) return false;
   pipeline_.scaleSize = renderSize;
@@ -51,6 +55,7 @@ void FXBase::MainPass(const FrameValues& frame, MainPassCase where) {
   ffglex::ScopedShaderBinding program(shader.GetGLID());
   kivfx::ScopedPassInputs inputs(shader);
   BindMainPassInputs(frame, inputs);
+  if (!inputs.Complete()) return;
   // Off-screen the effect sees the render size; directly it keeps what the
   // SDK sent (the viewport stored at initialisation or resize).
   if (offscreen != nullptr)
@@ -64,30 +69,29 @@ void FXBase::MainPass(const FrameValues& frame, MainPassCase where) {
   if (brand && Overrides(FXHook::BrandAfterDraw)) BrandAfterDraw();
 }
 
-// Units: 0 inputTexture, 1 maskField, 3 motionField, 5 physField, 6
-// revealField, 15 inertiaField (and the effect memory's). A sampler whose
-// feature is off is neither bound nor set.
+// Units from the table in TextureUnits.h. A sampler whose feature is off is
+// neither bound nor set.
 void FXBase::BindMainPassInputs(const FrameValues& frame, kivfx::ScopedPassInputs& inputs) {
   const kivfx::FieldTargets& fields = pipeline_.fields;
-  inputs.Bind("inputTexture", 0, frame.currentInput);
+  inputs.Bind(kivfx::kInputTextureUnit, frame.currentInput);
   shader.Set("maxUV", frame.maxUV.x, frame.maxUV.y);
   shader.Set("fieldTexel", frame.fieldTexel.x, frame.fieldTexel.y);
-  inputs.Bind("maskField", 1, fields.maskField.Newest().GetTexture());
+  inputs.Bind(kivfx::kMaskFieldUnit, fields.maskField.Newest().GetTexture());
   shader.Set("beatClock", beatCounter.Advance(barPhase));
-  if (config.frameworkMotion) inputs.Bind("motionField", 3, fields.motionField.Newest().GetTexture());
-  inputs.Bind("physField", 5, fields.physics.NewestPhysics().GetTexture());
+  if (config.frameworkMotion) inputs.Bind(kivfx::kMotionFieldUnit, fields.motionField.Newest().GetTexture());
+  inputs.Bind(kivfx::kPhysFieldUnit, fields.physics.NewestPhysics().GetTexture());
   if (config.genericInertia) {
-    if (frame.bigOutput) inputs.Bind("inertiaField", 15, fields.inertia.GetTexture());
+    if (frame.bigOutput) inputs.Bind(kivfx::kInertiaFieldUnit, fields.inertia.GetTexture());
     shader.Set("fxInertiaPre", frame.bigOutput ? 1.0f : 0.0f);
   }
   const kivfx::PingPong& reveal = pipeline_.stab.reveal;
-  if (config.motionReveal && reveal.Newest().Exists()) inputs.Bind("revealField", 6, reveal.Newest().GetTexture());
+  if (config.motionReveal && reveal.Newest().Exists()) inputs.Bind(kivfx::kRevealFieldUnit, reveal.Newest().GetTexture());
   BindEffectMemory(inputs);
 }
 
 // In: the scale target. Out: the host's framebuffer inside the host viewport;
 // the texture's linear filter does the up-scaling.
-void FXBase::BlitPass(const FrameValues& frame) {
+void FXBase::CopyPass(const FrameValues& frame) {
   kivfx::DrawPass(programs_.copy, quad, kivfx::PassOutput::IntoHost(frame.host),
                   {{"src", 0, pipeline_.scaleSlot.Target()->GetTexture()}}, {});
 }

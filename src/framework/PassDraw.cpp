@@ -1,5 +1,7 @@
 #include "framework/PassDraw.h"
 
+#include <cassert>
+
 namespace kivfx {
 
 Viewport CurrentViewport() {
@@ -41,12 +43,16 @@ PassOutput PassOutput::IntoHost(const Viewport& hostViewport) {
 }
 
 void ScopedPassInputs::Bind(const char* sampler, GLuint unit, GLuint texture) {
-  if (count_ == kMaxInputs) return;
+  if (count_ == kMaxPassInputs) {
+    assert(!"more pass inputs than ScopedPassInputs holds");
+    overflowed_ = true;
+    return;
+  }
   bindings_[count_++].emplace(unit, texture);
   program_.Set(sampler, static_cast<GLint>(unit));
 }
 
-void DrawPass(ffglex::FFGLShader& program, const ffglex::FFGLScreenQuad& quad, const PassOutput& output,
+bool DrawPass(ffglex::FFGLShader& program, const ffglex::FFGLScreenQuad& quad, const PassOutput& output,
               std::initializer_list<PassInput> inputs, std::initializer_list<PassValue> values) {
   std::optional<ffglex::ScopedFBOBinding> target;
   if (output.bindsFramebuffer) target.emplace(output.framebuffer);
@@ -55,8 +61,10 @@ void DrawPass(ffglex::FFGLShader& program, const ffglex::FFGLScreenQuad& quad, c
   ffglex::ScopedShaderBinding bound(program.GetGLID());
   ScopedPassInputs textures(program);
   for (const PassInput& input : inputs) textures.Bind(input.sampler, input.unit, input.texture);
+  if (!textures.Complete()) return false;
   for (const PassValue& value : values) value.SetOn(program);
   quad.Draw();
+  return true;
 }
 
 }  // namespace kivfx

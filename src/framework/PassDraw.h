@@ -20,6 +20,7 @@
 #include "ffgl/FFGLShader.h"
 #include "ffgl/ScopedBindings.h"
 #include "framework/FrameMath.h"
+#include "framework/TextureUnits.h"
 #include "framework/TwoTargetFramebuffer.h"
 
 namespace kivfx {
@@ -68,7 +69,9 @@ struct PassOutput {
 };
 
 // Texture inputs of one draw, each on its own unit; every binding is undone,
-// in reverse order, when the scope ends.
+// in reverse order, when the scope ends. More inputs than kMaxPassInputs is a
+// fault of the pass: it asserts in debug builds; in release builds the extra
+// input is not bound, Complete() turns false and the pass draws nothing.
 class ScopedPassInputs {
  public:
   explicit ScopedPassInputs(ffglex::FFGLShader& program) : program_(program) {}
@@ -77,15 +80,19 @@ class ScopedPassInputs {
 
   // Binds `texture` on `unit` and sets `sampler` to the unit number.
   void Bind(const char* sampler, GLuint unit, GLuint texture);
+  void Bind(const SamplerUnit& sampler, GLuint texture) { Bind(sampler.sampler, sampler.unit, texture); }
+  // False once an input did not fit.
+  bool Complete() const { return !overflowed_; }
 
  private:
-  static constexpr size_t kMaxInputs = 16;  // every texture unit an effect program uses
   ffglex::FFGLShader& program_;
-  std::array<std::optional<ffglex::ScopedTextureUnitBinding>, kMaxInputs> bindings_;
+  std::array<std::optional<ffglex::ScopedTextureUnitBinding>, kMaxPassInputs> bindings_;
   size_t count_ = 0;
+  bool overflowed_ = false;
 };
 
-void DrawPass(ffglex::FFGLShader& program, const ffglex::FFGLScreenQuad& quad, const PassOutput& output,
+// Draws one pass; false (and nothing drawn) when its inputs did not fit.
+bool DrawPass(ffglex::FFGLShader& program, const ffglex::FFGLScreenQuad& quad, const PassOutput& output,
               std::initializer_list<PassInput> inputs, std::initializer_list<PassValue> values);
 
 }  // namespace kivfx

@@ -11,7 +11,7 @@ const char* PassGroupLabel(PassGroup group) {
 
 void FrameworkPrograms::ReleaseAll() {
   for (ffglex::FFGLShader* program :
-       {&mask, &blur, &motion, &physics, &stabilisation, &fieldSmoothing, &inertia, &reveal, &copy, &pre, &state})
+       {&mask, &blur, &motion, &phys, &stab, &fieldStab, &inertia, &reveal, &copy, &echoCopy, &pre, &state})
     program->ReleaseProgram();
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "ffgl/FFGLShader.h"
+#include "framework/EffectMemory.h"
 #include "framework/FrameMath.h"
 #include "framework/PassDraw.h"
 #include "framework/RenderTargets.h"
@@ -30,12 +31,13 @@ struct FrameworkPrograms {
   ffglex::FFGLShader mask;
   ffglex::FFGLShader blur;
   ffglex::FFGLShader motion;
-  ffglex::FFGLShader physics;
-  ffglex::FFGLShader stabilisation;
-  ffglex::FFGLShader fieldSmoothing;
+  ffglex::FFGLShader phys;
+  ffglex::FFGLShader stab;
+  ffglex::FFGLShader fieldStab;
   ffglex::FFGLShader inertia;
   ffglex::FFGLShader reveal;  // compiled in the first frame that needs it
   ffglex::FFGLShader copy;    // likewise
+  ffglex::FFGLShader echoCopy;  // only with an echo history
   ffglex::FFGLShader pre;
   ffglex::FFGLShader state;
 
@@ -69,6 +71,15 @@ struct FrameValues {
   bool revealDue = false;
   float inertia = 0.0f;
   bool inertiaLowPass = false;  // big output and Inertia > 0
+  // Motion_Sens and Motion_Decay as the motion field and reveal passes use
+  // them (decays with the previous frame's step, like retention).
+  float motionSens = 0.0f;
+  float motionFieldDecay = 0.0f;
+  float revealThreshold = 0.0f;
+  float revealDecay = 0.0f;
+  std::optional<float> debris;  // absent when the effect has no Debris parameter
+  int material = 0;             // index into the material table
+  float echoInterval = 0.0f;    // seconds between echo captures (Delay)
   // The host's input; the newest stabilised picture once the input
   // stabilisation has run.
   GLuint currentInput = 0;
@@ -80,6 +91,9 @@ struct FrameReport {
   bool reveal = false;
   bool motionField = false;
   bool inertiaLowPass = false;
+  int echoCaptures = 0;  // echo slots drawn
+  bool prePass = false;
+  int stateDraws = 0;
   MainPassCase mainCase = MainPassCase::Direct;
 };
 
@@ -93,6 +107,7 @@ struct PipelineState {
   PixelSize scaleSize;  // at the last acquisition; 0 x 0 when the scaled case failed
   bool revealFailed = false;
   bool copyFailed = false;
+  EffectMemory memory;  // echo history, pre target, state pair
   FrameReport lastFrame;
 };
 

@@ -27,8 +27,11 @@ void ClearTarget(const ffglex::FFGLFBO& target) {
   ClearBoundFramebuffer();
 }
 
-bool PingPong::Recreate(PixelSize size, GLenum format) {
-  const bool created = RecreateTarget(targets_[0], size, format) && RecreateTarget(targets_[1], size, format);
+bool PingPong::Recreate(PixelSize size, GLenum format) { return Recreate(size, format, RecreateTarget); }
+
+bool PingPong::Recreate(PixelSize size, GLenum format,
+                        const std::function<bool(ffglex::FFGLFBO&, PixelSize, GLenum)>& create) {
+  const bool created = create(targets_[0], size, format) && create(targets_[1], size, format);
   if (!created) Release();
   return created;
 }
@@ -36,6 +39,11 @@ bool PingPong::Recreate(PixelSize size, GLenum format) {
 void PingPong::Clear() const {
   ClearTarget(targets_[0]);
   ClearTarget(targets_[1]);
+}
+
+void PingPong::Label(const char* label) const {
+  targets_[0].Label(label);
+  targets_[1].Label(label);
 }
 
 void PingPong::Release() {
@@ -96,7 +104,22 @@ bool FieldTargets::CreateAll(PixelSize wanted, bool motion, bool withInertia) {
     ClearTarget(physics.physics[i]);
     ClearTarget(physics.spring[i]);
   }
-  return physics.RecreateOutputs();
+  if (!physics.RecreateOutputs()) return false;
+  LabelAll();
+  return true;
+}
+
+void FieldTargets::LabelAll() const {
+  first.Label("field mask and blur");
+  second.Label("field blur");
+  maskField.Label("mask field");
+  motionField.Label("motion field");
+  for (int i = 0; i < 2; ++i) {
+    physics.physics[i].Label("physics field");
+    physics.spring[i].Label("spring field");
+    physics.outputs[i].Label("physics and spring");
+  }
+  inertia.Label("inertia field");
 }
 
 void FieldTargets::Release() {

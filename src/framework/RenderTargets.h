@@ -5,6 +5,8 @@
 #pragma once
 #include <GL/glew.h>
 
+#include <functional>
+
 #include "ffgl/FFGLFBO.h"
 #include "framework/FrameMath.h"
 #include "framework/TwoTargetFramebuffer.h"
@@ -33,8 +35,12 @@ class PingPong {
   bool Exists() const { return targets_[0].Exists() && targets_[1].Exists(); }
   // Both targets anew; on failure neither is left. The index stays.
   bool Recreate(PixelSize size, GLenum format);
+  // The same, each target made by `create` (which releases it first).
+  bool Recreate(PixelSize size, GLenum format,
+                const std::function<bool(ffglex::FFGLFBO&, PixelSize, GLenum)>& create);
   void Clear() const;
   void Release();
+  void Label(const char* label) const;
 
  private:
   ffglex::FFGLFBO targets_[2];
@@ -79,6 +85,7 @@ struct FieldTargets {
 
  private:
   bool CreateAll(PixelSize wanted, bool motion, bool withInertia);
+  void LabelAll() const;  // names for GPU debuggers, once per creation
 };
 
 // The "stab" group's pictures, at the stabilised input size.

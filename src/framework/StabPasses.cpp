@@ -18,8 +18,8 @@ bool FXBase::DecideStabGroup(const FrameValues& frame) {
 void FXBase::RunStabGroup(FrameValues& frame) {
   if (!EnsureStabilisedInputPair(frame.stabilisedInputSize)) return;
   const bool reveal = frame.revealDue && EnsureRevealPair();
-  InputStabilisationPass(frame);
-  if (reveal) RevealPass();
+  StabPass(frame);
+  if (reveal) RevealPass(frame);
 }
 
 bool FXBase::EnsureStabilisedInputPair(kivfx::PixelSize size) {
@@ -33,28 +33,35 @@ bool FXBase::EnsureStabilisedInputPair(kivfx::PixelSize size) {
     stab.size = {};
     return false;
   }
+  stab.stabilised.Label("stabilised input");
   stab.size = size;
   return true;
 }
 
 bool FXBase::EnsureRevealPair() {
   ffglex::FFGLShader& program = programs_.reveal;
-  if (!program.IsReady() && !pipeline_.revealFailed && !program.CompileProgram(kQuadVS, kRevealFS))
-    pipeline_.revealFailed = true;  // no reveal until the GL release
+  if (!program.IsReady() && !pipeline_.revealFailed) {
+    if (program.CompileProgram(kQuadVS, kRevealFS)) {
+      program.Label("reveal");
+    } else {
+      pipeline_.revealFailed = true;  // no reveal until the GL release
+    }
+  }
   if (!program.IsReady()) return false;
   kivfx::StabTargets& stab = pipeline_.stab;
   if (stab.reveal.Exists()) return true;
   if (!stab.reveal.Recreate(stab.size, GL_RGBA8)) return false;
+  stab.reveal.Label("reveal field");
   pipeline_.warmUps.reveal.Start();
   return true;
 }
 
 // In: the current input, the previous stabilised picture. Out: the stabilised
 // input pair; from now on the frame's current input.
-void FXBase::InputStabilisationPass(FrameValues& frame) {
+void FXBase::StabPass(FrameValues& frame) {
   kivfx::PingPong& pair = pipeline_.stab.stabilised;
   kivfx::WarmUpCounter& warmUp = pipeline_.warmUps.stabilisation;
-  DrawPass(programs_.stabilisation, quad, PassOutput::Into(pair.Next()),
+  DrawPass(programs_.stab, quad, PassOutput::Into(pair.Next()),
            {{"inputTexture", 0, frame.currentInput}, {"prevTex", 1, pair.Newest().GetTexture()}},
            {{"amin", kivfx::StabilisationAmin(frame.retention)}, {"warm", warmUp.Warm()}});
   pair.Flip();
@@ -65,7 +72,7 @@ void FXBase::InputStabilisationPass(FrameValues& frame) {
 
 // In: the newest and the previous stabilised pictures, the previous trail.
 // Out: the reveal pair, at the stabilised input's size.
-void FXBase::RevealPass() {
+void FXBase::RevealPass(const FrameValues& frame) {
   const kivfx::PingPong& stabilised = pipeline_.stab.stabilised;
   kivfx::PingPong& reveal = pipeline_.stab.reveal;
   const kivfx::PixelSize size = pipeline_.stab.size;
@@ -75,8 +82,8 @@ void FXBase::RevealPass() {
             {"prevTex", 1, stabilised.Next().GetTexture()},
             {"histTex", 2, reveal.Newest().GetTexture()}},
            {{"texel", 1.0f / static_cast<float>(size.width), 1.0f / static_cast<float>(size.height)},
-            {"thr", kivfx::RevealThreshold(ParamValue("Motion_Sens"))},
-            {"decay", kivfx::RevealDecay(ParamValue("Motion_Decay"), frameStep.step)},
+            {"thr", frame.revealThreshold},
+            {"decay", frame.revealDecay},
             {"warm", kivfx::RevealWarm(warmUps.reveal, warmUps.stabilisation)}});
   reveal.Flip();
   pipeline_.warmUps.reveal.Advance();

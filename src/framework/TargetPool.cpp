@@ -39,6 +39,7 @@ bool TargetPool::Acquire(Slot& slot, int width, int height) {
     created.target.Release();
     return false;
   }
+  created.target.Label("pooled target");
   entries_.push_back(std::move(created));
   slot.entry_ = &entries_.back();
   return true;

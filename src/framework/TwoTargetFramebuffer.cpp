@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "ffgl/DebugLabels.h"
 #include "ffgl/ScopedBindings.h"
 
 namespace kivfx {
@@ -12,10 +13,16 @@ TwoTargetFramebuffer::TwoTargetFramebuffer(TwoTargetFramebuffer&& other) noexcep
       height_(std::exchange(other.height_, 0)) {}
 
 TwoTargetFramebuffer& TwoTargetFramebuffer::operator=(TwoTargetFramebuffer&& other) noexcept {
-  std::swap(framebuffer_, other.framebuffer_);
-  std::swap(width_, other.width_);
-  std::swap(height_, other.height_);
+  if (this == &other) return *this;
+  Release();
+  framebuffer_ = std::exchange(other.framebuffer_, 0);
+  width_ = std::exchange(other.width_, 0);
+  height_ = std::exchange(other.height_, 0);
   return *this;
+}
+
+void TwoTargetFramebuffer::Label(const char* label) const {
+  ffglex::LabelObject(GL_FRAMEBUFFER, framebuffer_, label);
 }
 
 bool TwoTargetFramebuffer::Create(const ffglex::FFGLFBO& first, const ffglex::FFGLFBO& second) {

@@ -21,6 +21,7 @@ class TwoTargetFramebuffer {
   TwoTargetFramebuffer(const TwoTargetFramebuffer&) = delete;
   TwoTargetFramebuffer& operator=(const TwoTargetFramebuffer&) = delete;
   TwoTargetFramebuffer(TwoTargetFramebuffer&& other) noexcept;
+  // Releases this framebuffer first (a GL call, context current).
   TwoTargetFramebuffer& operator=(TwoTargetFramebuffer&& other) noexcept;
 
   // True only for a complete framebuffer. Fails, leaving nothing allocated,
@@ -29,6 +30,7 @@ class TwoTargetFramebuffer {
   bool Create(const ffglex::FFGLFBO& first, const ffglex::FFGLFBO& second);
   // Deletes the framebuffer; an empty one stays empty.
   void Release();
+  void Label(const char* label) const;
 
   bool Exists() const { return framebuffer_ != 0; }
   GLuint GetGLID() const { return framebuffer_; }

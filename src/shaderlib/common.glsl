@@ -5,24 +5,25 @@
 // Mask_Source, Luma_Key and Inertia. Positions are uv space (0..1 over the
 // visible image, y up) unless a name says P (aspect space, frame height 1).
 
-// ---- Uniform contract with the frame pipeline
+// ---- Uniform contract with the frame pipeline (sampler units: the table in
+// framework/TextureUnits.h)
 uniform vec2 maxUV;              // visible part of inputTexture
-uniform sampler2D maskField;     // unit 1: r mask, g soft, b wide, a luma
+uniform sampler2D maskField;     // r mask, g soft, b wide, a luma
 uniform vec2 fieldTexel;         // one maskField texel in uv
 uniform float beatClock;         // host bars elapsed, fractional
-uniform sampler2D motionField;   // unit 3: r trail, g raw motion, b luma
-uniform sampler2D physField;     // unit 5: rg body velocity, ba spring displacement
-uniform sampler2D stateTex;      // unit 8: the effect's memory, previous frame
+uniform sampler2D motionField;   // r trail, g raw motion, b luma
+uniform sampler2D physField;     // rg body velocity, ba spring displacement
+uniform sampler2D stateTex;      // the effect's memory, previous frame
 uniform vec2 stateTexel;
 uniform float stateDt;
 uniform int stateIter;
-uniform sampler2D echoTex0;      // units 9..12: past frames, newest first
+uniform sampler2D echoTex0;      // past frames, newest first
 uniform sampler2D echoTex1;
 uniform sampler2D echoTex2;
 uniform sampler2D echoTex3;
 uniform vec4 echoAge;
 uniform int echoCount;
-uniform sampler2D preTex;        // unit 4: the effect's pre-pass
+uniform sampler2D preTex;        // the effect's pre-pass
 uniform vec2 preTexel;
 
 #define PI 3.14159265359

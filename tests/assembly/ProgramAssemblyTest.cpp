@@ -32,7 +32,7 @@ struct TextCase {
   const char* expected;
 };
 
-TEST(ProgramAssembly, ReplaceFirstAndReplaceAll) {
+TEST(ProgramAssemblyTest, ReplaceFirstAndReplaceAll) {
   struct Case {
     const char* text;
     const char* from;
@@ -54,7 +54,7 @@ TEST(ProgramAssembly, ReplaceFirstAndReplaceAll) {
   }
 }
 
-TEST(ProgramAssembly, MainProgramRenamesTheFirstEntryPointAndEveryIuv) {
+TEST(ProgramAssemblyTest, MainProgramRenamesTheFirstEntryPointAndEveryIuv) {
   const TextCase cases[] = {
       {"entry point", "void main() { fragColor = vec4(1.0); }", "void fxMainKiv() { fragColor = vec4(1.0); }"},
       {"first occurrence only", "void main() {}\nvoid main() {}", "void fxMainKiv() {}\nvoid main() {}"},
@@ -72,12 +72,12 @@ TEST(ProgramAssembly, MainProgramRenamesTheFirstEntryPointAndEveryIuv) {
   for (const TextCase& c : cases) EXPECT_EQ(BodyPartOfMain(c.body), c.expected) << c.what;
 }
 
-TEST(ProgramAssembly, MainProgramRewritesBodyCalls) {
+TEST(ProgramAssemblyTest, MainProgramRewritesBodyCalls) {
   EXPECT_EQ(BodyPartOfMain("float f(float x) { return pow (x, 2.0) + mypow(x) + s.sqrt(x); }"),
             "float f(float x) { return fxPow (x, 2.0) + mypow(x) + s.sqrt(x); }");
 }
 
-TEST(ProgramAssembly, GenericInertiaDetection) {
+TEST(ProgramAssemblyTest, GenericInertiaDetection) {
   struct Case {
     const char* body;
     bool generic;
@@ -97,7 +97,7 @@ TEST(ProgramAssembly, GenericInertiaDetection) {
   for (const Case& c : cases) EXPECT_EQ(BodyWantsGenericInertia(c.body), c.generic) << c.body;
 }
 
-TEST(ProgramAssembly, DefineBlockText) {
+TEST(ProgramAssemblyTest, DefineBlockText) {
   AssemblyFlags off;
   EXPECT_EQ(DefineBlock(off),
             "#define FX_GENERIC_INERTIA 0\n#define FX_MAKE_3D 0\n#define FX_MOTION_REVEAL 0\n#define FX_BRAND 0");
@@ -124,7 +124,7 @@ TEST(ProgramAssembly, DefineBlockText) {
   }
 }
 
-TEST(ProgramAssembly, FixedTexts) {
+TEST(ProgramAssemblyTest, FixedTexts) {
   EXPECT_EQ(GlobalsBlock(),
             "\nvec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\nuniform sampler2D inertiaField;\n"
             "uniform float fxInertiaPre;");
@@ -137,7 +137,7 @@ TEST(ProgramAssembly, FixedTexts) {
   EXPECT_EQ(WrapperMain().compare(0, 12, "\nvoid main()"), 0);
 }
 
-TEST(ProgramAssembly, MainProgramOrder) {
+TEST(ProgramAssemblyTest, MainProgramOrder) {
   AssemblyFlags flags;
   flags.genericInertia = flags.make3D = true;
   const std::string body = "void main() { fragColor = vec4(smoothstep(0.0, 1.0, i_uv.x)); }";
@@ -148,7 +148,7 @@ TEST(ProgramAssembly, MainProgramOrder) {
   EXPECT_EQ(AssembleMainProgram(body, flags), expected);
 }
 
-TEST(ProgramAssembly, WrapperMainAndLibraryAreRewrittenButNotTheSafeMathLibrary) {
+TEST(ProgramAssemblyTest, WrapperMainAndLibraryAreRewrittenButNotTheSafeMathLibrary) {
   const std::string main = AssembleMainProgram("void main() {}", AssemblyFlags{});
   const std::string::size_type libraryStart = DefineBlock(AssemblyFlags{}).size() + GlobalsBlock().size();
   EXPECT_EQ(main.compare(libraryStart, kSafeMath.size(), kSafeMath), 0);
@@ -162,7 +162,7 @@ TEST(ProgramAssembly, WrapperMainAndLibraryAreRewrittenButNotTheSafeMathLibrary)
   EXPECT_NE(main.find("pow( max( x, 1e-30 ), y )"), std::string::npos);  // the guarded forms keep the builtins
 }
 
-TEST(ProgramAssembly, MemoryPrograms) {
+TEST(ProgramAssemblyTest, MemoryPrograms) {
   const std::string body =
       "void main() { fragColor = vec4(0.0); }\nvec4 fxPre(vec2 p) { return vec4(pow(p.x, 2.0), i_uv, 1.0); }";
   const std::string unused =
@@ -187,12 +187,12 @@ TEST(ProgramAssembly, MemoryPrograms) {
   }
 }
 
-TEST(ProgramAssembly, MemoryProgramsRenameOnlyTheFirstEntryPoint) {
+TEST(ProgramAssemblyTest, MemoryProgramsRenameOnlyTheFirstEntryPoint) {
   const std::string text = AssemblePreProgram("// void main()\nvoid main() {}");
   EXPECT_NE(text.find("// void fxUnusedMainKiv()\nvoid main() {}"), std::string::npos);
 }
 
-TEST(ShaderLibraryText, Shape) {
+TEST(ShaderLibraryTextTest, Shape) {
   ASSERT_FALSE(kLibrary.empty());
   EXPECT_EQ(kLibrary[0], '\n');
   const std::string firstLine = kLibrary.substr(1, kLibrary.find('\n', 1) - 1);

@@ -73,7 +73,7 @@ const RewriteCase kBoundaries[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Boundaries, SafeMathRewriteTest, ::testing::ValuesIn(kBoundaries));
 
-TEST(SafeMathRewrite, RewritingTwiceChangesNothingMore) {
+TEST(SafeMathRewriteRepeatTest, RewritingTwiceChangesNothingMore) {
   const std::string once = SafeMathRewrite("a = pow(sqrt(x), 2.0) + smoothstep(0.0, 1.0, log2(y));");
   EXPECT_EQ(SafeMathRewrite(once), once);
 }

@@ -30,9 +30,9 @@ struct DemoCase {
   float deltaTime;
 };
 
-class DemoClock : public ::testing::TestWithParam<DemoCase> {};
+class DemoClockTest : public ::testing::TestWithParam<DemoCase> {};
 
-TEST_P(DemoClock, FollowsHostTime) {
+TEST_P(DemoClockTest, FollowsHostTime) {
   const DemoCase& c = GetParam();
   PluginClock clock(kStart);
   for (double t : c.hostTimes) clock.Update(t, kStart, /*demoClock=*/true);
@@ -46,7 +46,7 @@ TEST_P(DemoClock, FollowsHostTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sequences, DemoClock,
+    Sequences, DemoClockTest,
     ::testing::Values(
         DemoCase{"FirstFrameAt10sClampsDelta", {10.0}, 10.0f, 0.25f},
         DemoCase{"PausedHostFreezesTime", {5.0, 5.0}, 5.0f, 0.0f},
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------
 // Wall clock: time since construction, whatever the host time does.
 
-TEST(WallClock, RunsOnWhileTheHostIsPaused) {
+TEST(WallClockTest, RunsOnWhileTheHostIsPaused) {
   PluginClock clock(kStart);
   clock.Update(7.0, kStart + 1'500'000'000, /*demoClock=*/false);
   EXPECT_FLOAT_EQ(clock.time, 1.5f);
@@ -81,7 +81,7 @@ TEST(WallClock, RunsOnWhileTheHostIsPaused) {
   EXPECT_EQ(clock.frame, 2);
 }
 
-TEST(WallClock, DeltaIsNotClampedAndIgnoresHostTime) {
+TEST(WallClockTest, DeltaIsNotClampedAndIgnoresHostTime) {
   PluginClock clock(kStart);
   clock.Update(kNaN, kStart + 10'000'000'000, false);
   EXPECT_FLOAT_EQ(clock.deltaTime, 10.0f);
@@ -90,7 +90,7 @@ TEST(WallClock, DeltaIsNotClampedAndIgnoresHostTime) {
   EXPECT_FLOAT_EQ(clock.deltaTime, -11.0f);
 }
 
-TEST(WallClock, DefaultStartIsNow) {
+TEST(WallClockTest, DefaultStartIsNow) {
   const int64_t before = WallClockNanoseconds();
   PluginClock clock;
   const int64_t after = WallClockNanoseconds();
@@ -110,7 +110,7 @@ void SetDemoClockVariable(bool present) {
 #endif
 }
 
-TEST(DemoClockSwitch, IsReadOncePerProcess) {
+TEST(DemoClockSwitchTest, IsReadOncePerProcess) {
   const bool first = DemoClockEnabled();
   SetDemoClockVariable(!first);
   EXPECT_EQ(DemoClockEnabled(), first);
@@ -133,9 +133,9 @@ struct BeatCase {
   float beatClock;  // from the last Advance
 };
 
-class BeatClock : public ::testing::TestWithParam<BeatCase> {};
+class BeatClockTest : public ::testing::TestWithParam<BeatCase> {};
 
-TEST_P(BeatClock, CountsBars) {
+TEST_P(BeatClockTest, CountsBars) {
   const BeatCase& c = GetParam();
   BeatCounter beats;
   float beatClock = 0.0f;
@@ -148,7 +148,7 @@ const float kNaNf = std::numeric_limits<float>::quiet_NaN();
 const float kInff = std::numeric_limits<float>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
-    Sequences, BeatClock,
+    Sequences, BeatClockTest,
     ::testing::Values(BeatCase{"WrapCountsABar", {0.9f, 0.95f, 0.02f}, 1.0f, 1.02f},
                       BeatCase{"FallOfExactlyHalfIsNotABar", {0.25f, 0.75f, 0.25f}, 0.0f, 0.25f},
                       BeatCase{"RelocatingBackCountsABar", {0.7f, 0.1f}, 1.0f, 1.1f},
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BeatCase{"InfinitePhaseHolds", {0.3f, kInff, 0.4f}, 0.0f, 0.4f}),
     [](const auto& info) { return info.param.name; });
 
-TEST(BeatClockPeek, IsOneBarLowerOnTheWrappingFrame) {
+TEST(BeatClockPeekTest, IsOneBarLowerOnTheWrappingFrame) {
   BeatCounter beats;
   beats.Advance(0.9f);
   const float pre = beats.Peek(0.02f);  // pre-pass and state passes run first
@@ -183,9 +183,9 @@ struct StepCase {
 
 constexpr double kResetMark = -1.0;
 
-class FrameStepSequence : public ::testing::TestWithParam<StepCase> {};
+class FrameStepSequenceTest : public ::testing::TestWithParam<StepCase> {};
 
-TEST_P(FrameStepSequence, ClampsAndFallsBack) {
+TEST_P(FrameStepSequenceTest, ClampsAndFallsBack) {
   const StepCase& c = GetParam();
   FrameStep frameStep;
   for (double t : c.hostTimes) {
@@ -199,7 +199,7 @@ TEST_P(FrameStepSequence, ClampsAndFallsBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sequences, FrameStepSequence,
+    Sequences, FrameStepSequenceTest,
     ::testing::Values(StepCase{"BeforeAnyFrame", {}, kStep60}, StepCase{"FirstFrame", {10.0}, kStep60},
                       StepCase{"ThirtyFps", {10.0, 10.0 + 1.0 / 30.0}, 1.0f / 30.0f},
                       StepCase{"FromTimeZero", {0.0, 0.02}, 0.02f},
@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StepCase{"BackFromInfinity", {10.0, kInf, 10.02}, kStep60}),
     [](const auto& info) { return info.param.name; });
 
-TEST(FrameStepTime, IsStoredEveryFrame) {
+TEST(FrameStepTimeTest, IsStoredEveryFrame) {
   FrameStep frameStep;
   frameStep.Update(12.0);
   EXPECT_EQ(frameStep.stepTime, 12.0);
@@ -244,9 +244,9 @@ struct StateCase {
   float dt;
 };
 
-class StateStepSequence : public ::testing::TestWithParam<StateCase> {};
+class StateStepSequenceTest : public ::testing::TestWithParam<StateCase> {};
 
-TEST_P(StateStepSequence, ResetsOrClamps) {
+TEST_P(StateStepSequenceTest, ResetsOrClamps) {
   const StateCase& c = GetParam();
   StateStep state;
   bool resets = false;
@@ -260,7 +260,7 @@ TEST_P(StateStepSequence, ResetsOrClamps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sequences, StateStepSequence,
+    Sequences, StateStepSequenceTest,
     ::testing::Values(
         StateCase{"FirstFrameResets", {{10.0}}, true, kStep60},
         StateCase{"SixtyFps", {{10.0}, {10.0 + 1.0 / 60.0}}, false, kStep60},
@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------------------
 
-TEST(EchoAge, IsZeroWhenNotPositive) {
+TEST(EchoAgeTest, IsZeroWhenNotPositive) {
   struct Case {
     double hostTime, captureTime;
     float age;

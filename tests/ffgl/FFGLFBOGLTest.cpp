@@ -156,4 +156,25 @@ TEST_F(FFGLFBOGLTest, MovingHandsOverTheObjects) {
   first.Release();
 }
 
+// Moving onto a target that holds objects frees them: the moved-from side is
+// left empty, and no name is left with an object that will never free it.
+TEST_F(FFGLFBOGLTest, MoveAssignmentFreesWhatTheTargetHeld) {
+  FFGLFBO kept, replaced;
+  ASSERT_TRUE(kept.Create(4, 4, GL_RGBA8));
+  ASSERT_TRUE(replaced.Create(2, 2, GL_RGBA16F));
+  const GLuint oldFramebuffer = replaced.GetGLID(), oldTexture = replaced.GetTexture();
+  const GLuint framebuffer = kept.GetGLID();
+  replaced = std::move(kept);
+  EXPECT_EQ(replaced.GetGLID(), framebuffer);
+  EXPECT_EQ(replaced.GetWidth(), 4);
+  EXPECT_FALSE(kept.Exists());
+  EXPECT_EQ(kept.GetTexture(), 0u);
+  EXPECT_FALSE(glIsFramebuffer(oldFramebuffer));
+  EXPECT_FALSE(glIsTexture(oldTexture));
+  FFGLFBO& same = replaced;
+  replaced = std::move(same);
+  EXPECT_TRUE(replaced.Exists()) << "self-assignment released the target";
+  replaced.Release();
+}
+
 }  // namespace

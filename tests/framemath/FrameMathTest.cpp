@@ -23,7 +23,7 @@ constexpr float kStep30 = 1.0f / 30.0f;
 // ---------------------------------------------------------------------------
 // Nearest integer and option values
 
-TEST(NearestInteger, HalfwayGoesAwayFromZeroAndNeverOverflows) {
+TEST(NearestIntegerTest, HalfwayGoesAwayFromZeroAndNeverOverflows) {
   struct Case {
     double value;
     int expected;
@@ -38,7 +38,7 @@ TEST(NearestInteger, HalfwayGoesAwayFromZeroAndNeverOverflows) {
   }
 }
 
-TEST(MaterialIndex, IsTheNearestIntegerOrNone) {
+TEST(MaterialIndexTest, IsTheNearestIntegerOrNone) {
   struct Case {
     Param material;
     int index;
@@ -52,7 +52,7 @@ TEST(MaterialIndex, IsTheNearestIntegerOrNone) {
 // ---------------------------------------------------------------------------
 // Field size, from the stored viewport
 
-TEST(FieldHeight, FollowsTheStoredViewportAspect) {
+TEST(FieldHeightTest, FollowsTheStoredViewportAspect) {
   struct Case {
     int64_t w, h;
     int height;
@@ -68,11 +68,11 @@ TEST(FieldHeight, FollowsTheStoredViewportAspect) {
   }
 }
 
-TEST(FieldHeight, AbsurdAspectSaturatesInsteadOfOverflowing) {
+TEST(FieldHeightTest, AbsurdAspectSaturatesInsteadOfOverflowing) {
   EXPECT_EQ(FieldHeight(1, 4294967295LL), std::numeric_limits<int>::max());
 }
 
-TEST(FieldTexel, IsOneOverTheFieldSize) {
+TEST(FieldTexelTest, IsOneOverTheFieldSize) {
   const Float2 texel = FieldTexel(270);
   EXPECT_EQ(texel.x, 0.0020833334f);
   EXPECT_EQ(texel.y, 1.0f / 270.0f);
@@ -90,9 +90,9 @@ struct ScaleCase {
   PixelSize size;
 };
 
-class RenderScaleTable : public ::testing::TestWithParam<ScaleCase> {};
+class RenderScaleTableTest : public ::testing::TestWithParam<ScaleCase> {};
 
-TEST_P(RenderScaleTable, GivesScaleAndSize) {
+TEST_P(RenderScaleTableTest, GivesScaleAndSize) {
   const ScaleCase& c = GetParam();
   const float s = RenderScale(c.renderScale, c.w, c.h);
   EXPECT_NEAR(s, c.scale, 1e-3);
@@ -102,7 +102,7 @@ TEST_P(RenderScaleTable, GivesScaleAndSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, RenderScaleTable,
+    Cases, RenderScaleTableTest,
     ::testing::Values(
         ScaleCase{"Full", 1.0f, 1920, 1080, 1.0f, {1920, 1080}},
         ScaleCase{"FullNeverScalesDown", 1.0f, 7680, 4320, 1.0f, {7680, 4320}},
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScaleCase{"AutoOnOnePixel", 0.0f, 1, 1, 1.0f, {16, 16}}),
     [](const auto& info) { return info.param.name; });
 
-TEST(RenderScale, AutoRuleAtTheThreshold) {
+TEST(RenderScaleTest, AutoRuleAtTheThreshold) {
   // a = 0.968 on 4096 x 2160 is not below 0.92; just above the budget's 0.92
   // limit it starts to scale.
   EXPECT_EQ(AutoRenderScale(4096, 2160), 1.0f);
@@ -137,7 +137,7 @@ TEST(RenderScale, AutoRuleAtTheThreshold) {
   EXPECT_TRUE(DrawsOffscreen(0.75f));
 }
 
-TEST(BigOutput, NeedsInertiaAndMoreThanFourMillionPixels) {
+TEST(BigOutputTest, NeedsInertiaAndMoreThanFourMillionPixels) {
   struct Case {
     bool genericInertia;
     PixelSize size;
@@ -151,7 +151,7 @@ TEST(BigOutput, NeedsInertiaAndMoreThanFourMillionPixels) {
   }
 }
 
-TEST(StabilisedInputSize, IsTheHardwareSizeLimitedWhenScaled) {
+TEST(StabilisedInputSizeTest, IsTheHardwareSizeLimitedWhenScaled) {
   struct Case {
     uint32_t hw, hh;
     float scale;
@@ -169,7 +169,7 @@ TEST(StabilisedInputSize, IsTheHardwareSizeLimitedWhenScaled) {
 // ---------------------------------------------------------------------------
 // Mask mode
 
-TEST(MaskMode, IsMaskSourceOrFullFrame) {
+TEST(MaskModeTest, IsMaskSourceOrFullFrame) {
   struct Case {
     Param maskSource, scope;
     float mode;
@@ -188,7 +188,7 @@ TEST(MaskMode, IsMaskSourceOrFullFrame) {
 // ---------------------------------------------------------------------------
 // Smoothing retention
 
-TEST(SmoothingRetention, HoldsPerSecondNotPerFrame) {
+TEST(SmoothingRetentionTest, HoldsPerSecondNotPerFrame) {
   struct Case {
     Param edgeSmooth;
     float frameStep;
@@ -203,7 +203,7 @@ TEST(SmoothingRetention, HoldsPerSecondNotPerFrame) {
   EXPECT_NEAR(StabilisationAmin(SmoothingRetention(0.8f, kStep30)), 0.4816f, 1e-6);
 }
 
-TEST(SmoothingRetention, StaysARetentionForAnyHostFloat) {
+TEST(SmoothingRetentionTest, StaysARetentionForAnyHostFloat) {
   const std::vector<Param> values = {kMissing, kNaN, kInf, -kInf, -1.0f, -0.0f, 1.2f, 5.0f, 1e30f, -1e30f};
   const std::vector<float> steps = {1.0f / 240.0f, kStep60, 1.0f / 15.0f, 0.0f, kNaN};
   for (Param value : values) {
@@ -219,7 +219,7 @@ TEST(SmoothingRetention, StaysARetentionForAnyHostFloat) {
   EXPECT_NEAR(SmoothingRetention(kNaN, kStep60), 0.72f, 1e-6);  // as if missing
 }
 
-TEST(FieldSmoothingAmin, IsOneWhenEdgeSmoothIsOff) {
+TEST(FieldSmoothingAminTest, IsOneWhenEdgeSmoothIsOff) {
   struct Case {
     Param edgeSmooth;
     float amin;
@@ -234,7 +234,7 @@ TEST(FieldSmoothingAmin, IsOneWhenEdgeSmoothIsOff) {
 // ---------------------------------------------------------------------------
 // Reveal due and the "stab" group decision
 
-TEST(RevealDue, NeedsTheFrameworkRevealModeAndMotion) {
+TEST(RevealDueTest, NeedsTheFrameworkRevealModeAndMotion) {
   struct Case {
     bool motionReveal;
     Param mode, motion;
@@ -249,7 +249,7 @@ TEST(RevealDue, NeedsTheFrameworkRevealModeAndMotion) {
   }
 }
 
-TEST(StabDecision, RunsForASmoothedPersonOrADueReveal) {
+TEST(StabDecisionTest, RunsForASmoothedPersonOrADueReveal) {
   struct Case {
     Param scope, edgeSmooth;
     bool revealDue, runs;
@@ -267,7 +267,7 @@ TEST(StabDecision, RunsForASmoothedPersonOrADueReveal) {
   }
 }
 
-TEST(StabDecision, SwitchingOnRestartsTheWarmUps) {
+TEST(StabDecisionTest, SwitchingOnRestartsTheWarmUps) {
   struct Frame {
     const char* what;
     Param scope;
@@ -301,7 +301,7 @@ TEST(StabDecision, SwitchingOnRestartsTheWarmUps) {
 // ---------------------------------------------------------------------------
 // Warm-up counters
 
-TEST(WarmUpCounter, FirstTwoFramesRunCold) {
+TEST(WarmUpCounterTest, FirstTwoFramesRunCold) {
   WarmUpCounter counter;
   std::vector<float> warm;
   for (int frame = 0; frame < 4; ++frame) {
@@ -319,7 +319,7 @@ TEST(WarmUpCounter, FirstTwoFramesRunCold) {
   EXPECT_EQ(counter.Warm(), 1.0f);
 }
 
-TEST(WarmUpCounter, RevealWaitsForTheStabilisedInput) {
+TEST(WarmUpCounterTest, RevealWaitsForTheStabilisedInput) {
   WarmUpCounter reveal, stabilisation;
   for (int i = 0; i < 2; ++i) reveal.Advance();
   EXPECT_EQ(RevealWarm(reveal, stabilisation), 0.0f);
@@ -334,7 +334,7 @@ TEST(WarmUpCounter, RevealWaitsForTheStabilisedInput) {
 // ---------------------------------------------------------------------------
 // Motion and reveal uniforms
 
-TEST(MotionDecay, IsPerSecondAndClamped) {
+TEST(MotionDecayTest, IsPerSecondAndClamped) {
   struct Case {
     const char* what;
     float decay;
@@ -356,7 +356,7 @@ TEST(MotionDecay, IsPerSecondAndClamped) {
   for (const Case& c : cases) EXPECT_NEAR(c.decay, c.expected, 1e-6) << c.what;
 }
 
-TEST(Thresholds, FollowMotionSens) {
+TEST(ThresholdsTest, FollowMotionSens) {
   EXPECT_NEAR(RevealThreshold(0.0f), 0.14f, 1e-7);
   EXPECT_NEAR(RevealThreshold(1.0f), 0.03f, 1e-7);
   EXPECT_NEAR(RevealThreshold(kMissing), 0.074f, 1e-7);  // 0.6 when missing
@@ -366,13 +366,13 @@ TEST(Thresholds, FollowMotionSens) {
   EXPECT_EQ(MotionSens(0.8f), 0.8f);
 }
 
-TEST(AspectYX, IsHeightOverWidth) {
+TEST(AspectYXTest, IsHeightOverWidth) {
   EXPECT_EQ(AspectYX(3840, 2160), 0.5625f);
   EXPECT_EQ(AspectYX(1080, 1920), 1920.0f / 1080.0f);
   EXPECT_EQ(AspectYX(0, 100), 100.0f);  // width taken as at least 1
 }
 
-TEST(MaxUV, IsTheVisiblePartOfTheHardwareTexture) {
+TEST(MaxUVTest, IsTheVisiblePartOfTheHardwareTexture) {
   struct Case {
     uint32_t w, h, hw, hh;
     float x, y;

@@ -20,6 +20,13 @@
 namespace pipelinetest {
 
 using kivtest::RGBA;
+using kivtest::kOneStep8Bit;
+
+// Option values of the Render_Scale parameter.
+inline constexpr float kRenderScaleAuto = 0.0f;
+inline constexpr float kRenderScaleFull = 1.0f;
+inline constexpr float kRenderScaleThreeQuarters = 2.0f;
+inline constexpr float kRenderScaleHalf = 3.0f;
 
 // Draws the input unchanged.
 const char* const kPassThroughBody = "void main() { fragColor = texture( inputTexture, i_uv ); }\n";

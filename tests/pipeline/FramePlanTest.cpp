@@ -71,7 +71,7 @@ TEST(FramePlanTest, FieldFollowsTheStoredViewportAndTheRenderSizeTheFrame) {
   EXPECT_FLOAT_EQ(frame.fieldTexel.x, 0.0020833334f);
   EXPECT_FLOAT_EQ(frame.fieldTexel.y, 1.0f / 853.0f);
   EXPECT_EQ(frame.renderSize, (PixelSize{1920, 1080}));
-  effect.Set("Render_Scale", 2.0f);  // "75%"
+  effect.Set("Render_Scale", pipelinetest::kRenderScaleThreeQuarters);
   EXPECT_EQ(effect.Plan(1920, 1080).renderSize, (PixelSize{1440, 810}));
   EXPECT_EQ(effect.Plan(1920, 1080).fieldSize, (PixelSize{480, 853}));
 }
@@ -83,7 +83,7 @@ TEST(FramePlanTest, InputSizesAndCoverage) {
   EXPECT_FLOAT_EQ(full.maxUV.y, 30.0f / 32.0f);
   EXPECT_EQ(full.currentInput, 7u);
   EXPECT_EQ(full.stabilisedInputSize, (PixelSize{64, 32})) << "the hardware size at full scale";
-  effect.Set("Render_Scale", 3.0f);  // "50%": 32 x 18, so at most that
+  effect.Set("Render_Scale", pipelinetest::kRenderScaleHalf);  // 32 x 18, so at most that
   EXPECT_EQ(effect.Plan(64, 36, {40, 30, 64, 32, 7}).stabilisedInputSize, (PixelSize{32, 18}));
 }
 
@@ -115,6 +115,35 @@ TEST(FramePlanTest, MaskSmoothingAndRevealSettings) {
   Effect motionOwn(own);
   EXPECT_FALSE(motionOwn.Config().motionReveal);
   EXPECT_FALSE(motionOwn.Plan(64, 36).revealDue);
+}
+
+}  // namespace
+
+namespace {
+
+// Every parameter a pass needs is read into the plan: after planning, the
+// passes see the values of the moment the frame began.
+TEST(FramePlanTest, PassParametersAreReadIntoThePlan) {
+  const struct {
+    float motionSens, motionDecay, debris, material;
+  } cases[] = {{0.0f, 0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.5f, 2.0f}, {0.3f, 0.7f, 1.0f, 1.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.motionSens << " " << c.motionDecay << " " << c.debris << " " << c.material);
+    Effect effect;
+    effect.Set("Motion_Sens", c.motionSens);
+    effect.Set("Motion_Decay", c.motionDecay);
+    effect.Set("Debris", c.debris);
+    effect.Set("Material", c.material);
+    const float step = effect.FrameStepSeconds();
+    const kivfx::FrameValues frame = effect.Plan(64, 36);
+    EXPECT_EQ(frame.motionSens, kivfx::MotionSens(c.motionSens));
+    EXPECT_EQ(frame.revealThreshold, kivfx::RevealThreshold(c.motionSens));
+    EXPECT_EQ(frame.motionFieldDecay, kivfx::MotionFieldDecay(c.motionDecay, step));
+    EXPECT_EQ(frame.revealDecay, kivfx::RevealDecay(c.motionDecay, step));
+    ASSERT_TRUE(frame.debris.has_value());
+    EXPECT_EQ(*frame.debris, c.debris);
+    EXPECT_EQ(frame.material, kivfx::MaterialIndex(c.material));
+  }
 }
 
 }  // namespace

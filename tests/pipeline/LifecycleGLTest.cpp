@@ -131,7 +131,7 @@ TEST_F(LifecycleGLTest, CleanFreesEverythingAndANewInitialisationRebuilds) {
   const kivtest::GLObjectCensus before = kivtest::GLObjectCensus::Take();
   auto host = std::make_unique<EffectHost>(40, 24);
   host->Set("Motion_Mode", 1.0f);
-  host->Set("Render_Scale", 3.0f);
+  host->Set("Render_Scale", pipelinetest::kRenderScaleHalf);
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(host->Frame(*input));
   const kivfx::PipelineState& pipeline = host->pipeline();
   ASSERT_TRUE(pipeline.stab.reveal.Exists());
@@ -163,7 +163,7 @@ TEST_F(LifecycleGLTest, CleanFreesEverythingAndANewInitialisationRebuilds) {
 TEST_F(LifecycleGLTest, ResizeWithoutANewInitialisation) {
   auto input = pipelinetest::MakeInput(32, 32, [](int x, int y) { return RGBA{x / 31.0f, y / 31.0f, 0.5f, 1.0f}; });
   EffectHost host(64, 36);
-  host.Set("Render_Scale", 1.0f);
+  host.Set("Render_Scale", pipelinetest::kRenderScaleFull);
   const kivfx::PipelineState& pipeline = host.pipeline();
   ASSERT_TRUE(host.Frame(*input));
   EXPECT_EQ(pipeline.fields.size, (kivfx::PixelSize{480, 270}));
@@ -173,8 +173,8 @@ TEST_F(LifecycleGLTest, ResizeWithoutANewInitialisation) {
     for (int y = 0; y < 32; y += 3)
       for (int x = 0; x < 32; x += 3) {
         const RGBA pixel = pipelinetest::TexelAt(picture, 64, x, y);
-        ASSERT_NEAR(pixel[0], x / 31.0f, 1.0f / 255.0f) << x << ", " << y;
-        ASSERT_NEAR(pixel[1], y / 31.0f, 1.0f / 255.0f) << x << ", " << y;
+        ASSERT_NEAR(pixel[0], x / 31.0f, kivtest::kOneStep8Bit) << x << ", " << y;
+        ASSERT_NEAR(pixel[1], y / 31.0f, kivtest::kOneStep8Bit) << x << ", " << y;
       }
   };
   host.SetHostViewport(0, 0, 32, 32);
@@ -205,7 +205,7 @@ TEST_F(LifecycleGLTest, FieldThatCannotBeCreatedFailsTheFrame) {
   host.ClearHost(kHostColour);
   EXPECT_FALSE(host.Frame(*input));
   const kivtest::RGBA pixel = host.host().at(4, 4);
-  for (int c = 0; c < 4; ++c) EXPECT_NEAR(pixel[c], kHostColour[c], 1.0f / 255.0f);
+  for (int c = 0; c < 4; ++c) EXPECT_NEAR(pixel[c], kHostColour[c], kivtest::kOneStep8Bit);
   EXPECT_FALSE(host.pipeline().fields.first.Exists());
   EXPECT_EQ(host.pipeline().fields.size, (kivfx::PixelSize{}));
   EXPECT_NE(withField.NewSince(kivtest::GLObjectCensus::Take()), "") << "the old field was kept";

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "EffectHost.h"
+#include "framework/TextureUnits.h"
 
 namespace {
 
 using pipelinetest::EffectHost;
 using pipelinetest::RGBA;
+using pipelinetest::kOneStep8Bit;
 using pipelinetest::TestEffect;
 
 class MainPassGLTest : public kivtest::GLTest {};
@@ -50,13 +52,13 @@ RGBA Bilinear(const std::vector<float>& picture, int w, int h, float u, float v)
 TEST_F(MainPassGLTest, ScaledPictureIsTheHalfSizePictureScaledUp) {
   auto input = pipelinetest::UniformInput(16, 16, {0.2f, 0.2f, 0.2f, 1.0f});
   EffectHost scaled(WithBody(kGradientBody), 64, 36);
-  scaled.Set("Render_Scale", 3.0f);
+  scaled.Set("Render_Scale", pipelinetest::kRenderScaleHalf);
   ASSERT_TRUE(scaled.Frame(*input));
   ASSERT_EQ(scaled.pipeline().lastFrame.mainCase, kivfx::MainPassCase::Scaled);
   ASSERT_EQ(scaled.pipeline().scaleSize, (kivfx::PixelSize{32, 18}));
 
   EffectHost half(WithBody(kGradientBody), 32, 18);
-  half.Set("Render_Scale", 1.0f);
+  half.Set("Render_Scale", pipelinetest::kRenderScaleFull);
   ASSERT_TRUE(half.Frame(*input));
   ASSERT_EQ(half.pipeline().lastFrame.mainCase, kivfx::MainPassCase::Direct);
   const std::vector<float> reference = half.host().read();
@@ -65,7 +67,7 @@ TEST_F(MainPassGLTest, ScaledPictureIsTheHalfSizePictureScaledUp) {
   ASSERT_NE(scaleTarget, nullptr);
   const std::vector<float> offscreen = pipelinetest::ReadTarget(*scaleTarget);
   ASSERT_EQ(offscreen.size(), reference.size());
-  for (size_t i = 0; i < reference.size(); ++i) ASSERT_NEAR(offscreen[i], reference[i], 1.0f / 255.0f) << i;
+  for (size_t i = 0; i < reference.size(); ++i) ASSERT_NEAR(offscreen[i], reference[i], kOneStep8Bit) << i;
 
   const std::vector<float> output = scaled.host().read();
   for (int y = 0; y < 36; ++y)
@@ -73,7 +75,7 @@ TEST_F(MainPassGLTest, ScaledPictureIsTheHalfSizePictureScaledUp) {
       const RGBA expected = Bilinear(reference, 32, 18, (x + 0.5f) / 64.0f, (y + 0.5f) / 36.0f);
       const RGBA actual = pipelinetest::TexelAt(output, 64, x, y);
       for (int c = 0; c < 4; ++c)
-        ASSERT_NEAR(actual[c], expected[c], 1.5f / 255.0f) << "pixel " << x << ", " << y << " channel " << c;
+        ASSERT_NEAR(actual[c], expected[c], 1.5f * kOneStep8Bit) << "pixel " << x << ", " << y << " channel " << c;
     }
 }
 
@@ -96,7 +98,7 @@ TEST_F(MainPassGLTest, HostViewportWithAnOriginLeavesTheRestUntouched) {
         const RGBA expected = inside ? RGBA{0, 1, 0, 1} : kHostColour;
         const RGBA actual = pipelinetest::TexelAt(picture, 32, x, y);
         for (int c = 0; c < 4; ++c)
-          ASSERT_NEAR(actual[c], expected[c], 1.0f / 255.0f) << "pixel " << x << ", " << y << " channel " << c;
+          ASSERT_NEAR(actual[c], expected[c], kOneStep8Bit) << "pixel " << x << ", " << y << " channel " << c;
       }
   }
 }
@@ -112,8 +114,8 @@ TEST_F(MainPassGLTest, InputSmallerThanItsTexture) {
   ASSERT_TRUE(host.Frame(*input, 16, 8));
   const std::vector<float> picture = host.host().read();
   for (int i = 0; i < 16 * 8; ++i) {
-    ASSERT_NEAR(picture[i * 4 + 0], 0.0f, 1.0f / 255.0f) << "padding shows at pixel " << i;
-    ASSERT_NEAR(picture[i * 4 + 1], 0.6f, 1.0f / 255.0f) << i;
+    ASSERT_NEAR(picture[i * 4 + 0], 0.0f, kOneStep8Bit) << "padding shows at pixel " << i;
+    ASSERT_NEAR(picture[i * 4 + 1], 0.6f, kOneStep8Bit) << i;
   }
   // The mask field covers the visible picture only (the last half input texel
   // at each far edge is shared with the padding by the linear filter).
@@ -146,7 +148,7 @@ TEST_F(MainPassGLTest, NoUsableInputFailsAndDrawsNothing) {
     EXPECT_FALSE(host.Frame(i < std::size(cases) ? &cases[i] : nullptr));
     EXPECT_FALSE(host.pipeline().fields.first.Exists()) << "a rejected frame made targets";
     const kivtest::RGBA pixel = host.host().at(5, 3);
-    for (int c = 0; c < 4; ++c) EXPECT_NEAR(pixel[c], kHostColour[c], 1.0f / 255.0f);
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(pixel[c], kHostColour[c], kOneStep8Bit);
   }
   EXPECT_TRUE(host.Frame(*texture));
   EXPECT_TRUE(host.pipeline().fields.first.Exists());
@@ -172,10 +174,10 @@ TEST_F(MainPassGLTest, FrameworkUniformsOfTheMainProgram) {
     host.Set("Render_Scale", f.renderScale);
     ASSERT_TRUE(host.Frame(*input));
     const RGBA pixel = host.host().at(10, 10);
-    EXPECT_NEAR(pixel[0], f.beatClock * 0.25f, 1.0f / 255.0f);
-    EXPECT_NEAR(pixel[1], 0.5f, 1.0f / 255.0f);
-    EXPECT_NEAR(pixel[2], f.resolutionX / 128.0f, 1.0f / 255.0f);
-    EXPECT_NEAR(pixel[3], 0.5f, 1.0f / 255.0f);
+    EXPECT_NEAR(pixel[0], f.beatClock * 0.25f, kOneStep8Bit);
+    EXPECT_NEAR(pixel[1], 0.5f, kOneStep8Bit);
+    EXPECT_NEAR(pixel[2], f.resolutionX / 128.0f, kOneStep8Bit);
+    EXPECT_NEAR(pixel[3], 0.5f, kOneStep8Bit);
   }
 }
 
@@ -228,6 +230,66 @@ TEST_F(MainPassGLTest, HooksAroundTheDraw) {
   EXPECT_EQ(hooks.calls,
             (std::vector<std::string>{"BeforeEffectPasses 32x16", "BrandBeforeDraw with the main program",
                                       "BeforeMainDraw with the fields bound", "AfterMainDraw", "BrandAfterDraw"}));
+}
+
+// Every sampler the main program declares is a row of the unit table, and each
+// one the frame binds holds its row's unit with a texture bound there.
+class SamplerUnitEffect : public TestEffect {
+ public:
+  SamplerUnitEffect() : TestEffect(Body()) {}
+  static Options Body() {
+    Options options;
+    options.body =
+        "void main() { fragColor = texture( inputTexture, i_uv ) + texture( maskField, i_uv ) +"
+        " texture( motionField, i_uv ) + texture( physField, i_uv ) + texture( preTex, i_uv ) +"
+        " texture( stateTex, i_uv ) + texture( echoTex0, i_uv ) + texture( echoTex3, i_uv ); }\n";
+    return options;
+  }
+  void BeforeMainDraw() override {
+    GLint program = 0, count = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetProgramiv(static_cast<GLuint>(program), GL_ACTIVE_UNIFORMS, &count);
+    for (GLint i = 0; i < count; ++i) {
+      char name[64] = {};
+      GLint size = 0;
+      GLenum type = 0;
+      glGetActiveUniform(static_cast<GLuint>(program), static_cast<GLuint>(i), sizeof name, nullptr, &size, &type,
+                         name);
+      if (type != GL_SAMPLER_2D) continue;
+      const auto row = std::find_if(kivfx::kEffectSamplerUnits.begin(), kivfx::kEffectSamplerUnits.end(),
+                                    [&](const kivfx::SamplerUnit& r) { return std::string(r.sampler) == name; });
+      if (row == kivfx::kEffectSamplerUnits.end()) {
+        samplers.push_back(std::string(name) + " is not in the table");
+        continue;
+      }
+      GLint unit = -1;
+      glGetUniformiv(static_cast<GLuint>(program), glGetUniformLocation(static_cast<GLuint>(program), name), &unit);
+      if (unit != 0 || row->unit == 0) {
+        samplers.push_back(std::string(name) + (unit == static_cast<GLint>(row->unit) && Bound(row->unit)
+                                                    ? " on its unit"
+                                                    : " on unit " + std::to_string(unit)));
+      }
+    }
+  }
+  static bool Bound(GLuint unit) {
+    GLint texture = 0;
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    glActiveTexture(GL_TEXTURE0);
+    return texture != 0;
+  }
+  std::vector<std::string> samplers;
+};
+
+TEST_F(MainPassGLTest, SamplersSitOnTheUnitsOfTheTable) {
+  std::unique_ptr<FXBase> effect(static_cast<FXBase*>(FXBase::Create<SamplerUnitEffect>()));
+  EffectHost host(std::move(effect), 32, 16);
+  auto input = pipelinetest::UniformInput(16, 8, {0.5f, 0.5f, 0.5f, 1.0f});
+  ASSERT_TRUE(host.Frame(*input));
+  std::vector<std::string> samplers = host.as<SamplerUnitEffect>().samplers;
+  std::sort(samplers.begin(), samplers.end());
+  EXPECT_EQ(samplers, (std::vector<std::string>{"inputTexture on its unit", "maskField on its unit",
+                                                "motionField on its unit", "physField on its unit"}));
 }
 
 }  // namespace

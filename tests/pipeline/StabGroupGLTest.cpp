@@ -11,6 +11,7 @@ namespace {
 
 using pipelinetest::EffectHost;
 using pipelinetest::RGBA;
+using pipelinetest::kOneStep8Bit;
 using pipelinetest::TargetTexel;
 
 constexpr int kWidth = 32, kHeight = 16;
@@ -114,7 +115,7 @@ TEST_F(StabGroupGLTest, SizeFollowsTheInputAndTheRenderSize) {
   EXPECT_EQ(pipeline.stab.reveal.Newest().GetWidth(), 40);
   EXPECT_EQ(pipeline.warmUps.reveal.Count(), 0);
 
-  host.Set("Render_Scale", 3.0f);  // "50%" of 32 x 20: 16 x 16 (the minimum)
+  host.Set("Render_Scale", pipelinetest::kRenderScaleHalf);  // 50% of 32 x 20: 16 x 16 (the minimum)
   ASSERT_TRUE(host.Frame(*input));
   EXPECT_EQ(pipeline.stab.size, (kivfx::PixelSize{16, 16}));
   EXPECT_EQ(pipeline.stab.stabilised.Newest().GetWidth(), 16);
@@ -154,7 +155,7 @@ TEST_F(StabGroupGLTest, StabilisedInputReplacesTheInput) {
     const kivfx::PipelineState& pipeline = host.pipeline();
     const RGBA stabilised = TargetTexel(pipeline.stab.stabilised.Newest(), 16, 8);
     EXPECT_NEAR(stabilised[3], c.stabilised, 0.6f / 255.0f);
-    EXPECT_NEAR(stabilised[0], 0.5f * stabilised[3], 1.0f / 255.0f) << "the colour is the current one";
+    EXPECT_NEAR(stabilised[0], 0.5f * stabilised[3], kOneStep8Bit) << "the colour is the current one";
     if (c.scope > 0.5f) {
       // The mask pass read the stabilised alpha, not the host's.
       const float expected = 1.0f - (1.0f - stabilised[3]) * (c.alpha > 0.5f ? 0.28f : 1.0f);

@@ -129,7 +129,7 @@ TEST_F(TargetPoolGLTest, InstancesShareTheScaleTarget) {
   auto first = std::make_unique<pipelinetest::EffectHost>(40, 24);
   auto second = std::make_unique<pipelinetest::EffectHost>(40, 24);
   for (auto* host : {first.get(), second.get()}) {
-    host->Set("Render_Scale", 3.0f);  // "50%": 20 x 12, at least 16 x 16
+    host->Set("Render_Scale", pipelinetest::kRenderScaleHalf);  // 20 x 12, at least 16 x 16
     ASSERT_TRUE(host->Frame(*input));
     EXPECT_EQ(host->pipeline().lastFrame.mainCase, kivfx::MainPassCase::Scaled);
     EXPECT_EQ(host->pipeline().scaleSize, (kivfx::PixelSize{20, 16}));
@@ -137,7 +137,7 @@ TEST_F(TargetPoolGLTest, InstancesShareTheScaleTarget) {
   EXPECT_EQ(first->pipeline().scaleSlot.Target(), second->pipeline().scaleSlot.Target());
   EXPECT_EQ(Widths(), (std::vector<std::pair<int, int>>{{20, 2}}));
 
-  first->Set("Render_Scale", 1.0f);  // "Full": the slot keeps its entry
+  first->Set("Render_Scale", pipelinetest::kRenderScaleFull);  // the slot keeps its entry
   ASSERT_TRUE(first->Frame(*input));
   EXPECT_EQ(first->pipeline().lastFrame.mainCase, kivfx::MainPassCase::Direct);
   EXPECT_EQ(Widths(), (std::vector<std::pair<int, int>>{{20, 2}}));

@@ -11,6 +11,10 @@ namespace kivtest {
 
 using RGBA = std::array<float, 4>;
 
+// One step of an 8-bit channel: the tolerance for pictures read back from
+// GL_RGBA8 targets, where rounding may move a value by one step.
+inline constexpr float kOneStep8Bit = 1.0f / 255.0f;
+
 // A linked program from vertex and fragment text; compile or link errors are
 // kept in log() and make valid() false.
 class ProbeProgram {

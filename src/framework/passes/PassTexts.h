@@ -14,3 +14,4 @@ extern const char kMotionFS[];      // motion field: r trail, g raw motion, b lu
 extern const char kRevealFS[];      // reveal: r trail, g raw motion at input size
 extern const char kPhysFS[];        // physics: spring (location 0) and velocity + displacement (location 1)
 extern const char kInertiaFS[];     // inertia low-pass: rg smoothed displacement
+extern const char kEchoCopyFS[];    // echo capture: the visible input resampled to an echo slot

@@ -9,6 +9,8 @@ namespace ffglhost::cli {
 int RunInfo(const std::vector<std::string>& arguments);
 int RunRender(const std::vector<std::string>& arguments);
 int RunBench(const std::vector<std::string>& arguments);
+// In tools/preview: the window lives outside the headless host.
+int RunPreview(const std::vector<std::string>& arguments);
 void PrintUsage();
 
 // The PLUGIN argument: exactly one positional. Throws UsageError.

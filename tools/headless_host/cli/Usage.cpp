@@ -5,7 +5,7 @@
 namespace ffglhost::cli {
 
 void PrintUsage() {
-  std::fputs(R"(ffglhost: runs an FFGL 2.x effect plug-in without a window or GPU.
+  std::fputs(R"(ffglhost: runs an FFGL 2.x effect plug-in without a GPU, headless or in a preview window.
 
   ffglhost info PLUGIN [--json]          (also: ffglhost --info PLUGIN)
       The plug-in's info and parameter table: index, name, display name,
@@ -32,6 +32,15 @@ void PrintUsage() {
                         [--set Name=value ...] [--no-strict]
       Milliseconds per frame of the plug-in against a plain full-screen copy,
       at --size (default 1920x1080) and at 640x360, 1280x720, 1920x1080.
+
+  ffglhost preview PLUGIN [--input clip|FILE|FOLDER|/dev/videoN] [--size WxH]
+                          [--set Name=value ...] [--fps N] [--bpm N] [--out DIR]
+      The plug-in live in a window (needs a display) with a panel: every
+      parameter, frame time and fps, pause and step, save PNG (into --out,
+      default out/preview), and the render command for the current settings.
+      --frames N [--screenshot FILE.png]  draw N frames at 1 / fps apart,
+                                    save the window, print a summary, close
+                                    (exit 1 when the plug-in or input failed)
 
 Exit codes: 0 success, 1 failure (missing file, not a plug-in, plug-in error),
 2 a mistake on the command line (unknown option, parameter or option text,

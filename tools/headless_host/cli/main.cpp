@@ -33,11 +33,12 @@ int main(int argc, char** argv) {
     if (command == "info") return ffglhost::cli::RunInfo(arguments);
     if (command == "render") return ffglhost::cli::RunRender(arguments);
     if (command == "bench") return ffglhost::cli::RunBench(arguments);
+    if (command == "preview") return ffglhost::cli::RunPreview(arguments);
     if (command == "help") {
       ffglhost::cli::PrintUsage();
       return 0;
     }
-    throw ffglhost::UsageError("unknown command '" + command + "'; use info, render or bench (see 'ffglhost help')");
+    throw ffglhost::UsageError("unknown command '" + command + "'; use info, render, bench or preview (see 'ffglhost help')");
   } catch (const ffglhost::UsageError& error) {
     std::fprintf(stderr, "ffglhost: %s\n", error.what());
     return 2;

@@ -61,10 +61,11 @@ class PngSequenceSource : public FrameSource {
   size_t next_ = 0;
 };
 
+// A video file, or a V4L2 camera (`camera`): both decoded by ffmpeg.
 class VideoSource : public FrameSource {
  public:
-  VideoSource(const std::string& ffmpeg, const std::string& path, int width, int height, double fps)
-      : path_(path), width_(width), height_(height) {
+  VideoSource(const std::string& ffmpeg, const std::string& path, bool camera, int width, int height, double fps)
+      : path_(path), camera_(camera), width_(width), height_(height) {
     char rate[32];
     std::snprintf(rate, sizeof rate, "%g", fps);
     const std::string size = std::to_string(width) + ":" + std::to_string(height);
@@ -73,10 +74,13 @@ class VideoSource : public FrameSource {
                                ":(ow-iw)/2:(oh-ih)/2:color=black@0";
     ProcessOptions options;
     options.pipeStdout = true;
-    decoder_ = std::make_unique<ChildProcess>(
-        ffmpeg, std::vector<std::string>{"-hide_banner", "-loglevel", "error", "-nostdin", "-i", FfmpegFilePath(path), "-vf", filter,
-                                         "-r", rate, "-f", "rawvideo", "-pix_fmt", "rgba", "-"},
-        options);
+    std::vector<std::string> arguments{"-hide_banner", "-loglevel", "error", "-nostdin"};
+    if (camera)  // the V4L2 demuxer takes the device path as it is
+      arguments.insert(arguments.end(), {"-f", "v4l2", "-i", path});
+    else
+      arguments.insert(arguments.end(), {"-i", FfmpegFilePath(path)});
+    arguments.insert(arguments.end(), {"-vf", filter, "-r", rate, "-f", "rawvideo", "-pix_fmt", "rgba", "-"});
+    decoder_ = std::make_unique<ChildProcess>(ffmpeg, arguments, options);
   }
   std::optional<Image> Next() override {
     if (ended_) return std::nullopt;
@@ -85,7 +89,10 @@ class VideoSource : public FrameSource {
       ended_ = true;
       const int status = decoder_->Wait();
       if (status != 0 && frames_ == 0)
-        throw HostError("ffmpeg could not decode " + path_ + " (exit code " + std::to_string(status) + ")");
+        throw HostError((camera_ ? "cannot open the camera " + path_ + " through ffmpeg"
+                                 : "ffmpeg could not decode " + path_) +
+                        " (exit code " + std::to_string(status) + ")");
+      if (camera_ && frames_ == 0) throw HostError("the camera " + path_ + " gave no picture");
       return std::nullopt;
     }
     ++frames_;
@@ -95,10 +102,13 @@ class VideoSource : public FrameSource {
   int width() const override { return width_; }
   int height() const override { return height_; }
   int length() const override { return 0; }
-  std::string describe() const override { return "the video " + path_ + " (decoded by ffmpeg)"; }
+  std::string describe() const override {
+    return (camera_ ? "the camera " : "the video ") + path_ + " (decoded by ffmpeg)";
+  }
 
  private:
   std::string path_;
+  bool camera_;
   int width_, height_;
   std::unique_ptr<ChildProcess> decoder_;
   bool ended_ = false;
@@ -169,13 +179,24 @@ std::unique_ptr<FrameSource> OpenVideo(const std::string& path, int width, int h
   if (ffmpeg.empty())
     throw HostError(MissingToolMessage("ffmpeg", "read video files") +
                     ", or give a folder of PNG frames or 'clip' with --input");
-  return std::make_unique<VideoSource>(ffmpeg, path, width, height, fps);
+  return std::make_unique<VideoSource>(ffmpeg, path, false, width, height, fps);
+}
+
+bool IsCameraDevice(const std::string& input) { return input.rfind("/dev/video", 0) == 0; }
+
+std::unique_ptr<FrameSource> OpenCamera(const std::string& device, int width, int height, double fps) {
+  std::error_code error;
+  if (!fs::exists(device, error)) throw HostError("camera not found: " + device + " (no such device)");
+  const std::string ffmpeg = FindExecutable("ffmpeg");
+  if (ffmpeg.empty()) throw HostError(MissingToolMessage("ffmpeg", "read a camera") + ", or give a video, a folder of PNG frames or 'clip' with --input");
+  return std::make_unique<VideoSource>(ffmpeg, device, true, width, height, fps);
 }
 
 std::unique_ptr<FrameSource> OpenFrameSource(const SourceRequest& request) {
   const int width = request.width > 0 ? request.width : PerformerClip::kDefaultWidth;
   const int height = request.height > 0 ? request.height : PerformerClip::kDefaultHeight;
   if (request.input.empty() || request.input == "clip") return OpenPerformerClip(width, height, request.fps);
+  if (IsCameraDevice(request.input)) return OpenCamera(request.input, width, height, request.fps);
   std::error_code error;
   const fs::path path(request.input);
   if (fs::is_directory(path, error) || HasGlobCharacters(request.input) || IsPngName(path))

@@ -1,5 +1,5 @@
 // Where the input pictures come from: the built-in performer clip, a sequence
-// of PNG files, or a video file decoded by ffmpeg. All give premultiplied
+// of PNG files, or a video file or V4L2 camera decoded by ffmpeg. All give premultiplied
 // frames of one fixed size.
 #pragma once
 #include <memory>
@@ -25,7 +25,7 @@ class FrameSource {
 };
 
 struct SourceRequest {
-  std::string input = "clip";  // "clip", a folder, a glob, a .png file or a video file
+  std::string input = "clip";  // "clip", a folder, a glob, a .png file, a video file or /dev/videoN
   int width = 0, height = 0;   // 0: the source's own size (640x360 for clip and video)
   double fps = 30.0;
 };
@@ -42,5 +42,11 @@ std::unique_ptr<FrameSource> OpenPngSequence(const std::string& input);
 // A video decoded to RGBA by ffmpeg at `fps`, fitted into width x height with
 // transparent borders. Throws HostError when ffmpeg is not installed.
 std::unique_ptr<FrameSource> OpenVideo(const std::string& path, int width, int height, double fps);
+// Whether an input names a V4L2 camera ("/dev/video0").
+bool IsCameraDevice(const std::string& input);
+// A V4L2 camera through ffmpeg, fitted like a video; endless. Throws HostError
+// when the device does not exist or ffmpeg is not installed; a camera that
+// cannot be opened fails at the first Next().
+std::unique_ptr<FrameSource> OpenCamera(const std::string& device, int width, int height, double fps);
 
 }  // namespace ffglhost

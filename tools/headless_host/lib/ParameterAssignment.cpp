@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 #include "HostError.h"
 #include "TextParsing.h"
@@ -116,6 +117,19 @@ ParameterValue ResolveAssignment(const std::vector<ParameterInfo>& parameters, c
   }
   value.number = static_cast<float>(number);
   return value;
+}
+
+std::string FormatAssignment(const ParameterInfo& parameter, float value, const std::string& text) {
+  if (parameter.takesText()) return parameter.name + "=" + text;
+  for (const OptionInfo& option : parameter.options)
+    if (option.value == value && FindOption(parameter, Trim(option.name)) == &option)
+      return parameter.name + "=" + option.name;
+  char number[32] = "0";
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(number, sizeof number, "%.*g", digits, static_cast<double>(value));
+    if (std::strtof(number, nullptr) == value) break;
+  }
+  return parameter.name + "=" + number;
 }
 
 std::string RangeNote(const ParameterInfo& parameter, const ParameterValue& value) {

@@ -27,6 +27,11 @@ const ParameterInfo& FindParameter(const std::vector<ParameterInfo>& parameters,
 // then case-insensitive when unique); that option's value is sent.
 ParameterValue ResolveAssignment(const std::vector<ParameterInfo>& parameters, const std::string& assignment);
 
+// The "Name=value" that ResolveAssignment reads back as exactly `value`: an
+// option by its text when an option has that value, a number in the shortest
+// form that gives back the same float, a text parameter's text as it is.
+std::string FormatAssignment(const ParameterInfo& parameter, float value, const std::string& text = "");
+
 // A note when a number lies outside the parameter's range or option count, or
 // an empty string. The value is still sent: the plug-in decides what to do.
 std::string RangeNote(const ParameterInfo& parameter, const ParameterValue& value);

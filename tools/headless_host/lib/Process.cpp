@@ -101,15 +101,17 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
 }
 
 ChildProcess::~ChildProcess() {
-  if (stdoutPipe_ >= 0) close(stdoutPipe_);
   if (!finished_ && pid_ > 0) {
-    // Closing the pipe ends a reader like ffmpeg; a child that still runs is stopped.
+    // A child still running now is no longer wanted (a video left before its
+    // end): it is stopped before its pipe closes, so that it does not report
+    // the closed pipe as an error of its own.
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == 0) {
-      kill(pid_, SIGTERM);
+      kill(pid_, SIGKILL);
       waitpid(pid_, &status, 0);
     }
   }
+  if (stdoutPipe_ >= 0) close(stdoutPipe_);
 }
 
 bool ChildProcess::ReadExactly(void* buffer, size_t size) {

@@ -29,7 +29,7 @@ void ExpectOneErrorLine(const kivtest::ToolResult& result, const std::string& pi
   EXPECT_EQ(kivtest::Lines(result.err).back(), errors[0]) << result.err;
 }
 
-TEST(CommandLine, InfoShowsTheTableAsTextAndJson) {
+TEST(CommandLineTest, InfoShowsTheTableAsTextAndJson) {
   const auto text = RunTool({"info", FixturePlugin("passthrough")});
   EXPECT_EQ(text.exitCode, 0) << text.err;
   EXPECT_TRUE(Contains(text.out, "Fixture Pass (FXPT)")) << text.out;
@@ -46,7 +46,7 @@ TEST(CommandLine, InfoShowsTheTableAsTextAndJson) {
   }
 }
 
-TEST(CommandLine, LoadAndInstantiationFailuresAreOneLineAndExitOne) {
+TEST(CommandLineTest, LoadAndInstantiationFailuresAreOneLineAndExitOne) {
   const kivtest::TempFolder folder;
   struct Case {
     std::vector<std::string> arguments;
@@ -70,7 +70,7 @@ TEST(CommandLine, LoadAndInstantiationFailuresAreOneLineAndExitOne) {
   }
 }
 
-TEST(CommandLine, SetMistakesExitTwoAndSayWhatIsValid) {
+TEST(CommandLineTest, SetMistakesExitTwoAndSayWhatIsValid) {
   const kivtest::TempFolder folder;
   struct Case {
     std::string set;
@@ -96,7 +96,7 @@ TEST(CommandLine, SetMistakesExitTwoAndSayWhatIsValid) {
   ExpectOneErrorLine(bench, "no parameter named \"Colour\"");
 }
 
-TEST(CommandLine, CommandLineMistakesExitTwo) {
+TEST(CommandLineTest, CommandLineMistakesExitTwo) {
   const struct {
     std::vector<std::string> arguments;
     const char* message;
@@ -117,7 +117,7 @@ TEST(CommandLine, CommandLineMistakesExitTwo) {
   }
 }
 
-TEST(CommandLine, HelpAnywhereShowsTheUsage) {
+TEST(CommandLineTest, HelpAnywhereShowsTheUsage) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"help"}, {"--help"}, {"bench", "--help"}, {"render", "x.so", "-h"}}) {
     const auto result = RunTool(arguments);
@@ -126,7 +126,7 @@ TEST(CommandLine, HelpAnywhereShowsTheUsage) {
   }
 }
 
-TEST(CommandLine, RenderWritesFramesSheetAndPreview) {
+TEST(CommandLineTest, RenderWritesFramesSheetAndPreview) {
   const kivtest::TempFolder folder;
   const std::string out = folder.File("render 50%");  // a blank and a "%" reach ffmpeg intact
   fs::create_directories(out);
@@ -153,7 +153,7 @@ TEST(CommandLine, RenderWritesFramesSheetAndPreview) {
   EXPECT_GT(sheet.width, 3 * 32);
 }
 
-TEST(CommandLine, OptionTextsReachThePlugin) {
+TEST(CommandLineTest, OptionTextsReachThePlugin) {
   const kivtest::TempFolder folder;
   const auto result = RunTool({"render", FixturePlugin("passthrough"), "--size", "16x8", "--frames", "1", "--out",
                                folder.path().string(), "--set", "Scope=Full Frame", "--no-preview"});
@@ -162,7 +162,7 @@ TEST(CommandLine, OptionTextsReachThePlugin) {
   EXPECT_EQ(std::vector<uint8_t>(frame.pixel(5, 5), frame.pixel(5, 5) + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
 }
 
-TEST(CommandLine, PngSequenceInputLoopsAndPassesThroughUnchanged) {
+TEST(CommandLineTest, PngSequenceInputLoopsAndPassesThroughUnchanged) {
   const kivtest::TempFolder input, output;
   std::vector<ffglhost::Image> pictures;
   for (int n = 0; n < 2; ++n) {
@@ -183,7 +183,7 @@ TEST(CommandLine, PngSequenceInputLoopsAndPassesThroughUnchanged) {
     EXPECT_EQ(ffglhost::ReadPng(output.File("frame_0000" + std::to_string(n) + ".png")).rgba, pictures[n % 2].rgba) << n;
 }
 
-TEST(CommandLine, StrictModeFailsOnStateLeftBehindAndNoStrictWarns) {
+TEST(CommandLineTest, StrictModeFailsOnStateLeftBehindAndNoStrictWarns) {
   const kivtest::TempFolder folder;
   const std::vector<std::string> render{"render", FixturePlugin("leaves_blend"), "--size", "16x8",  "--frames",
                                         "2",      "--out",                       folder.path().string(), "--no-preview"};
@@ -199,7 +199,7 @@ TEST(CommandLine, StrictModeFailsOnStateLeftBehindAndNoStrictWarns) {
       << warned.err;
 }
 
-TEST(CommandLine, MissingFfmpegIsANoteForThePreviewAndAnErrorForVideo) {
+TEST(CommandLineTest, MissingFfmpegIsANoteForThePreviewAndAnErrorForVideo) {
   const kivtest::TempFolder folder, emptyPath;
   const std::map<std::string, std::string> noFfmpeg{{"PATH", emptyPath.path().string()}};
   const auto render = RunTool({"render", FixturePlugin("passthrough"), "--size", "16x8", "--frames", "1", "--out",
@@ -218,7 +218,7 @@ TEST(CommandLine, MissingFfmpegIsANoteForThePreviewAndAnErrorForVideo) {
   ExpectOneErrorLine(decode, "ffmpeg is not installed (not found on PATH); install it (apt-get install ffmpeg)");
 }
 
-TEST(CommandLine, BenchComparesWithACopyAtEverySize) {
+TEST(CommandLineTest, BenchComparesWithACopyAtEverySize) {
   const auto result = RunTool({"bench", FixturePlugin("passthrough"), "--size", "32x18", "--sizes", "16x8,32x18",
                                "--frames", "2", "--warmup", "1"});
   ASSERT_EQ(result.exitCode, 0) << result.err;

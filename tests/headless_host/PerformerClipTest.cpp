@@ -41,7 +41,7 @@ Coverage Measure(const Image& image) {
   return c;
 }
 
-TEST(PerformerClip, FourSecondsAtTheFrameRate) {
+TEST(PerformerClipTest, FourSecondsAtTheFrameRate) {
   EXPECT_EQ(PerformerClip(64, 36, 30).frameCount(), 120);
   EXPECT_EQ(PerformerClip(64, 36, 25).frameCount(), 100);
   const Image frame = PerformerClip(64, 36, 30).Frame(0);
@@ -50,14 +50,14 @@ TEST(PerformerClip, FourSecondsAtTheFrameRate) {
   EXPECT_EQ(frame.rgba.size(), 64u * 36 * 4);
 }
 
-TEST(PerformerClip, DeterministicAndLooping) {
+TEST(PerformerClipTest, DeterministicAndLooping) {
   const PerformerClip a(96, 54, 30), b(96, 54, 30);
   for (int index : {0, 7, 61}) EXPECT_EQ(a.Frame(index).rgba, b.Frame(index).rgba) << index;
   EXPECT_EQ(a.Frame(5).rgba, a.Frame(5 + a.frameCount()).rgba);
   EXPECT_EQ(a.Frame(-1).rgba, a.Frame(a.frameCount() - 1).rgba);
 }
 
-TEST(PerformerClip, OpaqueFigureWithSoftEdgesOnATransparentBackground) {
+TEST(PerformerClipTest, OpaqueFigureWithSoftEdgesOnATransparentBackground) {
   const PerformerClip clip(160, 90, 30);
   for (int index : {0, 30, 75}) {
     SCOPED_TRACE(index);
@@ -78,7 +78,7 @@ TEST(PerformerClip, OpaqueFigureWithSoftEdgesOnATransparentBackground) {
   }
 }
 
-TEST(PerformerClip, TheFigureMoves) {
+TEST(PerformerClipTest, TheFigureMoves) {
   const PerformerClip clip(160, 90, 30);
   const Image first = clip.Frame(0), next = clip.Frame(1), later = clip.Frame(15);
   EXPECT_NE(first.rgba, next.rgba);  // every frame differs
@@ -86,7 +86,7 @@ TEST(PerformerClip, TheFigureMoves) {
   EXPECT_GT(std::abs(Measure(later).centreX - Measure(first).centreX), 10.0);
 }
 
-TEST(PerformerClip, ScalesWithThePictureSize) {
+TEST(PerformerClipTest, ScalesWithThePictureSize) {
   const Coverage small = Measure(PerformerClip(160, 90, 30).Frame(10));
   const Coverage large = Measure(PerformerClip(320, 180, 30).Frame(10));
   const double ratio = double(large.opaque + large.soft) / double(small.opaque + small.soft);

@@ -34,7 +34,7 @@ std::vector<ParameterInfo> Table() {
   return table;
 }
 
-TEST(ParameterAssignment, FindsTheParameterAndTheValue) {
+TEST(ParameterAssignmentTest, FindsTheParameterAndTheValue) {
   struct Case {
     const char* assignment;
     uint32_t index;
@@ -61,14 +61,14 @@ TEST(ParameterAssignment, FindsTheParameterAndTheValue) {
   }
 }
 
-TEST(ParameterAssignment, TextParametersTakeTheTextAsItIs) {
+TEST(ParameterAssignmentTest, TextParametersTakeTheTextAsItIs) {
   const ffglhost::ParameterValue value = ffglhost::ResolveAssignment(Table(), "Caption=Hello = world");
   EXPECT_TRUE(value.isText);
   EXPECT_EQ(value.text, "Hello = world");
   EXPECT_EQ(value.index, 4u);
 }
 
-TEST(ParameterAssignment, ExactNameWinsOverLooseMatches) {
+TEST(ParameterAssignmentTest, ExactNameWinsOverLooseMatches) {
   auto table = Table();
   table[2].name = "scope";  // "Scope" (exact) must not be ambiguous with "scope"
   table[2].displayName = "scope";
@@ -80,7 +80,7 @@ TEST(ParameterAssignment, ExactNameWinsOverLooseMatches) {
   EXPECT_THROW(ffglhost::ResolveAssignment(table, "SCOPE=1"), ffglhost::UsageError);  // two loose matches
 }
 
-TEST(ParameterAssignment, MistakesNameTheProblemAndTheWayOut) {
+TEST(ParameterAssignmentTest, MistakesNameTheProblemAndTheWayOut) {
   struct Case {
     const char* assignment;
     std::vector<const char*> mentions;
@@ -111,7 +111,7 @@ TEST(ParameterAssignment, MistakesNameTheProblemAndTheWayOut) {
   }
 }
 
-TEST(ParameterAssignment, RangeNotesOnlyForValuesOutsideTheTable) {
+TEST(ParameterAssignmentTest, RangeNotesOnlyForValuesOutsideTheTable) {
   const auto table = Table();
   auto note = [&](const char* assignment) {
     const auto value = ffglhost::ResolveAssignment(table, assignment);
@@ -122,6 +122,44 @@ TEST(ParameterAssignment, RangeNotesOnlyForValuesOutsideTheTable) {
   EXPECT_EQ(note("Quality=0.25"), "");
   EXPECT_NE(note("Quality=1").find("not the value of any of its options"), std::string::npos);
   EXPECT_EQ(note("Caption=x"), "");
+}
+
+}  // namespace
+
+namespace {
+
+// What the preview prints as the reproducing --set line must read back as the
+// very same value: option texts for options, the shortest exact number else.
+TEST(ParameterAssignment, FormattedAssignmentsReadBackAsTheSameValue) {
+  const std::vector<ParameterInfo> table = Table();
+  struct Case {
+    size_t parameter;
+    float value;
+    const char* text;
+    const char* formatted;
+  };
+  const Case cases[] = {
+      {0, 0.3f, "", "Hue=0.3"},
+      {0, 0.0f, "", "Hue=0"},
+      {0, 1.0f / 3.0f, "", "Hue=0.33333334"},
+      {0, -2.5e-7f, "", "Hue=-2.5e-07"},
+      {1, 3.0f, "", "Render_Scale=50%"},
+      {2, 0.0f, "", "Scope=Full Frame"},
+      {3, 0.75f, "", "Quality=Final"},
+      {3, 0.5f, "", "Quality=0.5"},  // no option has it: the number
+      {4, 0.0f, "a=b c", "Caption=a=b c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formatted);
+    const std::string formatted = ffglhost::FormatAssignment(table[c.parameter], c.value, c.text);
+    EXPECT_EQ(formatted, c.formatted);
+    const ffglhost::ParameterValue back = ffglhost::ResolveAssignment(table, formatted);
+    EXPECT_EQ(back.index, c.parameter);
+    if (back.isText)
+      EXPECT_EQ(back.text, c.text);
+    else
+      EXPECT_EQ(back.number, c.value);
+  }
 }
 
 }  // namespace

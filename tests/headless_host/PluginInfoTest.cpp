@@ -22,7 +22,7 @@ PluginInfo PassthroughInfo() {
   return ffglhost::ReadPluginInfo(library);
 }
 
-TEST(PluginInfo, ReadsTheRecordsAndCapabilities) {
+TEST(PluginInfoTest, ReadsTheRecordsAndCapabilities) {
   const PluginInfo info = PassthroughInfo();
   EXPECT_EQ(info.id, "FXPT");
   EXPECT_EQ(info.name, "Fixture Pass");
@@ -38,7 +38,7 @@ TEST(PluginInfo, ReadsTheRecordsAndCapabilities) {
   EXPECT_FALSE(info.topLeftTextures);
 }
 
-TEST(PluginInfo, ReadsTheFullParameterTable) {
+TEST(PluginInfoTest, ReadsTheFullParameterTable) {
   const PluginInfo info = PassthroughInfo();
   ASSERT_EQ(info.parameters.size(), 5u);
   struct Row {
@@ -82,7 +82,7 @@ TEST(PluginInfo, ReadsTheFullParameterTable) {
   EXPECT_FLOAT_EQ(info.parameters[3].options[1].value, 0.75f);
 }
 
-TEST(InfoReport, JsonCarriesEveryColumn) {
+TEST(InfoReportTest, JsonCarriesEveryColumn) {
   const std::string json = ffglhost::FormatInfoJson(PassthroughInfo());
   const char* expected[] = {
       "\"id\": \"FXPT\"",
@@ -101,7 +101,7 @@ TEST(InfoReport, JsonCarriesEveryColumn) {
   for (const char* piece : expected) EXPECT_NE(json.find(piece), std::string::npos) << piece << "\n" << json;
 }
 
-TEST(InfoReport, JsonEscapesAndNumbers) {
+TEST(InfoReportTest, JsonEscapesAndNumbers) {
   EXPECT_EQ(ffglhost::JsonString("a\"b\\c\nd\x01"), "\"a\\\"b\\\\c\\nd\\u0001\"");
   EXPECT_EQ(ffglhost::JsonNumber(0.78f), "0.78");
   EXPECT_EQ(ffglhost::JsonNumber(20.0f), "20");
@@ -109,7 +109,7 @@ TEST(InfoReport, JsonEscapesAndNumbers) {
   EXPECT_EQ(ffglhost::JsonNumber(std::nanf("")), "null");
 }
 
-TEST(InfoReport, TextListsEveryParameter) {
+TEST(InfoReportTest, TextListsEveryParameter) {
   const std::string text = ffglhost::FormatInfoText(PassthroughInfo());
   EXPECT_NE(text.find("Fixture Pass (FXPT), FFGL 2.1 effect, version 1.2"), std::string::npos) << text;
   EXPECT_NE(text.find("5 parameters"), std::string::npos);
@@ -118,7 +118,7 @@ TEST(InfoReport, TextListsEveryParameter) {
   EXPECT_NE(text.find("0 .. 2"), std::string::npos);
 }
 
-TEST(PluginLibrary, LoadFailuresSayWhatIsWrong) {
+TEST(PluginLibraryTest, LoadFailuresSayWhatIsWrong) {
   const kivtest::TempFolder folder;
   const std::string notALibrary = folder.File("text.so");
   std::ofstream(notALibrary) << "not a shared library";

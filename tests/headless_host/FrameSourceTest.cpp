@@ -33,7 +33,7 @@ class ScopedPath {
   std::string old_;
 };
 
-TEST(FrameSource, PngFolderInNaturalOrder) {
+TEST(FrameSourceTest, PngFolderInNaturalOrder) {
   const kivtest::TempFolder folder;
   for (int n : {10, 2, 1}) ffglhost::WritePng(folder.File("f" + std::to_string(n) + ".png"), Solid(4, 2, uint8_t(n)));
   ffglhost::WritePng(folder.File("notes.txt.png.bak"), Solid(4, 2, 99));  // not a .png
@@ -49,7 +49,7 @@ TEST(FrameSource, PngFolderInNaturalOrder) {
   EXPECT_FALSE(source->Next());
 }
 
-TEST(FrameSource, GlobAndSingleFile) {
+TEST(FrameSourceTest, GlobAndSingleFile) {
   const kivtest::TempFolder folder;
   for (int n : {1, 2}) ffglhost::WritePng(folder.File("a" + std::to_string(n) + ".png"), Solid(4, 2, uint8_t(n)));
   ffglhost::WritePng(folder.File("b.png"), Solid(4, 2, 7));
@@ -59,7 +59,7 @@ TEST(FrameSource, GlobAndSingleFile) {
   EXPECT_EQ(single->Next()->rgba[0], 7);
 }
 
-TEST(FrameSource, MistakesAreReportedWithThePath) {
+TEST(FrameSourceTest, MistakesAreReportedWithThePath) {
   const kivtest::TempFolder folder;
   ffglhost::WritePng(folder.File("1.png"), Solid(4, 2, 1));
   ffglhost::WritePng(folder.File("2.png"), Solid(6, 2, 1));
@@ -93,7 +93,7 @@ TEST(FrameSource, MistakesAreReportedWithThePath) {
   }
 }
 
-TEST(FrameSource, MissingFfmpegIsNamedAndPngStillWorks) {
+TEST(FrameSourceTest, MissingFfmpegIsNamedAndPngStillWorks) {
   const kivtest::TempFolder folder, emptyPath;
   const std::string video = folder.File("clip.mkv");
   std::fclose(std::fopen(video.c_str(), "wb"));
@@ -111,7 +111,7 @@ TEST(FrameSource, MissingFfmpegIsNamedAndPngStillWorks) {
   EXPECT_EQ(ffglhost::OpenFrameSource({folder.File("1.png"), 0, 0, 30})->length(), 1);
 }
 
-TEST(FrameSource, VideoIsDecodedAtTheRequestedSizeAndRate) {
+TEST(FrameSourceTest, VideoIsDecodedAtTheRequestedSizeAndRate) {
   const std::string ffmpeg = ffglhost::FindExecutable("ffmpeg");
   if (ffmpeg.empty()) GTEST_SKIP() << "ffmpeg is not installed";
   const kivtest::TempFolder folder;
@@ -133,7 +133,7 @@ TEST(FrameSource, VideoIsDecodedAtTheRequestedSizeAndRate) {
   EXPECT_EQ(first.pixel(16, 9)[3], 255);
 }
 
-TEST(FrameSource, AVideoThatCannotBeDecodedIsAnError) {
+TEST(FrameSourceTest, AVideoThatCannotBeDecodedIsAnError) {
   if (ffglhost::FindExecutable("ffmpeg").empty()) GTEST_SKIP() << "ffmpeg is not installed";
   const kivtest::TempFolder folder;
   const std::string video = folder.File("broken.mp4");

@@ -16,7 +16,7 @@ namespace {
 
 using ffglhost::Image;
 
-TEST(Image, PremultipliedToStraightAndBackIsLossless) {
+TEST(ImageTest, PremultipliedToStraightAndBackIsLossless) {
   // Every valid premultiplied pair (colour <= alpha) survives the round trip.
   std::vector<uint8_t> all;
   for (int alpha = 0; alpha < 256; ++alpha)
@@ -28,7 +28,7 @@ TEST(Image, PremultipliedToStraightAndBackIsLossless) {
   EXPECT_EQ(roundTrip, all);
 }
 
-TEST(Image, ConversionsAtTheEdges) {
+TEST(ImageTest, ConversionsAtTheEdges) {
   struct Case {
     std::vector<uint8_t> premultiplied, straight;
   };
@@ -45,7 +45,7 @@ TEST(Image, ConversionsAtTheEdges) {
   }
 }
 
-TEST(PngFile, StoresStraightAlphaAndReadsBackPremultiplied) {
+TEST(PngFileTest, StoresStraightAlphaAndReadsBackPremultiplied) {
   const kivtest::TempFolder folder;
   Image image(3, 2);
   const uint8_t pixels[6][4] = {{0, 0, 0, 0}, {255, 255, 255, 255}, {60, 30, 0, 120},
@@ -71,7 +71,7 @@ TEST(PngFile, StoresStraightAlphaAndReadsBackPremultiplied) {
   EXPECT_EQ(stored[7], 255);  // the opaque white pixel is second in the top row
 }
 
-TEST(PngFile, ErrorsNameTheFile) {
+TEST(PngFileTest, ErrorsNameTheFile) {
   const kivtest::TempFolder folder;
   const std::string missing = folder.File("missing.png");
   try {
@@ -89,7 +89,7 @@ TEST(PngFile, ErrorsNameTheFile) {
   EXPECT_THROW(ffglhost::WritePng(folder.File("empty.png"), Image()), ffglhost::HostError);
 }
 
-TEST(ContactSheet, PicksFramesEvenlyFirstAndLastIncluded) {
+TEST(ContactSheetTest, PicksFramesEvenlyFirstAndLastIncluded) {
   EXPECT_EQ(ffglhost::PickEvenly(120, 12).front(), 0u);
   EXPECT_EQ(ffglhost::PickEvenly(120, 12).back(), 119u);
   EXPECT_EQ(ffglhost::PickEvenly(120, 12).size(), 12u);
@@ -98,7 +98,7 @@ TEST(ContactSheet, PicksFramesEvenlyFirstAndLastIncluded) {
   EXPECT_TRUE(ffglhost::PickEvenly(0, 12).empty());
 }
 
-TEST(ContactSheet, GridOfThumbnailsOverACheckerboard) {
+TEST(ContactSheetTest, GridOfThumbnailsOverACheckerboard) {
   std::vector<Image> frames;
   for (int n = 0; n < 5; ++n) {
     Image frame(40, 20);  // left half opaque white, right half transparent
