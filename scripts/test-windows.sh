@@ -96,6 +96,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineserver -w
   step "Wine prefix made in $WINEPREFIX"
 fi
+# One server for every program of this run: a server that is shutting down
+# after the last program ended would kill the next one as it starts.
+wineserver -p
 
 # Runs a Windows program under Wine (at most KIV_WINE_TIMEOUT seconds); on
 # failure shows the program's own error lines and Wine's exit code, and stops
