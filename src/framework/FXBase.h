@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "ffgl/QuickStartEffect.h"
+#include "framework/PerformanceMonitor.h"
 #include "framework/PipelineState.h"
 #include "host/FrameClock.h"
 
@@ -154,7 +155,7 @@ class FXBase : public ffglqs::Effect {
   void RenderDebris(const kivfx::FrameValues& frame);
   void ReleaseDebris();
 
-  // Performance monitor and pass timer (PerformanceMonitor.cpp).
+  // Performance monitor and pass timer (FXBaseDiagnostics.cpp).
   void PerfFrameBegin();
   void PerfFrameEnd(int width, int height, float renderScale);
   void PassTimerBegin(kivfx::PassGroup group);
@@ -164,6 +165,7 @@ class FXBase : public ffglqs::Effect {
   unsigned overriddenHooks_ = ~0u;
   kivfx::FrameworkPrograms programs_;
   kivfx::PipelineState pipeline_;
+  kivfx::PerformanceMonitor perf_;
 };
 
 template <class Effect>

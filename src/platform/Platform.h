@@ -1,8 +1,11 @@
 // The few services that differ between operating systems. One implementation
 // per platform sits beside this header; the build picks the right one.
 #pragma once
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -20,5 +23,27 @@ std::filesystem::path DocumentsFolder();
 // The value of an environment variable, and whether it is present at all.
 bool HasEnvironmentVariable(const char* name);
 std::string EnvironmentVariable(const char* name);
+
+// The KivFX folders where the diagnostics look for their "perf_on" marker and
+// write "perf.log", in the order they are tried, each a UTF-8 path ending in
+// a path separator. Nothing checks that they exist and nothing creates them.
+// Built on the first call and kept for the life of the process (built again
+// only while it is empty): a later change of the environment is not seen.
+const std::vector<std::string>& PerfFolders();
+// The same list built afresh from the environment as it is now.
+std::vector<std::string> FindPerfFolders();
+
+// A UTF-8 path in the form the wide file functions take: strict UTF-8, and
+// when the text is not valid UTF-8, the system's narrow code page instead
+// (bytes taken as Latin-1 where there is none). Empty text gives "".
+std::wstring Utf8ToWide(const std::string& text);
+
+// Whether the file status of a UTF-8 path can be read (the path exists).
+bool PathExists(const std::string& utf8Path);
+// std::fopen for a UTF-8 path; nullptr when it cannot be opened.
+std::FILE* OpenFile(const std::string& utf8Path, const char* mode);
+
+// The local calendar time of `time`; false when it cannot be converted.
+bool LocalTime(std::time_t time, std::tm& local);
 
 }  // namespace platform

@@ -1,11 +1,56 @@
 // The services that Linux and macOS share: standard error as the debug
-// output, the environment through getenv, Documents under the home folder.
-#include <cstdio>
+// output, the environment through getenv, Documents under the home folder
+// (or where the XDG user directories put it), UTF-8 paths opened as they are.
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <fstream>
 
 #include "platform/Platform.h"
 
 namespace platform {
+
+namespace {
+
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// A folder name without trailing separators ("/" stays "/").
+std::string WithoutTrailingSlash(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+// The value of XDG_DOCUMENTS_DIR in a user-dirs.dirs file: the last
+// assignment wins, as when the shell reads it; "$HOME" at the start stands for
+// the home folder; a value that is not absolute afterwards is ignored.
+std::string DocumentsFromUserDirs(const std::string& file, const std::string& home) {
+  std::ifstream in(file);
+  std::string line, found;
+  const std::string key = "XDG_DOCUMENTS_DIR=";
+  while (std::getline(in, line)) {
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
+    std::string raw = line.substr(start + key.size());
+    while (!raw.empty() && (raw.back() == '\r' || raw.back() == ' ' || raw.back() == '\t')) raw.pop_back();
+    if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"') raw = raw.substr(1, raw.size() - 2);
+    std::string value;
+    for (size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] == '\\' && i + 1 < raw.size()) ++i;
+      value += raw[i];
+    }
+    if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/')) {
+      if (home.empty()) continue;
+      value = home + value.substr(5);
+    }
+    if (!value.empty() && value.front() == '/') found = value;
+  }
+  return found;
+}
+
+}  // namespace
 
 void DebugOutput(const std::string& message) {
   std::fputs(message.c_str(), stderr);
@@ -13,16 +58,91 @@ void DebugOutput(const std::string& message) {
 }
 
 std::filesystem::path DocumentsFolder() {
-  if (const char* xdg = std::getenv("XDG_DOCUMENTS_DIR"); xdg && *xdg) return xdg;
-  if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / "Documents";
+  if (std::string xdg = Variable("XDG_DOCUMENTS_DIR"); !xdg.empty()) return xdg;
+  const std::string home = Variable("HOME");
+  std::string config = Variable("XDG_CONFIG_HOME");
+  if (config.empty() || config.front() != '/') config = home.empty() ? "" : home + "/.config";
+  if (!config.empty()) {
+    if (std::string documents = DocumentsFromUserDirs(config + "/user-dirs.dirs", home); !documents.empty())
+      return documents;
+  }
+  if (!home.empty()) return home + "/Documents";
   return {};
 }
 
 bool HasEnvironmentVariable(const char* name) { return std::getenv(name) != nullptr; }
 
-std::string EnvironmentVariable(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
+std::string EnvironmentVariable(const char* name) { return Variable(name); }
+
+std::vector<std::string> FindPerfFolders() {
+  std::vector<std::string> folders;
+  const auto add = [&folders](const std::string& documents) {
+    if (documents.empty()) return;
+    const std::string folder = WithoutTrailingSlash(documents) + (documents == "/" ? "KivFX/" : "/KivFX/");
+    for (const std::string& known : folders)
+      if (known == folder) return;
+    folders.push_back(folder);
+  };
+  add(DocumentsFolder().string());
+  if (const std::string home = Variable("HOME"); !home.empty()) add(WithoutTrailingSlash(home) + "/Documents");
+  return folders;
 }
+
+const std::vector<std::string>& PerfFolders() {
+  static std::vector<std::string> folders;
+  if (folders.empty()) folders = FindPerfFolders();
+  return folders;
+}
+
+std::wstring Utf8ToWide(const std::string& text) {
+  std::wstring wide;
+  const auto byte = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
+  bool valid = true;
+  for (size_t i = 0; i < text.size() && valid;) {
+    const unsigned char lead = byte(i);
+    int extra = 0;
+    char32_t code = 0, least = 0;
+    if (lead < 0x80) {
+      code = lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+      extra = 1, code = lead & 0x1F, least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      extra = 2, code = lead & 0x0F, least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+      extra = 3, code = lead & 0x07, least = 0x10000;
+    } else {
+      valid = false;
+      break;
+    }
+    if (i + extra >= text.size() && extra > 0) {  // cut off at the end
+      valid = false;
+      break;
+    }
+    for (int k = 1; k <= extra; ++k) {
+      if ((byte(i + k) & 0xC0) != 0x80) valid = false;
+      code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    // Overlong forms, UTF-16 surrogates and values past U+10FFFF are not UTF-8.
+    if (code < least || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) valid = false;
+    wide += static_cast<wchar_t>(code);
+    i += 1 + extra;
+  }
+  if (valid) return wide;
+  // Not UTF-8: each byte stands for itself, as in Latin-1.
+  wide.clear();
+  for (size_t i = 0; i < text.size(); ++i) wide += static_cast<wchar_t>(byte(i));
+  return wide;
+}
+
+bool PathExists(const std::string& utf8Path) {
+  struct stat status;
+  return !utf8Path.empty() && stat(utf8Path.c_str(), &status) == 0;
+}
+
+std::FILE* OpenFile(const std::string& utf8Path, const char* mode) {
+  return utf8Path.empty() ? nullptr : std::fopen(utf8Path.c_str(), mode);
+}
+
+bool LocalTime(std::time_t time, std::tm& local) { return localtime_r(&time, &local) != nullptr; }
 
 }  // namespace platform

@@ -130,7 +130,7 @@ namespace {
 
 // What the preview prints as the reproducing --set line must read back as the
 // very same value: option texts for options, the shortest exact number else.
-TEST(ParameterAssignment, FormattedAssignmentsReadBackAsTheSameValue) {
+TEST(ParameterAssignmentTest, FormattedAssignmentsReadBackAsTheSameValue) {
   const std::vector<ParameterInfo> table = Table();
   struct Case {
     size_t parameter;

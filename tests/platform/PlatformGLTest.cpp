@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#include <shlobj.h>
 #endif
 
 namespace {
@@ -128,6 +130,45 @@ TEST(PlatformTest, TheDocumentsFolderComesFromTheShellAndExists) {
   EXPECT_TRUE(documents.is_absolute()) << documents.string();
   std::error_code error;
   EXPECT_TRUE(std::filesystem::is_directory(documents, error)) << documents.string();
+}
+
+TEST(PlatformTest, PerfFoldersStartWithTheShellsDocumentsFolderThenTheEnvironment) {
+  wchar_t shell[MAX_PATH] = {};
+  ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, shell)));
+  std::vector<std::wstring> expected{std::wstring(shell) + L"\\KivFX\\"};
+  for (const wchar_t* name : {L"OneDrive", L"USERPROFILE", L"PUBLIC"}) {
+    wchar_t value[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(name, value, MAX_PATH) > 0)
+      expected.push_back(std::wstring(value) + L"\\Documents\\KivFX\\");
+  }
+  std::vector<std::wstring> folders;
+  for (const std::string& folder : platform::FindPerfFolders()) folders.push_back(platform::Utf8ToWide(folder));
+  EXPECT_EQ(folders, expected);
+}
+
+TEST(PlatformTest, AUtf8PathWithNonAsciiCharactersIsOpenedThroughTheWideFunctions) {
+  // "Vidéo ĳ 日本": Latin-1, beyond Latin-1 and beyond the basic plane's CJK.
+  const std::string name = "Vid\xc3\xa9o \xc4\xb3 \xe6\x97\xa5\xe6\x9c\xac";
+  const std::wstring wideName = L"Vid\u00e9o \u0133 \u65e5\u672c";
+  EXPECT_EQ(platform::Utf8ToWide(name), wideName);
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / wideName;
+  std::filesystem::create_directories(folder);
+  const std::wstring wideFolder = folder.wstring();
+  std::string utf8Folder(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, wideFolder.c_str(), -1, nullptr, 0,
+                                                                 nullptr, nullptr)), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wideFolder.c_str(), -1, &utf8Folder[0], static_cast<int>(utf8Folder.size()),
+                      nullptr, nullptr);
+  utf8Folder.pop_back();  // the terminator
+  const std::string file = utf8Folder + "\\perf.log";
+  EXPECT_FALSE(platform::PathExists(file));
+  std::FILE* out = platform::OpenFile(file, "ab");
+  ASSERT_NE(out, nullptr) << "cannot open " << file;
+  std::fputs("line\n", out);
+  std::fclose(out);
+  EXPECT_TRUE(platform::PathExists(file));
+  // The file is where the wide name says, under its real name.
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / L"perf.log"));
+  std::filesystem::remove_all(folder);
 }
 #endif
 

@@ -131,7 +131,7 @@ PanelLook LookAtPanel(const Image& shot) {
   return look;
 }
 
-TEST(PreviewWindow, ScreenshotShowsThePluginPictureBesideThePanel) {
+TEST(PreviewWindowTest, ScreenshotShowsThePluginPictureBesideThePanel) {
   const Scratch scratch;
   const VirtualDisplay display;
   ASSERT_FALSE(display.name().empty());
@@ -171,7 +171,7 @@ TEST(PreviewWindow, ScreenshotShowsThePluginPictureBesideThePanel) {
   EXPECT_GT(panel.frames, 0.05);  // sliders and combo boxes
 }
 
-TEST(PreviewWindow, PluginFailuresAreShownAndTheWindowCarriesOn) {
+TEST(PreviewWindowTest, PluginFailuresAreShownAndTheWindowCarriesOn) {
   const Scratch scratch;
   const VirtualDisplay display;
   ASSERT_FALSE(display.name().empty());
@@ -199,7 +199,7 @@ TEST(PreviewWindow, PluginFailuresAreShownAndTheWindowCarriesOn) {
   }
 }
 
-TEST(PreviewWindow, RunsOnAVideoAndLoopsIt) {
+TEST(PreviewWindowTest, RunsOnAVideoAndLoopsIt) {
   const std::string ffmpeg = ffglhost::FindExecutable("ffmpeg");
   if (ffmpeg.empty()) GTEST_SKIP() << "ffmpeg is not installed; videos need it";
   const Scratch scratch;
@@ -232,7 +232,7 @@ TEST(PreviewWindow, RunsOnAVideoAndLoopsIt) {
 }
 
 // Problems found before the window opens: one line, exit code 1.
-TEST(PreviewWindow, BadInputAndNoDisplayEndWithOneLine) {
+TEST(PreviewWindowTest, BadInputAndNoDisplayEndWithOneLine) {
   const Scratch scratch;
   std::ofstream(scratch.File("notes.mp4")) << "not a video";
   const std::string plugin = kivtest::BuildPath("KIV_PLUGIN");

@@ -34,7 +34,7 @@ ffglhost::PluginInfo Table() {
   return info;
 }
 
-TEST(SetLine, OnlyChangedParametersInTableOrder) {
+TEST(SetLineTest, OnlyChangedParametersInTableOrder) {
   const ffglhost::PluginInfo info = Table();
   EXPECT_TRUE(ffglhost::preview::ChangedAssignments(info, {{0.78f, ""}, {1.0f, ""}, {0.9f, ""}, {0.0f, ""}}).empty());
   const std::vector<std::string> changed =
@@ -43,7 +43,7 @@ TEST(SetLine, OnlyChangedParametersInTableOrder) {
 }
 
 // Every word of the printed line comes out of a POSIX shell as it went in.
-TEST(SetLine, TheShellReadsEveryWordBackUnchanged) {
+TEST(SetLineTest, TheShellReadsEveryWordBackUnchanged) {
   const std::vector<std::string> words = {"plain_Word-1.5", "Scope=Full Frame", "it's", "$(touch x) `y` $HOME",
                                           "a\"b", "semi;colon", "star*", "", "50%"};
   std::string script = "printf '%s\\n'";
@@ -61,7 +61,7 @@ TEST(SetLine, TheShellReadsEveryWordBackUnchanged) {
   EXPECT_EQ(back, words);
 }
 
-TEST(SetLine, TheRenderCommandNamesPluginInputAndSize) {
+TEST(SetLineTest, TheRenderCommandNamesPluginInputAndSize) {
   EXPECT_EQ(ffglhost::preview::RenderCommandLine("build/KivLumivane.so", "my clip.mp4", 640, 360,
                                                  {"Hue=0.3", "Scope=Full Frame"}),
             "ffglhost render build/KivLumivane.so --input 'my clip.mp4' --size 640x360 --set Hue=0.3 --set "

@@ -15,3 +15,4 @@ extern const char kRevealFS[];      // reveal: r trail, g raw motion at input si
 extern const char kPhysFS[];        // physics: spring (location 0) and velocity + displacement (location 1)
 extern const char kInertiaFS[];     // inertia low-pass: rg smoothed displacement
 extern const char kEchoCopyFS[];    // echo capture: the visible input resampled to an echo slot
+extern const char kDebrisDrawFS[];  // debris drawing: effect picture and pieces, final premultiplied picture

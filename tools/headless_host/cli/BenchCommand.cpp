@@ -1,4 +1,4 @@
-// ffglhost bench PLUGIN [--size WxH] [--frames N] [--warmup N] [--sizes WxH,...] [--set ...]
+// ffglhost bench PLUGIN [--size WxH] [--frames N] [--warmup N] [--sizes WxH,...] [--set ...] [--passes]
 #include <cstdio>
 #include <sstream>
 
@@ -25,12 +25,51 @@ std::vector<BenchSize> ParseLadder(const std::string& text) {
   return ladder;
 }
 
+std::string SizeText(const BenchSize& size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
+
+// One row per pass group, one column per size: GPU ms per frame and the
+// group's share of the frame (the sum of the groups).
+void PrintPassTimes(const BenchReport& report) {
+  std::printf("\nWhere the GPU time goes: ms per frame of each pass group (the plug-in's pass timer) and its share\n");
+  std::printf("  %-8s", "group");
+  for (const BenchRow& row : report.rows)
+    std::printf(" %17s", ((row.requested ? "* " : "") + SizeText(row.size)).c_str());
+  std::printf("\n");
+  const auto total = [](const BenchRow& row) {
+    double sum = 0.0;
+    if (row.passTimes)
+      for (double group : *row.passTimes) sum += group;
+    return sum;
+  };
+  for (size_t group = 0; group <= kPassGroups.size(); ++group) {
+    const bool frame = group == kPassGroups.size();
+    std::printf("  %-8s", frame ? "frame" : kPassGroups[group]);
+    for (const BenchRow& row : report.rows) {
+      if (!row.passTimes) {
+        std::printf(" %17s", "-");
+        continue;
+      }
+      const double ms = frame ? total(row) : (*row.passTimes)[group];
+      const double share = total(row) > 0.0 ? 100.0 * ms / total(row) : 0.0;
+      std::printf(" %11.3f %4.0f%%", ms, share);
+    }
+    std::printf("\n");
+  }
+  std::printf("(GL_TIME_ELAPSED per group, averaged over the counted frames; a group lasts until the next begins)\n");
+}
+
 }  // namespace
 
 int RunBench(const std::vector<std::string>& arguments) {
   const Arguments args("bench", arguments,
-                       {{"size", true}, {"frames", true}, {"warmup", true}, {"sizes", true}, {"set", true},
-                        {"strict", false}, {"no-strict", false}});
+                       {{"size", true},
+                        {"frames", true},
+                        {"warmup", true},
+                        {"sizes", true},
+                        {"set", true},
+                        {"strict", false},
+                        {"no-strict", false},
+                        {"passes", false}});
   BenchOptions options;
   options.plugin = PluginArgument("bench", args.positional());
   args.Size("size", options.size.width, options.size.height);
@@ -39,6 +78,7 @@ int RunBench(const std::vector<std::string>& arguments) {
   if (const auto sizes = args.Value("sizes")) options.ladder = ParseLadder(*sizes);
   options.sets = args.Values("set");
   options.strict = !args.Has("no-strict");
+  options.passes = args.Has("passes");
 
   const BenchReport report = RunBenchmark(options, [](const BenchSize& size) {
     std::fprintf(stderr, "measuring %dx%d ...\n", size.width, size.height);
@@ -47,12 +87,22 @@ int RunBench(const std::vector<std::string>& arguments) {
               report.pluginName.c_str(), report.frames, report.warmUp);
   std::printf("  %-11s %14s %12s %10s %16s\n", "size", "plug-in ms", "copy ms", "ratio", "plug-in ms/Mpx");
   for (const BenchRow& row : report.rows) {
-    const std::string size = std::to_string(row.size.width) + "x" + std::to_string(row.size.height);
+    const std::string size = SizeText(row.size);
     std::printf("%c %-11s %14.3f %12.3f %9.1fx %16.3f\n", row.requested ? '*' : ' ', size.c_str(),
                 row.pluginMilliseconds, row.copyMilliseconds, row.ratio(), row.pluginMilliseconds / row.megapixels());
   }
   std::printf("(* --size; ms = milliseconds per frame, glFinish before and after; copy = a plain full-screen copy of "
               "the same input into the same framebuffer; ratio = plug-in / copy)\n");
+  if (!options.passes) return 0;
+  bool any = false;
+  for (const BenchRow& row : report.rows) any = any || row.passTimes.has_value();
+  if (!any) {
+    std::fprintf(stderr,
+                 "bench --passes: the plug-in printed no pass times; only KivFX plug-ins have the pass timer "
+                 "(FX_PASS_TIMES)\n");
+    return 1;
+  }
+  PrintPassTimes(report);
   return 0;
 }
 

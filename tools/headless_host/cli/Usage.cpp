@@ -29,9 +29,11 @@ void PrintUsage() {
       --no-strict                   warn about GL state left behind instead of failing
 
   ffglhost bench PLUGIN [--size WxH] [--frames N] [--warmup N] [--sizes WxH,...]
-                        [--set Name=value ...] [--no-strict]
+                        [--set Name=value ...] [--no-strict] [--passes]
       Milliseconds per frame of the plug-in against a plain full-screen copy,
       at --size (default 1920x1080) and at 640x360, 1280x720, 1920x1080.
+      --passes: also the GPU time of each pass group of a KivFX plug-in
+      (its pass timer, FX_PASS_TIMES); frames are counted in whole 30s.
 
   ffglhost preview PLUGIN [--input clip|FILE|FOLDER|/dev/videoN] [--size WxH]
                           [--set Name=value ...] [--fps N] [--bpm N] [--out DIR]

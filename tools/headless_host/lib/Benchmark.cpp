@@ -1,10 +1,13 @@
 #include "Benchmark.h"
 
 #include <GL/glew.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
+#include <sstream>
 
 #include "CopyPass.h"
 #include "HostContext.h"
@@ -16,6 +19,7 @@
 #include "PluginInfo.h"
 #include "PluginInstance.h"
 #include "PluginLibrary.h"
+#include "Process.h"
 #include "RenderSession.h"
 #include "StateGuard.h"
 
@@ -26,6 +30,67 @@ namespace {
 // Distinct input frames per size, cycled: enough for a changing picture
 // without spending the run drawing the clip on the CPU.
 constexpr int kInputFrames = 8;
+// A KivFX pass timer prints one line per this many frames.
+constexpr int kPassTimerFrames = 30;
+
+// While it lives, standard error (where a plug-in's pass timer prints) goes to
+// a temporary file; Finish() restores it and gives what was written.
+class CapturedStandardError {
+ public:
+  CapturedStandardError() {
+    std::fflush(stderr);
+    file_ = std::tmpfile();
+    saved_ = dup(STDERR_FILENO);
+    if (file_ && saved_ >= 0 && dup2(fileno(file_), STDERR_FILENO) < 0) {
+      close(saved_);
+      saved_ = -1;
+    }
+  }
+  ~CapturedStandardError() { Finish(); }
+  CapturedStandardError(const CapturedStandardError&) = delete;
+  CapturedStandardError& operator=(const CapturedStandardError&) = delete;
+
+  std::string Finish() {
+    std::string text;
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+      saved_ = -1;
+    }
+    if (file_) {
+      std::rewind(file_);
+      char buffer[4096];
+      for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;) text.append(buffer, n);
+      std::fclose(file_);
+      file_ = nullptr;
+    }
+    return text;
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+  int saved_ = -1;
+};
+
+// The average of the pass timer lines in `text`; every other line goes on to
+// standard error, as it would have without the capture.
+std::optional<PassTimes> AveragePassTimes(const std::string& text) {
+  PassTimes sum{};
+  int lines = 0;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (const std::optional<PassTimes> times = ParsePassTimes(line)) {
+      for (size_t i = 0; i < sum.size(); ++i) sum[i] += (*times)[i];
+      ++lines;
+    } else {
+      std::fprintf(stderr, "%s\n", line.c_str());
+    }
+  }
+  if (lines == 0) return std::nullopt;
+  for (double& group : sum) group /= lines;
+  return sum;
+}
 
 double TimedCopy(const CopyPass& copy, const InputTexture& input, const HostTarget& target) {
   using Clock = std::chrono::steady_clock;
@@ -61,48 +126,78 @@ class NoTargetAfterwards {
   StateGuard& guard_;
 };
 
+// `processed` counts the plug-in's frames in this process (its pass timer's count).
 BenchRow MeasureSize(PluginLibrary& library, StateGuard& guard, const CopyPass& copy,
-                     const std::vector<ParameterValue>& values, const BenchOptions& options, const BenchSize& size) {
+                     const std::vector<ParameterValue>& values, const BenchOptions& options, const BenchSize& size,
+                     long long& processed) {
+  int warmUp = options.warmUp, counted = options.frames;
+  if (options.passes) {
+    counted = (counted + kPassTimerFrames - 1) / kPassTimerFrames * kPassTimerFrames;
+    warmUp += static_cast<int>((kPassTimerFrames - (processed + warmUp) % kPassTimerFrames) % kPassTimerFrames);
+  }
   const NoTargetAfterwards reset(guard);
   HostTarget target(size.width, size.height);
   guard.Rebind(target.bindings());
   InputTexture input(size.width, size.height);
   const PerformerClip clip(size.width, size.height, options.fps);
   std::vector<Image> frames;
-  for (int i = 0; i < std::min(kInputFrames, options.warmUp + options.frames); ++i) frames.push_back(clip.Frame(i));
+  for (int i = 0; i < std::min(kInputFrames, warmUp + counted); ++i) frames.push_back(clip.Frame(i));
 
   BenchRow row;
   row.size = size;
   row.requested = size.width == options.size.width && size.height == options.size.height;
+  row.frames = counted;
+  std::unique_ptr<CapturedStandardError> passLines;
   {
     PluginInstance instance(library, target.viewport());
     for (const ParameterValue& value : values) instance.SetParameter(value);
-    for (int index = 0; index < options.warmUp + options.frames; ++index) {
+    for (int index = 0; index < warmUp + counted; ++index) {
+      // The warm-up's own lines are dropped; the counted frames' are kept.
+      if (options.passes && index == 0) passLines = std::make_unique<CapturedStandardError>();
+      if (passLines && index == warmUp) {
+        AveragePassTimes(passLines->Finish());
+        passLines = std::make_unique<CapturedStandardError>();
+      }
       input.Upload(frames[index % frames.size()]);
       const double seconds = FrameTime(index, options.fps);
       instance.SetTime(seconds);
       instance.SetBeatInfo(static_cast<float>(options.bpm), BarPhase(seconds, options.bpm));
       target.Clear();
       const FrameResult frame = instance.ProcessFrame(input, target.framebuffer());
+      processed += 1;
       if (!frame.succeeded)
         throw HostError("the plug-in failed to process frame " + std::to_string(index) + " at " +
                         std::to_string(size.width) + "x" + std::to_string(size.height) + " (process frame, code 17)");
       const double copyMilliseconds = TimedCopy(copy, input, target);
-      if (index < options.warmUp) continue;
+      if (index < warmUp) continue;
       row.pluginMilliseconds += frame.milliseconds;
       row.copyMilliseconds += copyMilliseconds;
     }
+    if (passLines) row.passTimes = AveragePassTimes(passLines->Finish());
     instance.Release();
   }
-  row.pluginMilliseconds /= options.frames;
-  row.copyMilliseconds /= options.frames;
+  row.pluginMilliseconds /= counted;
+  row.copyMilliseconds /= counted;
   return row;
 }
 
 }  // namespace
 
+std::optional<PassTimes> ParsePassTimes(const std::string& line) {
+  std::istringstream in(line);
+  std::string word;
+  if (!(in >> word) || word != "passes" || !(in >> word) || word != "ms:") return std::nullopt;
+  PassTimes times{};
+  for (size_t i = 0; i < kPassGroups.size(); ++i) {
+    if (!(in >> word) || word != kPassGroups[i] || !(in >> times[i])) return std::nullopt;
+  }
+  return times;
+}
+
 BenchReport RunBenchmark(const BenchOptions& options, const std::function<void(const BenchSize&)>& progress) {
   if (options.frames <= 0) throw UsageError("bench: --frames must be at least 1");
+  // A KivFX plug-in reads the switch while it loads.
+  if (options.passes) SetEnvironmentVariable("FX_PASS_TIMES", "1");
   HostContext context;
   PluginLibrary library(options.plugin);
   StateGuard guard(HostBindings{}, options.strict);
@@ -117,10 +212,12 @@ BenchReport RunBenchmark(const BenchOptions& options, const std::function<void(c
   report.pluginName = info.name;
   report.frames = options.frames;
   report.warmUp = options.warmUp;
+  long long processed = 0;
   for (const BenchSize& size : Sizes(options)) {
     if (progress) progress(size);
-    report.rows.push_back(MeasureSize(library, guard, copy, values, options, size));
+    report.rows.push_back(MeasureSize(library, guard, copy, values, options, size, processed));
   }
+  if (!report.rows.empty()) report.frames = report.rows.front().frames;
   initialisation.Release();
   return report;
 }

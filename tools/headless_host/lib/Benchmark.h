@@ -3,7 +3,9 @@
 // framebuffer, at the requested size and at a ladder of sizes so that the
 // growth with the pixel count shows.
 #pragma once
+#include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,13 +25,24 @@ struct BenchOptions {
   double bpm = 120.0;
   std::vector<std::string> sets;
   bool strict = true;
+  // Runs a KivFX plug-in with its pass timer on (FX_PASS_TIMES) and reports
+  // the GPU time of each pass group. The timer prints every 30 frames, so the
+  // counted frames become whole multiples of 30, after extra warm-up frames
+  // that line them up with the timer's count.
+  bool passes = false;
 };
+
+// The pass groups of a KivFX frame, in the order the pass timer prints them.
+constexpr std::array<const char*, 8> kPassGroups = {"stab", "fields", "hist", "pre", "state", "main", "blit", "debris"};
+using PassTimes = std::array<double, kPassGroups.size()>;  // ms per frame
 
 struct BenchRow {
   BenchSize size;
   bool requested = false;  // the --size row
   double pluginMilliseconds = 0.0;
   double copyMilliseconds = 0.0;
+  int frames = 0;                      // counted frames
+  std::optional<PassTimes> passTimes;  // with --passes, when the plug-in printed them
   double ratio() const { return copyMilliseconds > 0 ? pluginMilliseconds / copyMilliseconds : 0.0; }
   double megapixels() const { return size.width * static_cast<double>(size.height) / 1e6; }
 };
@@ -39,6 +52,10 @@ struct BenchReport {
   int frames = 0, warmUp = 0;
   std::vector<BenchRow> rows;  // every distinct size, smallest first
 };
+
+// The numbers of a pass timer line ("passes ms: stab 0.120 fields 2.000 ...
+// debris 0.000"), or nothing when `line` is not one.
+std::optional<PassTimes> ParsePassTimes(const std::string& line);
 
 // Throws UsageError for --set mistakes and HostError for everything else.
 // `progress` hears each size as it starts.
