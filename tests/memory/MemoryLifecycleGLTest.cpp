@@ -22,7 +22,7 @@ using pipelinetest::RGBA;
 class MemoryLifecycleGLTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    context_ = std::make_unique<ffglhost::EglContext>();
+    context_ = std::make_unique<ffglhost::GLContext>();
     ASSERT_TRUE(context_->valid()) << context_->error();
     std::string error;
     ASSERT_TRUE(ffglhost::LoadGLFunctions(&error)) << error;
@@ -37,7 +37,7 @@ class MemoryLifecycleGLTest : public ::testing::Test {
     context_.reset();
     kivtest::SharedContext().makeCurrent();
   }
-  std::unique_ptr<ffglhost::EglContext> context_;
+  std::unique_ptr<ffglhost::GLContext> context_;
 };
 
 // The main pass shows echoTex0 in r, preTex in g, stateTex in b: with a

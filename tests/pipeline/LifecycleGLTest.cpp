@@ -29,7 +29,7 @@ using pipelinetest::TestEffect;
 class LifecycleGLTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    context_ = std::make_unique<ffglhost::EglContext>();
+    context_ = std::make_unique<ffglhost::GLContext>();
     ASSERT_TRUE(context_->valid()) << context_->error();
     std::string error;
     ASSERT_TRUE(ffglhost::LoadGLFunctions(&error)) << error;
@@ -44,7 +44,7 @@ class LifecycleGLTest : public ::testing::Test {
     context_.reset();
     kivtest::SharedContext().makeCurrent();
   }
-  std::unique_ptr<ffglhost::EglContext> context_;
+  std::unique_ptr<ffglhost::GLContext> context_;
 };
 
 ffglhost::Image Picture(int width, int height) {

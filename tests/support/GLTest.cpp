@@ -7,9 +7,9 @@
 
 namespace kivtest {
 
-ffglhost::EglContext& SharedContext() {
-  static std::unique_ptr<ffglhost::EglContext> context = [] {
-    auto c = std::make_unique<ffglhost::EglContext>();
+ffglhost::GLContext& SharedContext() {
+  static std::unique_ptr<ffglhost::GLContext> context = [] {
+    auto c = std::make_unique<ffglhost::GLContext>();
     std::string error;
     if (c->valid() && !ffglhost::LoadGLFunctions(&error)) ADD_FAILURE() << error;
     return c;
@@ -18,7 +18,7 @@ ffglhost::EglContext& SharedContext() {
 }
 
 void GLTest::SetUp() {
-  ffglhost::EglContext& context = SharedContext();
+  ffglhost::GLContext& context = SharedContext();
   ASSERT_TRUE(context.valid()) << context.error();
   ASSERT_TRUE(context.makeCurrent());
   while (glGetError() != GL_NO_ERROR) {

@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "EglContext.h"
+#include "GLContext.h"
 
 namespace kivtest {
 
 // The process-wide context (created on first use). Fails the test when none.
-ffglhost::EglContext& SharedContext();
+ffglhost::GLContext& SharedContext();
 
 class GLTest : public ::testing::Test {
  protected:
