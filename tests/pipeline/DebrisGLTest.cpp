@@ -517,7 +517,7 @@ TEST_F(DebrisGLTest, ResizeKeepsThePiecesInUvSpace) {
 class DebrisLifecycleGLTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    context_ = std::make_unique<ffglhost::EglContext>();
+    context_ = std::make_unique<ffglhost::GLContext>();
     ASSERT_TRUE(context_->valid()) << context_->error();
     std::string error;
     ASSERT_TRUE(ffglhost::LoadGLFunctions(&error)) << error;
@@ -532,7 +532,7 @@ class DebrisLifecycleGLTest : public ::testing::Test {
     context_.reset();
     kivtest::SharedContext().makeCurrent();
   }
-  std::unique_ptr<ffglhost::EglContext> context_;
+  std::unique_ptr<ffglhost::GLContext> context_;
 };
 
 // The GL release frees the programs, the ten targets and the effect target;
