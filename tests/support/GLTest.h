@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "GLContext.h"
@@ -17,6 +18,15 @@ class GLTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+};
+
+// A context of its own for each case, so that a GL object census starts from
+// small names; the shared context is current again afterwards.
+class OwnContextGLTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::unique_ptr<ffglhost::GLContext> context_;
 };
 
 // Path to a built artefact named by an environment variable set by CTest
