@@ -2,7 +2,6 @@
 // picture arrives, parameters, time and beat reach the plug-in, and the strict
 // host catches every kind of state a plug-in leaves behind.
 #include <GL/glew.h>
-#include <dlfcn.h>
 
 #include <memory>
 
@@ -51,10 +50,7 @@ struct Session {
 
   template <typename T>
   T Export(const char* name) {
-    void* handle = dlopen(library.path().c_str(), RTLD_NOW | RTLD_NOLOAD);
-    void* symbol = handle ? dlsym(handle, name) : nullptr;
-    if (handle) dlclose(handle);
-    return reinterpret_cast<T>(symbol);
+    return reinterpret_cast<T>(library.FindSymbol(name));
   }
   int LiveInstances() { return Export<int (*)()>("FixtureLiveInstances")(); }
 

@@ -18,27 +18,7 @@ using memorytest::MemoryProbe;
 using pipelinetest::EffectHost;
 using pipelinetest::RGBA;
 
-// A context of its own, so that the object census starts from small names.
-class MemoryLifecycleGLTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    context_ = std::make_unique<ffglhost::EglContext>();
-    ASSERT_TRUE(context_->valid()) << context_->error();
-    std::string error;
-    ASSERT_TRUE(ffglhost::LoadGLFunctions(&error)) << error;
-    while (glGetError() != GL_NO_ERROR) {
-    }
-  }
-  void TearDown() override {
-    if (context_ && context_->valid()) {
-      ffglhost::ApplyDefaultState({});
-      EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    }
-    context_.reset();
-    kivtest::SharedContext().makeCurrent();
-  }
-  std::unique_ptr<ffglhost::EglContext> context_;
-};
+class MemoryLifecycleGLTest : public kivtest::OwnContextGLTest {};
 
 // The main pass shows echoTex0 in r, preTex in g, stateTex in b: with a
 // feature's sampler unbound it reads unit 0, the input (0.25 everywhere).

@@ -513,27 +513,7 @@ TEST_F(DebrisGLTest, ResizeKeepsThePiecesInUvSpace) {
   EXPECT_EQ(debris.Next().stages[0].GetTexture(), stateTextures[0]);
 }
 
-// A context of its own, so that the object census starts from small names.
-class DebrisLifecycleGLTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    context_ = std::make_unique<ffglhost::EglContext>();
-    ASSERT_TRUE(context_->valid()) << context_->error();
-    std::string error;
-    ASSERT_TRUE(ffglhost::LoadGLFunctions(&error)) << error;
-    while (glGetError() != GL_NO_ERROR) {
-    }
-  }
-  void TearDown() override {
-    if (context_ && context_->valid()) {
-      ffglhost::ApplyDefaultState({});
-      EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    }
-    context_.reset();
-    kivtest::SharedContext().makeCurrent();
-  }
-  std::unique_ptr<ffglhost::EglContext> context_;
-};
+class DebrisLifecycleGLTest : public kivtest::OwnContextGLTest {};
 
 // The GL release frees the programs, the ten targets and the effect target;
 // the set index, particle time and frame counter carry on, and the next

@@ -25,27 +25,7 @@ using pipelinetest::EffectHost;
 using pipelinetest::RGBA;
 using pipelinetest::TestEffect;
 
-// A context of its own, so that the object census starts from small names.
-class LifecycleGLTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    context_ = std::make_unique<ffglhost::EglContext>();
-    ASSERT_TRUE(context_->valid()) << context_->error();
-    std::string error;
-    ASSERT_TRUE(ffglhost::LoadGLFunctions(&error)) << error;
-    while (glGetError() != GL_NO_ERROR) {
-    }
-  }
-  void TearDown() override {
-    if (context_ && context_->valid()) {
-      ffglhost::ApplyDefaultState({});
-      EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    }
-    context_.reset();
-    kivtest::SharedContext().makeCurrent();
-  }
-  std::unique_ptr<ffglhost::EglContext> context_;
-};
+class LifecycleGLTest : public kivtest::OwnContextGLTest {};
 
 ffglhost::Image Picture(int width, int height) {
   ffglhost::Image image(width, height);

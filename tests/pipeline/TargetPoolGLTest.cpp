@@ -104,7 +104,7 @@ TEST_F(TargetPoolGLTest, ATargetThatCannotBeMadeLeavesTheSlotEmpty) {
 }
 
 TEST_F(TargetPoolGLTest, ContextsNeverShareAnEntry) {
-  ffglhost::EglContext other;  // current once made
+  ffglhost::GLContext other;  // current once made
   ASSERT_TRUE(other.valid()) << other.error();
   ASSERT_TRUE(kivtest::SharedContext().makeCurrent());
   ASSERT_TRUE(pool.Acquire(a, 32, 18));

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "DefaultState.h"
-#include "EglContext.h"
+#include "GLContext.h"
 #include "GLObjectCensus.h"
 #include "GLProbe.h"
 #include "GLTest.h"
@@ -34,7 +34,7 @@ class PluginGLTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(plugin.valid()) << plugin.error();
-    context_ = std::make_unique<ffglhost::EglContext>();
+    context_ = std::make_unique<ffglhost::GLContext>();
     ASSERT_TRUE(context_->valid()) << context_->error();
     std::string error;
     ASSERT_TRUE(ffglhost::LoadGLFunctions(&error)) << error;
@@ -52,7 +52,7 @@ class PluginGLTest : public ::testing::Test {
   }
 
   const LoadedPlugin& plugin = kivtest::BuiltPlugin();
-  std::unique_ptr<ffglhost::EglContext> context_;
+  std::unique_ptr<ffglhost::GLContext> context_;
   std::unique_ptr<kivtest::RawHost> host_;
   kivtest::GLObjectCensus beforePlugin_;
 };

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "EglContext.h"
+#include "GLContext.h"
 #include "GLObjectCensus.h"
 #include "GLTest.h"
 #include "ffgl/FFGLShader.h"
@@ -97,7 +97,7 @@ TEST_F(ProgramCacheGLTest, EachContextGetsItsOwnProgram) {
   FFGLShader here, there;
   ASSERT_TRUE(here.CompileProgram(kVertex, kFragment));
   {
-    ffglhost::EglContext other;
+    ffglhost::GLContext other;
     ASSERT_TRUE(other.valid()) << other.error();
     ASSERT_TRUE(there.CompileProgram(kVertex, kFragment));
     ASSERT_EQ(Added().size(), 2u);

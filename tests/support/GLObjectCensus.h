@@ -1,26 +1,10 @@
-// Which GL objects exist in the current context: every name from 1 up to a
-// limit asked with glIs* per kind. Two censuses taken around some work name
-// what it left behind; in a fresh context the names in use stay small.
+// The tests' GL object census is the headless host's own (the validator
+// takes the same census after a plug-in's last de-instantiation).
 #pragma once
-#include <GL/glew.h>
-
-#include <set>
-#include <string>
-#include <utility>
+#include "ObjectCensus.h"
 
 namespace kivtest {
 
-class GLObjectCensus {
- public:
-  static GLObjectCensus Take(GLuint highestName = 1024);
-
-  // "program 3, texture 7" for every object alive now that was not alive in
-  // `before`; empty when there is none.
-  std::string NewSince(const GLObjectCensus& before) const;
-  size_t Count(const std::string& kind) const;
-
- private:
-  std::set<std::pair<std::string, GLuint>> objects_;
-};
+using GLObjectCensus = ffglhost::ObjectCensus;
 
 }  // namespace kivtest

@@ -1,5 +1,7 @@
 #include "GLTest.h"
 
+#include "DefaultState.h"
+
 #include <GL/glew.h>
 
 #include <cstdlib>
@@ -7,9 +9,9 @@
 
 namespace kivtest {
 
-ffglhost::EglContext& SharedContext() {
-  static std::unique_ptr<ffglhost::EglContext> context = [] {
-    auto c = std::make_unique<ffglhost::EglContext>();
+ffglhost::GLContext& SharedContext() {
+  static std::unique_ptr<ffglhost::GLContext> context = [] {
+    auto c = std::make_unique<ffglhost::GLContext>();
     std::string error;
     if (c->valid() && !ffglhost::LoadGLFunctions(&error)) ADD_FAILURE() << error;
     return c;
@@ -18,7 +20,7 @@ ffglhost::EglContext& SharedContext() {
 }
 
 void GLTest::SetUp() {
-  ffglhost::EglContext& context = SharedContext();
+  ffglhost::GLContext& context = SharedContext();
   ASSERT_TRUE(context.valid()) << context.error();
   ASSERT_TRUE(context.makeCurrent());
   while (glGetError() != GL_NO_ERROR) {
@@ -39,6 +41,24 @@ std::string BuildPath(const char* variable) {
   if (name == "KIV_FIXTURE_PLUGINS") return KIV_FIXTURE_PLUGINS_DEFAULT;
   if (name == "KIV_SOURCE_DIR") return KIV_SOURCE_DIR_DEFAULT;
   return "";
+}
+
+void OwnContextGLTest::SetUp() {
+  context_ = std::make_unique<ffglhost::GLContext>();
+  ASSERT_TRUE(context_->valid()) << context_->error();
+  std::string error;
+  ASSERT_TRUE(ffglhost::LoadGLFunctions(&error)) << error;
+  while (glGetError() != GL_NO_ERROR) {
+  }
+}
+
+void OwnContextGLTest::TearDown() {
+  if (context_ && context_->valid()) {
+    ffglhost::ApplyDefaultState({});
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+  context_.reset();
+  SharedContext().makeCurrent();
 }
 
 }  // namespace kivtest

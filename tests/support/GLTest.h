@@ -4,19 +4,29 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
-#include "EglContext.h"
+#include "GLContext.h"
 
 namespace kivtest {
 
 // The process-wide context (created on first use). Fails the test when none.
-ffglhost::EglContext& SharedContext();
+ffglhost::GLContext& SharedContext();
 
 class GLTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+};
+
+// A context of its own for each case, so that a GL object census starts from
+// small names; the shared context is current again afterwards.
+class OwnContextGLTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::unique_ptr<ffglhost::GLContext> context_;
 };
 
 // Path to a built artefact named by an environment variable set by CTest

@@ -1,7 +1,5 @@
 #include "LoadedPlugin.h"
 
-#include <dlfcn.h>
-
 #include "HostError.h"
 
 namespace kivtest {
@@ -13,11 +11,7 @@ LoadedPlugin::LoadedPlugin(const std::string& path) {
     error_ = error.what();
     return;
   }
-  // The loader keeps its handle; a second, non-loading open finds the same library.
-  if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
-    setLogCallback_ = reinterpret_cast<SetLogCallbackFunc>(dlsym(handle, "SetLogCallback"));
-    dlclose(handle);
-  }
+  setLogCallback_ = reinterpret_cast<SetLogCallbackFunc>(library_->FindSymbol("SetLogCallback"));
 }
 
 }  // namespace kivtest

@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenFixture{"raises_gl_error", "lifecycle.viewports", "GL error pending: GL_INVALID_OPERATION"},
                       BrokenFixture{"leaks_texture", "lifecycle.viewports", "GL objects left after de-instantiating"},
                       BrokenFixture{"overflows_display_name", "parameters.string-buffers", "(past maxToWrite)"},
-                      BrokenFixture{"crashes_on_odd_time", "frames.odd-values", "the plug-in crashed: Segmentation fault"},
+                      BrokenFixture{"crashes_on_odd_time", "frames.odd-values", "the plug-in crashed: "},
                       BrokenFixture{"draws_straight_colour", "frames.random-parameters", "not premultiplied colour"}),
     [](const ::testing::TestParamInfo<BrokenFixture>& info) { return std::string(info.param.fixture); });
 

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "EglContext.h"
+#include "GLContext.h"
 #include "HostError.h"
 
 namespace ffglhost::preview {

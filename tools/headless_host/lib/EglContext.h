@@ -29,9 +29,4 @@ class EglContext {
   std::string error_;
 };
 
-// Loads the GL entry points once per process through GLEW. Needs a current
-// context. GLEW answers "no GLX display" on a surfaceless context although it
-// loaded every function; that one code counts as success when GL answers.
-bool LoadGLFunctions(std::string* error = nullptr);
-
 }  // namespace ffglhost

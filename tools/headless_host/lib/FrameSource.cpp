@@ -1,7 +1,5 @@
 #include "FrameSource.h"
 
-#include <glob.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "HostError.h"
+#include "HostPlatform.h"
 #include "PerformerClip.h"
 #include "PngFile.h"
 #include "Process.h"
@@ -149,16 +148,6 @@ bool IsPngName(const fs::path& path) {
 
 bool HasGlobCharacters(const std::string& text) { return text.find_first_of("*?[") != std::string::npos; }
 
-std::vector<std::string> Glob(const std::string& pattern) {
-  std::vector<std::string> files;
-  glob_t matches{};
-  if (glob(pattern.c_str(), 0, nullptr, &matches) == 0)
-    for (size_t i = 0; i < matches.gl_pathc; ++i)
-      if (fs::is_regular_file(matches.gl_pathv[i])) files.push_back(matches.gl_pathv[i]);
-  globfree(&matches);
-  return files;
-}
-
 }  // namespace
 
 std::unique_ptr<FrameSource> OpenPerformerClip(int width, int height, double fps) {
@@ -173,7 +162,7 @@ std::unique_ptr<FrameSource> OpenPngSequence(const std::string& input) {
       if (entry.is_regular_file() && IsPngName(entry.path())) files.push_back(entry.path().string());
     if (files.empty()) throw HostError("no PNG files in " + input + " (expected a folder of *.png frames)");
   } else if (HasGlobCharacters(input)) {
-    files = Glob(input);
+    files = os::MatchingFiles(input);
     if (files.empty()) throw HostError("no file matches " + input);
   } else {
     if (!fs::is_regular_file(input, error)) throw HostError("input not found: " + input);

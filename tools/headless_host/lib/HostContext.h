@@ -1,6 +1,6 @@
 // The headless GL context the host works in, current and with GL loaded.
 #pragma once
-#include "EglContext.h"
+#include "GLContext.h"
 
 namespace ffglhost {
 
@@ -12,7 +12,7 @@ class HostContext {
   HostContext& operator=(const HostContext&) = delete;
 
  private:
-  EglContext context_;
+  GLContext context_;
 };
 
 }  // namespace ffglhost

@@ -49,4 +49,10 @@ std::string ObjectCensus::NewSince(const ObjectCensus& before) const {
   return report;
 }
 
+size_t ObjectCensus::Count(const std::string& kind) const {
+  size_t count = 0;
+  for (const auto& object : objects_) count += object.first == kind;
+  return count;
+}
+
 }  // namespace ffglhost

@@ -4,6 +4,7 @@
 #pragma once
 #include <GL/glew.h>
 
+#include <cstddef>
 #include <set>
 #include <string>
 #include <utility>
@@ -17,6 +18,8 @@ class ObjectCensus {
   // "program 3, texture 7" for every object alive now that was not alive in
   // `before`; empty when there is none.
   std::string NewSince(const ObjectCensus& before) const;
+  // How many objects of one kind ("program", "texture", ...) are alive.
+  size_t Count(const std::string& kind) const;
 
  private:
   std::set<std::pair<std::string, GLuint>> objects_;

@@ -1,11 +1,10 @@
 #include "PluginLibrary.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
 #include <filesystem>
 
 #include "HostError.h"
+#include "HostPlatform.h"
 
 namespace ffglhost {
 
@@ -43,16 +42,12 @@ PluginLibrary::PluginLibrary(const std::string& path) : path_(path) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error))
     throw HostError("plug-in not found: " + path + " (give the path of an FFGL plug-in library, e.g. build/KivLumivane.so)");
-  // A bare file name would make dlopen search the library path instead.
-  const std::string loadPath = path.find('/') == std::string::npos ? "./" + path : path;
-  handle_ = dlopen(loadPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle_) {
-    const char* reason = dlerror();
-    throw HostError("cannot load " + path + ": " + (reason ? reason : "unknown reason"));
-  }
-  void* symbol = dlsym(handle_, "plugMain");
+  std::string reason;
+  handle_ = os::OpenLibrary(path, reason);
+  if (!handle_) throw HostError("cannot load " + path + ": " + reason);
+  void* symbol = os::LibrarySymbol(handle_, "plugMain");
   if (!symbol) {
-    dlclose(handle_);
+    os::CloseLibrary(handle_);
     handle_ = nullptr;
     throw HostError(path + " is not an FFGL plug-in: it exports no plugMain");
   }
@@ -60,8 +55,10 @@ PluginLibrary::PluginLibrary(const std::string& path) : path_(path) {
 }
 
 PluginLibrary::~PluginLibrary() {
-  if (handle_) dlclose(handle_);
+  if (handle_) os::CloseLibrary(handle_);
 }
+
+void* PluginLibrary::FindSymbol(const char* name) const { return os::LibrarySymbol(handle_, name); }
 
 FFMixed PluginLibrary::CallUnobserved(uint32_t code, FFMixed input, FFInstanceID instance) {
   return plugMain_(code, input, instance);

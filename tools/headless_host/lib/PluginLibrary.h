@@ -34,6 +34,8 @@ class PluginLibrary {
   const std::string& path() const { return path_; }
   // The entry point itself, for callers that check each call their own way.
   PlugMainFunc plugMain() const { return plugMain_; }
+  // Another exported symbol of the library (e.g. "SetLogCallback"), or null.
+  void* FindSymbol(const char* name) const;
 
   // Calls plugMain and then the observer (which may throw in strict mode).
   FFMixed Call(uint32_t code, FFMixed input, FFInstanceID instance = nullptr, const std::string& label = "");

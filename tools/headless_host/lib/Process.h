@@ -44,7 +44,8 @@ class ChildProcess {
 
  private:
   int pid_ = -1;
-  int stdoutPipe_ = -1;
+  int stdoutPipe_ = -1;           // a C runtime file descriptor on every platform
+  void* processHandle_ = nullptr;  // Windows: the child's process handle
   bool finished_ = false;
   int exitCode_ = 0;
 };

@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# Builds the Windows DLL, ffglhost.exe and the Windows test programs
+# (scripts/build-windows.sh), then runs them under Wine on a virtual X display:
+#   - the DLL exports exactly plugMain and SetLogCallback and imports only
+#     Windows system libraries;
+#   - 'ffglhost.exe info --json' of the DLL equals the Linux build's for the .so;
+#   - 'ffglhost.exe render' of the performer clip (strict) succeeds and its
+#     frames match the Linux build's within 1/255 per channel;
+#   - the cross-compiled GoogleTest programs pass.
+# Needs the Linux build in build/ (or $BUILD_DIR) for the comparisons; builds
+# the two targets it compares against when they are missing.
+# Nothing is left running afterwards (Xvfb, wineserver), pass or fail.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+linux_build=${BUILD_DIR:-$root/build}
+build=${BUILD_DIR_WINDOWS:-$root/build-windows}
+frames=${KIV_WINDOWS_FRAMES:-4}
+size=${KIV_WINDOWS_SIZE:-128x72}
+
+started=$SECONDS
+step() { echo "== [$((SECONDS - started))s] $*"; }
+fail() { echo "error: $*" >&2; exit 1; }
+
+if [ -z "${KIV_SKIP_WINDOWS_BUILD:-}" ]; then
+  bash "$root/scripts/build-windows.sh"
+  step "built"
+fi
+for tool in wine wineserver Xvfb python3 x86_64-w64-mingw32-objdump; do
+  command -v "$tool" >/dev/null ||
+    fail "$tool is missing; run scripts/build-windows.sh as root (it installs wine, wine64, xvfb and mingw-w64) and install python3"
+done
+[ -f "$build/KivLumivane.dll" ] && [ -f "$build/ffglhost.exe" ] ||
+  fail "no Windows build in $build; run scripts/build-windows.sh"
+if [ ! -x "$linux_build/ffglhost" ] || [ ! -f "$linux_build/KivLumivane.so" ]; then
+  step "building the Linux ffglhost and plug-in to compare against"
+  bash "$root/scripts/install-deps.sh"
+  cmake -S "$root" -B "$linux_build" >/dev/null
+  cmake --build "$linux_build" -j "$(nproc)" --target ffglhost KivLumivane >/dev/null
+fi
+
+work=$(mktemp -d)
+export WINEPREFIX=${KIV_WINEPREFIX:-$build/wineprefix}
+export WINEDEBUG=-all
+# No Mono or Gecko: nothing here needs .NET or a browser, and Wine would
+# otherwise offer to install them.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+xvfb_pid=
+cleanup() {
+  local status=$?
+  wineserver -k >/dev/null 2>&1 || true
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+  exit $status
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# --- The DLL's interface -----------------------------------------------------
+step "exports and imports of KivLumivane.dll"
+x86_64-w64-mingw32-objdump -p "$build/KivLumivane.dll" > "$work/dll.txt"
+exports=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' "$work/dll.txt" | sed -n 's/^[[:space:]]*\[ *[0-9]*\] //p' | sort | tr '\n' ' ')
+[ "$exports" = "SetLogCallback plugMain " ] || fail "KivLumivane.dll exports '$exports'; expected exactly plugMain and SetLogCallback"
+imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' "$work/dll.txt" | tr 'A-Z' 'a-z' | sort -u | tr '\n' ' ')
+for dll in $imports; do
+  case "$dll" in
+    kernel32.dll | user32.dll | gdi32.dll | opengl32.dll | msvcrt.dll | advapi32.dll | shell32.dll | ole32.dll | \
+    ws2_32.dll | bcrypt.dll | api-ms-win-*) ;;
+    *) fail "KivLumivane.dll imports $dll, which is not a Windows system library (imports: $imports)" ;;
+  esac
+done
+echo "exports: $exports; imports: $imports"
+
+# --- A virtual display for Wine's OpenGL ---------------------------------------
+display=
+for n in $(seq 90 199); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+    display=$n
+    break
+  fi
+done
+[ -n "$display" ] || fail "no free X display number between :90 and :199"
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 1 50); do
+  [ -e "/tmp/.X11-unix/X$display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start on :$display: $(tail -n 3 "$work/xvfb.log")"
+  sleep 0.1
+done
+export DISPLAY=":$display"
+step "Xvfb on :$display"
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  wine wineboot --init >"$work/wineboot.log" 2>&1 || fail "wineboot could not create the Wine prefix $WINEPREFIX: $(tail -n 3 "$work/wineboot.log")"
+  wineserver -w
+  step "Wine prefix made in $WINEPREFIX"
+fi
+# One server for every program of this run: a server that is shutting down
+# after the last program ended would kill the next one as it starts.
+wineserver -p
+
+# Runs a Windows program under Wine (at most KIV_WINE_TIMEOUT seconds); on
+# failure shows the program's own error lines and Wine's exit code, and stops
+# the script.
+run_wine() {
+  local label=$1 out=$2
+  shift 2
+  local code=0
+  timeout "${KIV_WINE_TIMEOUT:-900}" wine "$@" >"$out" 2>"$out.err" || code=$?
+  if [ $code -ne 0 ]; then
+    if [ $code -eq 124 ]; then
+      echo "FAILED: $label under Wine did not finish within ${KIV_WINE_TIMEOUT:-900} s" >&2
+    else
+      echo "FAILED: $label under Wine (exit code $code)" >&2
+    fi
+    grep -v -e '^wine: ' -e ':fixme:' -e ':err:' "$out.err" | tail -n 20 >&2 || true
+    tail -n 20 "$out" >&2
+    exit 1
+  fi
+}
+
+# --- The same info as on Linux --------------------------------------------------
+step "info --json against the Linux build"
+run_wine "ffglhost.exe info" "$work/info-windows.json" "$build/ffglhost.exe" info "$build/KivLumivane.dll" --json
+"$linux_build/ffglhost" info "$linux_build/KivLumivane.so" --json > "$work/info-linux.json"
+# The file name is the one line that may differ.
+for f in info-windows info-linux; do
+  tr -d '\r' < "$work/$f.json" | grep -v '^ *"path": ' > "$work/$f.cmp"
+done
+diff -u "$work/info-linux.cmp" "$work/info-windows.cmp" >&2 || fail "ffglhost.exe info --json differs from the Linux build's (diff above)"
+
+# --- The same pictures as on Linux ----------------------------------------------
+step "render $frames frames of the performer clip at $size (strict) against the Linux build"
+options=(--input clip --size "$size" --frames "$frames" --no-sheet --no-preview --set "Render Scale=50%")
+run_wine "ffglhost.exe render" "$work/render-windows.txt" \
+  "$build/ffglhost.exe" render "$build/KivLumivane.dll" "${options[@]}" --out "$work/windows"
+"$linux_build/ffglhost" render "$linux_build/KivLumivane.so" "${options[@]}" --out "$work/linux" > "$work/render-linux.txt"
+python3 "$root/scripts/png-diff.py" "$work/linux" "$work/windows" --tolerance 1 ||
+  fail "the Windows frames differ from the Linux frames by more than 1/255"
+
+# --- GoogleTest programs ----------------------------------------------------------
+tests=("$build"/test_*.exe)
+if [ -e "${tests[0]}" ]; then
+  export KIV_PLUGIN="$build/KivLumivane.dll" KIV_FFGLHOST="$build/ffglhost.exe" KIV_SOURCE_DIR="$root"
+  for exe in "${tests[@]}"; do
+    name=$(basename "$exe" .exe)
+    step "$name"
+    run_wine "$name" "$work/$name.txt" "$exe" --gtest_brief=1
+    grep -E '^\[  (PASSED|SKIPPED) ' "$work/$name.txt" || true
+  done
+else
+  echo "no Windows test programs in $build (built with KIV_WINDOWS_TESTS=OFF)"
+fi
+
+step "Windows build passed under Wine"
