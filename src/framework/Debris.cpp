@@ -106,7 +106,7 @@ void Debris::Render(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame
   const DebrisMaterial& material = kDebrisMaterials[DebrisMaterialRow(frame.materialOption, frame.autoMaterial)];
 
   DebrisSimPass(quad, frame, material, aspect, seed);
-  DebrisAtlasPass(quad, aspect);
+  DebrisAtlasPass(quad, frame.host, aspect);
   setIndex_ = 1 - setIndex_;  // the state and atlas just written are current
   DebrisDrawPass(quad, frame, material, aspect);
 }
@@ -118,7 +118,7 @@ void Debris::DebrisSimPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame
   const DebrisSet& current = Current();
   const bool useMotion = frame.motionField != 0;
   for (int stage = 0; stage < kDebrisStages; ++stage) {
-    DrawPass(debrisSim_, quad, PassOutput::Into(Next().stages[stage]),
+    DrawPass(debrisSim_, quad, PassOutput::Into(Next().stages[stage], frame.host),
              {{"fxTex", 0, EffectTarget()->GetTexture()},
               {"s0Tex", 1, current.stages[0].GetTexture()},
               {"s1Tex", 2, current.stages[1].GetTexture()},
@@ -155,8 +155,8 @@ void Debris::DebrisSimPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame
 
 // In: the effect target, the current atlas, the next set's stages 0 and 2.
 // Out: the next atlas; only the tiles of pieces spawned now read the picture.
-void Debris::DebrisAtlasPass(const ffglex::FFGLScreenQuad& quad, float aspect) {
-  DrawPass(debrisAtlas_, quad, PassOutput::Into(Next().atlas),
+void Debris::DebrisAtlasPass(const ffglex::FFGLScreenQuad& quad, const HostBindings& host, float aspect) {
+  DrawPass(debrisAtlas_, quad, PassOutput::Into(Next().atlas, host),
            {{"fxTex", 0, EffectTarget()->GetTexture()},
             {"prevAtlas", 1, Current().atlas.GetTexture()},
             {"s0Tex", 2, Next().stages[0].GetTexture()},
@@ -169,7 +169,7 @@ void Debris::DebrisAtlasPass(const ffglex::FFGLScreenQuad& quad, float aspect) {
 void Debris::DebrisDrawPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame, const DebrisMaterial& m,
                          float aspect) {
   const DebrisSet& written = Current();
-  ffglex::ScopedViewport viewport(frame.host.x, frame.host.y, frame.host.width, frame.host.height);
+  ffglex::ScopedViewport viewport(frame.host.viewport, frame.host.viewport);
   ffglex::ScopedShaderBinding program(debrisDraw_.GetGLID());
   ScopedPassInputs inputs(debrisDraw_);
   inputs.Bind("fxTex", 0, EffectTarget()->GetTexture());

@@ -56,7 +56,7 @@ struct DebrisFrame {
   GLuint maskField = 0;     // newest mask field
   GLuint physField = 0;     // newest physics picture
   GLuint motionField = 0;   // newest motion field, or 0 for effects without motion
-  Viewport host;            // where the drawing pass draws
+  HostBindings host;        // the host's framebuffer and viewport: where the drawing pass draws, what every pass restores
 };
 
 class Debris {
@@ -99,7 +99,7 @@ class Debris {
   void ReleasePrograms();
   void DebrisSimPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame, const DebrisMaterial& material,
                       float aspect, float seed);
-  void DebrisAtlasPass(const ffglex::FFGLScreenQuad& quad, float aspect);
+  void DebrisAtlasPass(const ffglex::FFGLScreenQuad& quad, const HostBindings& host, float aspect);
   void DebrisDrawPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame, const DebrisMaterial& material,
                    float aspect);
 

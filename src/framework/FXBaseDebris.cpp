@@ -24,7 +24,7 @@ void FXBase::RenderDebris(const kivfx::FrameValues& frame) {
   debris.maskField = fields.maskField.Newest().GetTexture();
   debris.physField = fields.physics.NewestPhysics().GetTexture();
   debris.motionField = config.frameworkMotion ? fields.motionField.Newest().GetTexture() : 0;
-  debris.host = frame.host;
+  debris.host = frame.Host();
   pipeline_.debris.Render(quad, debris);
 }
 

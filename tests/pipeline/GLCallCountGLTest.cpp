@@ -107,6 +107,7 @@ TEST_F(GLCallCountGLTest, SteadyStateFrameAsksOnlyForTheHostBindings) {
       {{"Studio_3D", 0.7f}, {"Volume_3D", 0.5f}},
       {{"Motion_Mode", 1.0f}},  // reveal in the "stab" group
       {{"Inertia", 0.0f}, {"Edge_Smooth", 0.0f}},
+      {{"Debris", 1.0f}, {"Material", 1.0f}},  // "Auto": the effect target, then the debris passes
   };
   const auto input = pipelinetest::UniformInput(kWidth, kHeight, {0.5f, 0.4f, 0.3f, 1.0f});
   for (const auto& settings : cases) {
