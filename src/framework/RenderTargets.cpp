@@ -6,6 +6,7 @@ namespace kivfx {
 
 namespace {
 constexpr GLenum kFieldFormat = GL_RGBA16F;
+constexpr GLenum kPhysDiffFormat = GL_RGBA32F;
 }  // namespace
 
 bool RecreateTarget(ffglex::FFGLFBO& target, PixelSize size, GLenum format) {
@@ -74,7 +75,7 @@ void PhysicsPairs::Release() {
 
 bool FieldTargets::Ready(PixelSize wanted, bool motion, bool withInertia) const {
   return size == wanted && first.Exists() && second.Exists() && maskField.Exists() &&
-         (!motion || motionField.Exists()) && physics.Exists() && (!withInertia || inertia.Exists());
+         physDiff.Exists() && (!motion || motionField.Exists()) && physics.Exists() && (!withInertia || inertia.Exists());
 }
 
 bool FieldTargets::Create(PixelSize wanted, bool motion, bool withInertia) {
@@ -85,7 +86,7 @@ bool FieldTargets::Create(PixelSize wanted, bool motion, bool withInertia) {
 
 bool FieldTargets::CreateAll(PixelSize wanted, bool motion, bool withInertia) {
   if (!RecreateTarget(first, wanted, kFieldFormat) || !RecreateTarget(second, wanted, kFieldFormat) ||
-      !maskField.Recreate(wanted, kFieldFormat))
+      !maskField.Recreate(wanted, kFieldFormat) || !RecreateTarget(physDiff, wanted, kPhysDiffFormat))
     return false;
   size = wanted;
   if (motion) {
@@ -112,6 +113,7 @@ void FieldTargets::LabelAll() const {
   second.Label("field blur");
   maskField.Label("mask field");
   motionField.Label("motion field");
+  physDiff.Label("physics differences");
   for (int i = 0; i < 2; ++i) {
     physics.physics[i].Label("physics field");
     physics.spring[i].Label("spring field");
@@ -125,6 +127,7 @@ void FieldTargets::Release() {
   second.Release();
   maskField.Release();
   motionField.Release();
+  physDiff.Release();
   physics.Release();
   inertia.Release();
   size = {};
