@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 #include "Fixtures.h"
 #include "PngFile.h"
@@ -273,6 +274,9 @@ TEST(CommandLineTest, BenchComparesWithACopyAtEverySize) {
   EXPECT_EQ(rows, 2) << result.out;
   EXPECT_TRUE(Contains(result.out, "ratio"));
   EXPECT_FALSE(Contains(result.out, "baseline"));
+  EXPECT_TRUE(std::regex_search(result.out, std::regex(R"(Start-up at 16x8: first instance \d+\.\d ms \+ first frame )"
+                                                       R"(\d+\.\d ms; second instance \d+\.\d ms)")))
+      << result.out;
 
   const auto baseline = RunTool({"bench", FixturePlugin("passthrough"), "--size", "16x8", "--sizes", "16x8", "--frames",
                                  "1", "--warmup", "0", "--set", "Gain=1", "--baseline", "Scope=Full Frame"});
