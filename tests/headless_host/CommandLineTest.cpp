@@ -262,6 +262,7 @@ TEST(CommandLineTest, BenchComparesWithACopyAtEverySize) {
   const auto lines = kivtest::Lines(result.out);
   int rows = 0;
   for (const std::string& line : lines) {
+    if (line.rfind("Start-up", 0) == 0) continue;
     if (Contains(line, "16x8")) {
       EXPECT_EQ(line[0], ' ') << line;
       ++rows;
