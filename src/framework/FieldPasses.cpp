@@ -87,9 +87,9 @@ void FXBase::PhysDiffPass(const FrameValues& frame) {
 }
 
 // In: the newest mask field, the physics and spring pictures at the shared
-// index, the physics differences. Out: one draw writes the spring pair (location 0) and the physics pair
-// (location 1) at the other index, both from the same previous pictures; then
-// the index flips.
+// index, the physics differences. Out: one draw writes the spring pair
+// (location 0) and the physics pair (location 1) at the other index, both
+// from the same previous pictures; then the index flips.
 void FXBase::PhysPass(const FrameValues& frame) {
   kivfx::PhysicsPairs& pairs = pipeline_.fields.physics;
   kivfx::WarmUpCounter& warmUp = pipeline_.warmUps.physics;

@@ -74,8 +74,8 @@ void PhysicsPairs::Release() {
 }
 
 bool FieldTargets::Ready(PixelSize wanted, bool motion, bool withInertia) const {
-  return size == wanted && first.Exists() && second.Exists() && maskField.Exists() &&
-         physDiff.Exists() && (!motion || motionField.Exists()) && physics.Exists() && (!withInertia || inertia.Exists());
+  return size == wanted && first.Exists() && second.Exists() && maskField.Exists() && physDiff.Exists() &&
+         (!motion || motionField.Exists()) && physics.Exists() && (!withInertia || inertia.Exists());
 }
 
 bool FieldTargets::Create(PixelSize wanted, bool motion, bool withInertia) {

@@ -74,8 +74,8 @@ Difference Compare(const Picture& want, const Picture& got, int width) {
       d.most = std::isnan(delta) ? INFINITY : delta;
       std::ostringstream at;
       const size_t texel = i / 4;
-      at << "texel (" << texel % width << ", " << texel / width << ") channel " << "rgba"[i % 4] << ": want "
-         << want[i] << ", got " << got[i];
+      at << "texel (" << texel % width << ", " << texel / width << ") channel "
+         << "rgba"[i % 4] << ": want " << want[i] << ", got " << got[i];
       d.where = at.str();
     }
   }
@@ -110,10 +110,10 @@ TEST_F(PhysicsDifferencesGLTest, MatchTheDirectFlowOnAMovingFigureUpToTheBorders
           {"fieldTexel", {1.0f / w, 1.0f / h}}, {"dt", {dt}}, {"warm", {1.0f}}, {"inertia", {1.0f}}};
 
       passtest::ProbeTargetPair want(w, h);
-      direct.Draw(want,
-                  {Input{"fieldTex", 0, field.id()}, Input{"physTex", 1, physTex.id()},
-                   Input{"physVTex", 2, springTex.id()}},
-                  values);
+      direct.Draw(
+          want,
+          {Input{"fieldTex", 0, field.id()}, Input{"physTex", 1, physTex.id()}, Input{"physVTex", 2, springTex.id()}},
+          values);
 
       ProbeTarget differences(w, h, GL_RGBA32F);
       passtest::UseLinearFilter(differences.texture());
