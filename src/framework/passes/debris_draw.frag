@@ -14,9 +14,10 @@
 //   s3Tex  depth z (frame heights, negative towards the camera), depth speed, tilt, tilt speed
 // and its tile is column i mod 12, row i div 12 of the 12 x 8 atlas.
 //
-// Every output pixel loops over all pieces, so a piece is rejected as early as
-// possible: only its position, size and depth are read before the reach test,
-// and only the floor shadow (bottom 8 % of the frame) is computed before it.
+// The culling pass (debris_cull.frag) lists, per screen tile, the pieces that
+// can change a pixel of the tile; a pixel reads only those. Of a listed piece
+// only its position, size and depth are read before the exact reach test, and
+// only the floor shadow (bottom 8 % of the frame) is computed before it.
 uniform sampler2D fxTex;     // the effect picture, premultiplied
 uniform sampler2D atlasTex;  // the piece tiles, premultiplied
 uniform sampler2D s0Tex;
@@ -35,10 +36,12 @@ uniform float mQuant;
 uniform float mFlutA;
 uniform float mFlutW;
 uniform int mShape;          // 0 shard, 1 polygon, 2 leaf, 3 drop, 4 cloud, 5 light, 6 spark, 7 grain, other block
+uniform sampler2D tileTex;   // per tile: the listed pieces, 24 bits per channel
+uniform vec2 tileGrid;       // tiles per uv unit: the output's pixels / tile side
 in vec2 uv;
 out vec4 fragColor;
 
-const int kPieces = 96;
+const int kPiecesPerChannel = 24;
 const vec2 kAtlasTiles = vec2(12.0, 8.0);
 const float kCamera = 2.0;                          // camera distance in frame heights
 const vec3 kKeyLight = vec3(-0.4472, 0.6202, 0.6202);  // as the 3D conversion's key light
@@ -143,28 +146,35 @@ void main()
     vec3 env = vec3(0.0);
     vec3 floorLight = vec3(0.0);
 
-    // First the cheap reach test of every piece (and the floor shadow), then
-    // the full drawing of only those pieces that reach this pixel, in
-    // ascending order. The second loop usually runs zero times: where branches
-    // are taken in lock-step by neighbouring pixels (GPU warps, or all lanes
-    // of a software rasteriser) the shape code then costs nothing for the
-    // many pieces far away.
+    // First the cheap reach test of the pieces listed for this pixel's tile
+    // (and the floor shadow), then the full drawing of only those pieces that
+    // reach this pixel, in ascending order. Every pixel of a tile runs the
+    // same first loop, which suits branches taken in lock-step by neighbouring
+    // pixels (GPU warps, or all lanes of a software rasteriser); the second
+    // loop usually runs zero times.
+    ivec2 tile = min(ivec2(uv * tileGrid), textureSize(tileTex, 0) - 1);
+    vec4 listed = texelFetch(tileTex, tile, 0);
     uvec3 reach = uvec3(0u);
-    for (int i = 0; i < kPieces; ++i) {
-        Placed piece = place(i, P, ctr, asp);
+    for (int channel = 0; channel < 4; ++channel) {
+        uint candidates = uint(listed[channel]);
+        while (candidates != 0u) {
+            int i = channel * kPiecesPerChannel + findLSB(candidates);
+            candidates &= candidates - 1u;
+            Placed piece = place(i, P, ctr, asp);
 
-        // Floor contact shadow, wider than the piece's reach.
-        float hgt = piece.s0.y - kFloorY;
-        if (shadowRow && hgt < 0.2) {
-            float alive = texelFetch(s1Tex, ivec2(i, 0), 0).x >= 0.001 ? 1.0 : 0.0;
-            vec2 sp = vec2(P.x - piece.cp.x, (P.y - kFloorY) * 5.0);
-            float spread = exp(-dot(sp, sp) / max(2.0 * piece.sz0 * piece.sz0, 1e-6));
-            floorShadow = max(floorShadow, spread * exp(-max(hgt, 0.0) * 12.0) * alive * 0.5);
+            // Floor contact shadow, wider than the piece's reach.
+            float hgt = piece.s0.y - kFloorY;
+            if (shadowRow && hgt < 0.2) {
+                float alive = texelFetch(s1Tex, ivec2(i, 0), 0).x >= 0.001 ? 1.0 : 0.0;
+                vec2 sp = vec2(P.x - piece.cp.x, (P.y - kFloorY) * 5.0);
+                float spread = exp(-dot(sp, sp) / max(2.0 * piece.sz0 * piece.sz0, 1e-6));
+                floorShadow = max(floorShadow, spread * exp(-max(hgt, 0.0) * 12.0) * alive * 0.5);
+            }
+
+            // False for a piece whose state is not finite, too.
+            if (dot(piece.dp0, piece.dp0) <= piece.ext * piece.ext)
+                reach[i >> 5] |= 1u << uint(i & 31);
         }
-
-        // False for a piece whose state is not finite, too.
-        if (dot(piece.dp0, piece.dp0) <= piece.ext * piece.ext)
-            reach[i >> 5] |= 1u << uint(i & 31);
     }
 
     for (int word = 0; word < 3; ++word) {
