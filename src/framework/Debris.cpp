@@ -13,7 +13,9 @@ constexpr GLenum kAtlasFormat = GL_RGBA8;
 constexpr GLenum kTileFormat = GL_RGBA32F;
 }  // namespace
 
-DebrisProgramTexts DebrisProgramTexts::Built() { return {kDebrisSimFS, kDebrisDrawFS, kDebrisAtlasFS, kDebrisCullFS}; }
+DebrisProgramTexts DebrisProgramTexts::Built() {
+  return {kDebrisSimFS, kDebrisDrawFS, kDebrisAtlasFS, kDebrisCullFS, kDebrisPlainFS};
+}
 
 bool DebrisSet::Exists() const {
   for (const ffglex::FFGLFBO& stage : stages)
@@ -84,12 +86,14 @@ bool Debris::Prepare(PixelSize render, PixelSize output) {
 
 bool Debris::CompilePrograms() {
   if (!debrisSim_.CompileProgram(kQuadVS, texts_.debrisSim) || !debrisDraw_.CompileProgram(kQuadVS, texts_.debrisDraw) ||
-      !debrisAtlas_.CompileProgram(kQuadVS, texts_.debrisAtlas) || !debrisCull_.CompileProgram(kQuadVS, texts_.debrisCull))
+      !debrisAtlas_.CompileProgram(kQuadVS, texts_.debrisAtlas) ||
+      !debrisCull_.CompileProgram(kQuadVS, texts_.debrisCull) || !debrisPlain_.CompileProgram(kQuadVS, texts_.debrisPlain))
     return false;
   debrisSim_.Label("debris_sim");
   debrisDraw_.Label("debris_draw");
   debrisAtlas_.Label("debris_atlas");
   debrisCull_.Label("debris_cull");
+  debrisPlain_.Label("debris_plain");
   return true;
 }
 
@@ -98,6 +102,7 @@ void Debris::ReleasePrograms() {
   debrisDraw_.ReleaseProgram();
   debrisAtlas_.ReleaseProgram();
   debrisCull_.ReleaseProgram();
+  debrisPlain_.ReleaseProgram();
 }
 
 void Debris::Release() {
@@ -204,10 +209,13 @@ void Debris::DebrisCullPass(const ffglex::FFGLScreenQuad& quad, const DebrisFram
 
 // In: the effect target, the atlas and the state just written (current after
 // the flip), the tile list. Out: the framebuffer bound now, inside the host
-// viewport.
+// viewport: first the effect picture alone everywhere, then the pieces over
+// it where they or their shadows reach (the drawing program discards the
+// other pixels).
 void Debris::DebrisDrawPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame, const DebrisMaterial& m,
                          float aspect) {
   const DebrisSet& written = Current();
+  DrawPass(debrisPlain_, quad, PassOutput::IntoHost(frame.host), {{"fxTex", 0, EffectTarget()->GetTexture()}}, {});
   ffglex::ScopedViewport viewport(frame.host.viewport, frame.host.viewport);
   ffglex::ScopedShaderBinding program(debrisDraw_.GetGLID());
   ScopedPassInputs inputs(debrisDraw_);

@@ -4,7 +4,9 @@
 // textures (one texel per piece, four stages) and a 384 x 256 atlas, the
 // current set and the one the next frame is written into. Before drawing, a
 // culling pass lists per screen tile of the output the pieces that can touch
-// it, so that each output pixel reads those pieces only.
+// it, so that each output pixel reads those pieces only; the drawing first
+// fills the output with the effect picture alone, then draws the pieces only
+// where they, or their floor shadows, reach.
 //
 // Owned by the pipeline; FXBase::PrepareDebris, RenderDebris and ReleaseDebris
 // call into it. Like every GL holder here its destructor makes no GL call:
@@ -32,7 +34,9 @@ struct DebrisProgramTexts {
   const char* debrisDraw;
   const char* debrisAtlas;
   const char* debrisCull;
-  static DebrisProgramTexts Built();  // kDebrisSimFS, kDebrisDrawFS, kDebrisAtlasFS, kDebrisCullFS
+  const char* debrisPlain;
+  // kDebrisSimFS, kDebrisDrawFS, kDebrisAtlasFS, kDebrisCullFS, kDebrisPlainFS
+  static DebrisProgramTexts Built();
 };
 
 // One set: the four state stages of every piece and their atlas.
@@ -100,7 +104,8 @@ class Debris {
   uint32_t FrameCounter() const { return frameCounter_; }
   bool Failed() const { return failed_; }
   bool ProgramsReady() const {
-    return debrisSim_.IsReady() && debrisDraw_.IsReady() && debrisAtlas_.IsReady() && debrisCull_.IsReady();
+    return debrisSim_.IsReady() && debrisDraw_.IsReady() && debrisAtlas_.IsReady() && debrisCull_.IsReady() &&
+           debrisPlain_.IsReady();
   }
 
  private:
@@ -119,6 +124,7 @@ class Debris {
   ffglex::FFGLShader debrisDraw_;
   ffglex::FFGLShader debrisAtlas_;
   ffglex::FFGLShader debrisCull_;
+  ffglex::FFGLShader debrisPlain_;
   bool failed_ = false;  // a program did not compile: off until Release()
 
   TargetPool::Slot slot_;  // the effect target, at the render size

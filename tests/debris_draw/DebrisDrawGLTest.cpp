@@ -180,6 +180,8 @@ class DebrisDrawGLTest : public kivtest::GLTest {
     ASSERT_TRUE(draw_->valid()) << draw_->log();
     cull_ = std::make_unique<ProbeProgram>(kQuadVS, kDebrisCullFS);
     ASSERT_TRUE(cull_->valid()) << cull_->log();
+    plain_ = std::make_unique<ProbeProgram>(kQuadVS, kDebrisPlainFS);
+    ASSERT_TRUE(plain_->valid()) << plain_->log();
     const std::string everyPiece = EveryPieceDrawingText();
     ASSERT_FALSE(everyPiece.empty()) << "no fixture text";
     everyPiece_ = std::make_unique<ProbeProgram>(kQuadVS, everyPiece);
@@ -192,6 +194,7 @@ class DebrisDrawGLTest : public kivtest::GLTest {
   void TearDown() override {
     draw_.reset();
     cull_.reset();
+    plain_.reset();
     everyPiece_.reset();
     copy_.reset();
     picture_.reset();
@@ -208,18 +211,26 @@ class DebrisDrawGLTest : public kivtest::GLTest {
   }
 
   // Draws the pieces into a float target of the output size, so that any
-  // colour above its alpha or outside 0..1 would show: the culling pass, then
-  // the drawing pass over the tiles it listed.
+  // colour above its alpha or outside 0..1 would show: the culling pass, the
+  // picture alone, then the drawing pass over the tiles the culling listed.
   std::vector<float> Draw(const Pieces& pieces, const Material& m, const Frame& frame = {}) {
     State state(pieces);
     const ProbeTarget tiles(kTilesX, kTilesY);
     Cull(state, m, frame, tiles);
-    return DrawWith(*draw_, state, m, frame, tiles.texture());
+    const ProbeTarget target(kOutWidth, kOutHeight);
+    glProgramUniform1i(plain_->id(), Location(*plain_, "fxTex"), 0);
+    kivtest::BindTexture(0, picture_->id());
+    kivtest::DrawQuad(*plain_, target);
+    kivtest::UnbindTextures(1);
+    DrawWith(*draw_, state, m, frame, tiles.texture(), target);
+    return target.read();
   }
   // The same pieces drawn as before the culling, every piece at every pixel.
   std::vector<float> DrawEveryPiece(const Pieces& pieces, const Material& m, const Frame& frame = {}) {
     State state(pieces);
-    return DrawWith(*everyPiece_, state, m, frame, 0);
+    const ProbeTarget target(kOutWidth, kOutHeight);
+    DrawWith(*everyPiece_, state, m, frame, 0, target);
+    return target.read();
   }
   // The culling pass alone: per tile, the listed pieces.
   std::vector<std::array<bool, kPieces>> Listed(const Pieces& pieces, const Material& m, const Frame& frame = {}) {
@@ -296,9 +307,8 @@ class DebrisDrawGLTest : public kivtest::GLTest {
   }
 
   // `tiles` 0: the program that tests every piece (it has no tile list).
-  std::vector<float> DrawWith(const ProbeProgram& program, const State& state, const Material& m, const Frame& frame,
-                              GLuint tiles) {
-    ProbeTarget target(kOutWidth, kOutHeight);
+  void DrawWith(const ProbeProgram& program, const State& state, const Material& m, const Frame& frame, GLuint tiles,
+                const ProbeTarget& target) {
     const GLuint id = program.id();
     struct Sampler {
       const char* name;
@@ -326,10 +336,9 @@ class DebrisDrawGLTest : public kivtest::GLTest {
                          float(kOutHeight) / kTilePixels);
     kivtest::DrawQuad(program, target);
     kivtest::UnbindTextures(unit);
-    return target.read();
   }
 
-  std::unique_ptr<ProbeProgram> draw_, cull_, everyPiece_, copy_;
+  std::unique_ptr<ProbeProgram> draw_, cull_, plain_, everyPiece_, copy_;
   std::unique_ptr<ProbeTexture> picture_, atlas_;
 };
 

@@ -576,10 +576,13 @@ TEST_F(DebrisLifecycleGLTest, ADebrisProgramThatFailsSwitchesDebrisOffUntilTheRe
   const kivtest::GLObjectCensus before = kivtest::GLObjectCensus::Take();
   const char* const kBroken = "#version 410 core\nvoid main() { this is not GLSL }\n";
   const kivfx::DebrisProgramTexts built = kivfx::DebrisProgramTexts::Built();
-  const kivfx::DebrisProgramTexts broken[] = {{kBroken, built.debrisDraw, built.debrisAtlas, built.debrisCull},
-                                              {built.debrisSim, built.debrisDraw, kBroken, built.debrisCull},
-                                              {built.debrisSim, built.debrisDraw, built.debrisAtlas, kBroken}};
+  kivfx::DebrisProgramTexts broken[] = {built, built, built, built};
+  broken[0].debrisSim = kBroken;
+  broken[1].debrisAtlas = kBroken;
+  broken[2].debrisCull = kBroken;
+  broken[3].debrisPlain = kBroken;
   for (const kivfx::DebrisProgramTexts& texts : broken) {
+    SCOPED_TRACE(&texts - broken);
     auto effect = Effect(kGradientBody);
     DebrisEffect& debrisEffect = *effect;
     EffectHost host(std::move(effect), 32, 18);
