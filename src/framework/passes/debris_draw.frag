@@ -152,8 +152,7 @@ void main()
     // (and the floor shadow), then the full drawing of only those pieces that
     // reach this pixel, in ascending order. Every pixel of a tile runs the
     // same first loop, which suits branches taken in lock-step by neighbouring
-    // pixels (GPU warps, or all lanes of a software rasteriser); the second
-    // loop usually runs zero times.
+    // pixels (GPU warps, or all lanes of a software rasteriser).
     ivec2 tile = min(ivec2(uv * tileGrid), textureSize(tileTex, 0) - 1);
     vec4 listed = texelFetch(tileTex, tile, 0);
     // Where nothing can touch the pixel the plain pass (debris_plain.frag)
@@ -188,8 +187,10 @@ void main()
     if (reach == uvec3(0u) && floorShadow == 0.0)
         discard;
 
-    // One loop over all words, so that the drawing code stands once.
-    while (reach != uvec3(0u)) {
+    // One loop over all words, so that the drawing code stands once; tested at
+    // its end, as a software rasteriser runs a loop's body once more, masked,
+    // to find that no pixel goes on.
+    if (reach != uvec3(0u)) do {
         int word = reach.x != 0u ? 0 : reach.y != 0u ? 1 : 2;
         uint bits = reach[word];
         int i = word * 32 + findLSB(bits);
@@ -421,7 +422,7 @@ void main()
             front = over(c, front);
         else
             back = over(c, back);
-    }
+    } while (reach != uvec3(0u));
 
     vec4 gB = vec4(backGlow, clamp(max(max(backGlow.r, backGlow.g), backGlow.b), 0.0, 1.0));
     vec4 gF = vec4(frontGlow, clamp(max(max(frontGlow.r, frontGlow.g), frontGlow.b), 0.0, 1.0));
