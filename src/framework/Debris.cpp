@@ -1,5 +1,6 @@
 #include "framework/Debris.h"
 
+#include "ffgl/DebugLabels.h"
 #include "ffgl/ScopedBindings.h"
 #include "framework/RenderTargets.h"
 #include "framework/passes/PassTexts.h"
@@ -25,8 +26,7 @@ bool DebrisSet::Exists() const {
 
 bool DebrisSet::Create() {
   bool created = true;
-  for (ffglex::FFGLFBO& stage : stages)
-    created = created && RecreateTarget(stage, {kDebrisPieces, 1}, kStateFormat);
+  for (ffglex::FFGLFBO& stage : stages) created = created && RecreateTarget(stage, {kDebrisPieces, 1}, kStateFormat);
   created = created && RecreateTarget(atlas, {kDebrisAtlasWidth, kDebrisAtlasHeight}, kAtlasFormat);
   if (!created) {
     Release();
@@ -72,6 +72,11 @@ bool Debris::Prepare(PixelSize render, PixelSize output) {
     sets_[0].Clear();
     sets_[1].Clear();
   }
+  if (tileGeometry_ == 0) {
+    glGenVertexArrays(1, &tileGeometry_);
+    if (tileGeometry_ == 0) return false;
+    ffglex::LabelObject(GL_VERTEX_ARRAY, tileGeometry_, "debris tile geometry");
+  }
   if (!tiles_.Exists() || output != output_) {
     if (!RecreateTarget(tiles_, DebrisCullGrid(output), kTileFormat)) {
       output_ = {};
@@ -85,9 +90,11 @@ bool Debris::Prepare(PixelSize render, PixelSize output) {
 }
 
 bool Debris::CompilePrograms() {
-  if (!debrisSim_.CompileProgram(kQuadVS, texts_.debrisSim) || !debrisDraw_.CompileProgram(kQuadVS, texts_.debrisDraw) ||
+  if (!debrisSim_.CompileProgram(kQuadVS, texts_.debrisSim) ||
+      !debrisDraw_.CompileProgram(kDebrisTilesVS, texts_.debrisDraw) ||
       !debrisAtlas_.CompileProgram(kQuadVS, texts_.debrisAtlas) ||
-      !debrisCull_.CompileProgram(kQuadVS, texts_.debrisCull) || !debrisPlain_.CompileProgram(kQuadVS, texts_.debrisPlain))
+      !debrisCull_.CompileProgram(kQuadVS, texts_.debrisCull) ||
+      !debrisPlain_.CompileProgram(kQuadVS, texts_.debrisPlain))
     return false;
   debrisSim_.Label("debris_sim");
   debrisDraw_.Label("debris_draw");
@@ -111,6 +118,8 @@ void Debris::Release() {
   sets_[0].Release();
   sets_[1].Release();
   tiles_.Release();
+  if (tileGeometry_ != 0) glDeleteVertexArrays(1, &tileGeometry_);
+  tileGeometry_ = 0;
   output_ = {};
   size_ = {};
   failed_ = false;
@@ -120,7 +129,7 @@ void Debris::Render(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame
   // Only after a successful Prepare in the same frame; anything else draws nothing.
   const PixelSize output = {frame.host.viewport.width, frame.host.viewport.height};
   if (!ProgramsReady() || EffectTarget() == nullptr || !Current().Exists() || !Next().Exists() || !tiles_.Exists() ||
-      output != output_)
+      tileGeometry_ == 0 || output != output_)
     return;
   const float aspect = DebrisAspect(size_.width, size_.height);
   particleTime_ = AdvanceParticleTime(particleTime_, frame.dt);
@@ -137,8 +146,8 @@ void Debris::Render(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame
 
 // In: the effect target, the current set, the physics, mask and motion fields.
 // Out: the next set's state, one stage per draw; each draw runs the whole step.
-void Debris::DebrisSimPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame,
-                            const DebrisMaterial& m, float aspect, float seed) {
+void Debris::DebrisSimPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame, const DebrisMaterial& m,
+                           float aspect, float seed) {
   const DebrisSet& current = Current();
   const bool useMotion = frame.motionField != 0;
   for (int stage = 0; stage < kDebrisStages; ++stage) {
@@ -213,9 +222,14 @@ void Debris::DebrisCullPass(const ffglex::FFGLScreenQuad& quad, const DebrisFram
 // it where they or their shadows reach (the drawing program discards the
 // other pixels).
 void Debris::DebrisDrawPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame, const DebrisMaterial& m,
-                         float aspect) {
+                            float aspect) {
   const DebrisSet& written = Current();
-  DrawPass(debrisPlain_, quad, PassOutput::IntoHost(frame.host), {{"fxTex", 0, EffectTarget()->GetTexture()}}, {});
+  // Both programs find uv from the pixel's position in the host viewport.
+  const PassValue origin{"outputOrigin", static_cast<float>(frame.host.viewport.x),
+                         static_cast<float>(frame.host.viewport.y)};
+  const PassValue size{"outputSize", static_cast<float>(output_.width), static_cast<float>(output_.height)};
+  DrawPass(debrisPlain_, quad, PassOutput::IntoHost(frame.host), {{"fxTex", 0, EffectTarget()->GetTexture()}},
+           {origin, size});
   ffglex::ScopedViewport viewport(frame.host.viewport, frame.host.viewport);
   ffglex::ScopedShaderBinding program(debrisDraw_.GetGLID());
   ScopedPassInputs inputs(debrisDraw_);
@@ -226,17 +240,20 @@ void Debris::DebrisDrawPass(const ffglex::FFGLScreenQuad& quad, const DebrisFram
   inputs.Bind("s2Tex", 4, written.stages[2].GetTexture());
   inputs.Bind("s3Tex", 5, written.stages[3].GetTexture());
   inputs.Bind("tileTex", 6, tiles_.GetTexture());
-  for (const PassValue& value : {PassValue{"aspect", aspect}, PassValue{"ptime", particleTime_},
-                                 PassValue{"lastDt", frame.dt}, PassValue{"mLife", m.mLife},
-                                 PassValue{"mStretch", m.mStretch}, PassValue{"mExpand", m.mExpand},
-                                 PassValue{"mTwinkle", m.mTwinkle}, PassValue{"mAdditive", m.mAdditive},
-                                 PassValue{"mQuant", m.mQuant}, PassValue{"mFlutA", m.mFlutA},
-                                 PassValue{"mFlutW", m.mFlutW},
-                                 PassValue{"tileGrid", static_cast<float>(output_.width) / kDebrisCullTilePixels,
-                                           static_cast<float>(output_.height) / kDebrisCullTilePixels}})
+  for (const PassValue& value :
+       {PassValue{"aspect", aspect}, PassValue{"ptime", particleTime_}, PassValue{"lastDt", frame.dt},
+        PassValue{"mLife", m.mLife}, PassValue{"mStretch", m.mStretch}, PassValue{"mExpand", m.mExpand},
+        PassValue{"mTwinkle", m.mTwinkle}, PassValue{"mAdditive", m.mAdditive}, PassValue{"mQuant", m.mQuant},
+        PassValue{"mFlutA", m.mFlutA}, PassValue{"mFlutW", m.mFlutW},
+        PassValue{"tileGrid", static_cast<float>(output_.width) / kDebrisCullTilePixels,
+                  static_cast<float>(output_.height) / kDebrisCullTilePixels},
+        origin, size, PassValue{"tilePixels", static_cast<float>(kDebrisCullTilePixels)}})
     value.SetOn(debrisDraw_);
   debrisDraw_.Set("mShape", static_cast<GLint>(m.mShape));
-  quad.Draw();
+  // Two triangles per screen tile; the vertex program collapses the tiles that list nothing.
+  const PixelSize grid = DebrisCullGrid(output_);
+  ffglex::ScopedVAOBinding geometry(tileGeometry_);
+  glDrawArrays(GL_TRIANGLES, 0, 6 * grid.width * grid.height);
 }
 
 }  // namespace kivfx

@@ -5,13 +5,16 @@
 // current set and the one the next frame is written into. Before drawing, a
 // culling pass lists per screen tile of the output the pieces that can touch
 // it, so that each output pixel reads those pieces only; the drawing first
-// fills the output with the effect picture alone, then draws the pieces only
-// where they, or their floor shadows, reach.
+// fills the output with the effect picture alone, then runs the drawing
+// program only over the tiles that list a piece (two triangles per tile, the
+// empty ones collapsed by the vertex program) and, inside them, keeps only
+// the pixels the pieces or their floor shadows reach.
 //
 // Owned by the pipeline; FXBase::PrepareDebris, RenderDebris and ReleaseDebris
 // call into it. Like every GL holder here its destructor makes no GL call:
-// Release() frees the programs, the eleven targets and the pool slot in the GL
-// release, while the context is still current.
+// Release() frees the programs, the eleven targets, the tile geometry's
+// vertex array and the pool slot in the GL release, while the context is
+// still current.
 #pragma once
 #include <GL/glew.h>
 
@@ -63,7 +66,7 @@ struct DebrisFrame {
   GLuint maskField = 0;     // newest mask field
   GLuint physField = 0;     // newest physics picture
   GLuint motionField = 0;   // newest motion field, or 0 for effects without motion
-  HostBindings host;        // the host's framebuffer and viewport: where the drawing pass draws, what every pass restores
+  HostBindings host;  // the host's framebuffer and viewport: where the drawing pass draws, what every pass restores
 };
 
 class Debris {
@@ -85,7 +88,7 @@ class Debris {
   // drawing pass into the framebuffer bound now, inside frame.host (whose
   // viewport size must be the `output` of this frame's Prepare).
   void Render(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame);
-  // GL release: programs, targets and the pool slot go; the stored size and
+  // GL release: programs, targets, the vertex array and the pool slot go; the stored size and
   // the failed flag start over. The set index, particle time and frame
   // counter stay.
   void Release();
@@ -100,6 +103,7 @@ class Debris {
   const DebrisSet& Next() const { return sets_[1 - setIndex_]; }
   PixelSize StoredSize() const { return size_; }
   const ffglex::FFGLFBO& Tiles() const { return tiles_; }
+  GLuint TileGeometry() const { return tileGeometry_; }
   float ParticleTime() const { return particleTime_; }
   uint32_t FrameCounter() const { return frameCounter_; }
   bool Failed() const { return failed_; }
@@ -112,12 +116,12 @@ class Debris {
   bool CompilePrograms();
   void ReleasePrograms();
   void DebrisSimPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame, const DebrisMaterial& material,
-                      float aspect, float seed);
+                     float aspect, float seed);
   void DebrisAtlasPass(const ffglex::FFGLScreenQuad& quad, const HostBindings& host, float aspect);
   void DebrisCullPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame, const DebrisMaterial& material,
                       float aspect);
   void DebrisDrawPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame, const DebrisMaterial& material,
-                   float aspect);
+                      float aspect);
 
   DebrisProgramTexts texts_;
   ffglex::FFGLShader debrisSim_;
@@ -129,10 +133,13 @@ class Debris {
 
   TargetPool::Slot slot_;  // the effect target, at the render size
   DebrisSet sets_[2];
-  int setIndex_ = 0;   // the current set
-  PixelSize size_;     // of the effect target at the last successful Prepare
+  int setIndex_ = 0;       // the current set
+  PixelSize size_;         // of the effect target at the last successful Prepare
   ffglex::FFGLFBO tiles_;  // the culling pass's output: the pieces listed per screen tile (RGBA32F)
-  PixelSize output_;       // the output the tile list covers
+  // A vertex array with no attributes: the drawing pass's tile triangles are
+  // made from their vertex numbers alone, but GL core wants one bound.
+  GLuint tileGeometry_ = 0;
+  PixelSize output_;  // the output the tile list covers
   float particleTime_ = 0.0f;
   uint32_t frameCounter_ = 0;
 };

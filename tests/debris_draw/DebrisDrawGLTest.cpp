@@ -176,7 +176,7 @@ class DebrisDrawGLTest : public kivtest::GLTest {
  protected:
   void SetUp() override {
     GLTest::SetUp();
-    draw_ = std::make_unique<ProbeProgram>(kQuadVS, kDebrisDrawFS);
+    draw_ = std::make_unique<ProbeProgram>(kDebrisTilesVS, kDebrisDrawFS);
     ASSERT_TRUE(draw_->valid()) << draw_->log();
     cull_ = std::make_unique<ProbeProgram>(kQuadVS, kDebrisCullFS);
     ASSERT_TRUE(cull_->valid()) << cull_->log();
@@ -219,6 +219,7 @@ class DebrisDrawGLTest : public kivtest::GLTest {
     Cull(state, m, frame, tiles);
     const ProbeTarget target(kOutWidth, kOutHeight);
     glProgramUniform1i(plain_->id(), Location(*plain_, "fxTex"), 0);
+    SetOutputRect(*plain_);
     kivtest::BindTexture(0, picture_->id());
     kivtest::DrawQuad(*plain_, target);
     kivtest::UnbindTextures(1);
@@ -255,6 +256,22 @@ class DebrisDrawGLTest : public kivtest::GLTest {
     kivtest::DrawQuad(*copy_, target);
     kivtest::UnbindTextures(1);
     return target.read();
+  }
+
+  // The drawing's geometry: six vertices per screen tile, made from their
+  // numbers alone (a vertex array with no attributes).
+  static void DrawTiles(const ProbeProgram& program, const ProbeTarget& target) {
+    GLuint vao = 0;
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
+    glViewport(0, 0, target.width(), target.height());
+    glUseProgram(program.id());
+    glDrawArrays(GL_TRIANGLES, 0, 6 * kTilesX * kTilesY);
+    glUseProgram(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindVertexArray(0);
+    glDeleteVertexArrays(1, &vao);
   }
 
   static RGBA At(const std::vector<float>& picture, int x, int y) {
@@ -331,11 +348,23 @@ class DebrisDrawGLTest : public kivtest::GLTest {
                   {"mFlutA", m.mFlutA},     {"mFlutW", m.mFlutW}};
     for (const auto& v : values) glProgramUniform1f(id, Location(program, v.name), v.value);
     glProgramUniform1i(id, Location(program, "mShape"), m.mShape);
+    SetOutputRect(program);
     if (tiles != 0)
       glProgramUniform2f(id, Location(program, "tileGrid"), float(kOutWidth) / kTilePixels,
                          float(kOutHeight) / kTilePixels);
-    kivtest::DrawQuad(program, target);
+    if (tiles != 0) {
+      glProgramUniform1f(id, Location(program, "tilePixels"), float(kTilePixels));
+      DrawTiles(program, target);
+    } else {
+      kivtest::DrawQuad(program, target);
+    }
     kivtest::UnbindTextures(unit);
+  }
+
+  // The programs find uv from the pixel's position in the output.
+  static void SetOutputRect(const ProbeProgram& program) {
+    glProgramUniform2f(program.id(), Location(program, "outputOrigin"), 0.0f, 0.0f);
+    glProgramUniform2f(program.id(), Location(program, "outputSize"), float(kOutWidth), float(kOutHeight));
   }
 
   std::unique_ptr<ProbeProgram> draw_, cull_, plain_, everyPiece_, copy_;
@@ -654,13 +683,49 @@ TEST_F(DebrisDrawGLTest, CulledDrawingIsTheDrawingOfEveryPiece) {
           for (int x = 0; x < kOutWidth; ++x)
             if (At(culled, x, y) != At(every, x, y) && differing++ < 3) {
               const RGBA a = At(culled, x, y), b = At(every, x, y);
-              ADD_FAILURE() << "pixel " << x << ", " << y << ": " << a[0] << " " << a[1] << " " << a[2] << " "
-                            << a[3] << " against " << b[0] << " " << b[1] << " " << b[2] << " " << b[3];
+              ADD_FAILURE() << "pixel " << x << ", " << y << ": " << a[0] << " " << a[1] << " " << a[2] << " " << a[3]
+                            << " against " << b[0] << " " << b[1] << " " << b[2] << " " << b[3];
             }
         EXPECT_EQ(differing, 0);
       }
     }
   }
+}
+
+// The drawing runs only over the tiles that list a piece: the others
+// collapse, the listed ones (any channel, the cut-short top row and last
+// column too) cover their pixels exactly.
+TEST_F(DebrisDrawGLTest, TileGeometryCoversExactlyTheListedTiles) {
+  const ProbeProgram solid(kDebrisTilesVS, "#version 410 core\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n");
+  ASSERT_TRUE(solid.valid()) << solid.log();
+  std::vector<float> texels(kTilesX * kTilesY * 4, 0.0f);
+  const int bottomLeft = 0, inner = kTilesX + 1, topRight = kTilesX * kTilesY - 1, topLeft = (kTilesY - 1) * kTilesX;
+  texels[bottomLeft * 4 + 0] = 1.0f;
+  texels[inner * 4 + 1] = float(1 << 23);
+  texels[topRight * 4 + 3] = 5.0f;
+  texels[topLeft * 4 + 2] = 2.0f;
+  const kivtest::ProbeTexture tiles(kTilesX, kTilesY, texels);
+  glProgramUniform1i(solid.id(), solid.uniform("tileTex"), 0);
+  glProgramUniform2f(solid.id(), solid.uniform("outputSize"), float(kOutWidth), float(kOutHeight));
+  glProgramUniform1f(solid.id(), solid.uniform("tilePixels"), float(kTilePixels));
+  const ProbeTarget target(kOutWidth, kOutHeight);
+  glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  kivtest::BindTexture(0, tiles.id());
+  DrawTiles(solid, target);
+  kivtest::UnbindTextures(1);
+  const std::vector<float> drawn = target.read();
+  int wrong = 0;
+  for (int y = 0; y < kOutHeight; ++y)
+    for (int x = 0; x < kOutWidth; ++x) {
+      const int tile = (y / kTilePixels) * kTilesX + x / kTilePixels;
+      const bool listed = tile == bottomLeft || tile == inner || tile == topRight || tile == topLeft;
+      if ((At(drawn, x, y)[3] == 1.0f) != listed && wrong++ < 3)
+        ADD_FAILURE() << "pixel " << x << ", " << y << (listed ? " not drawn" : " drawn");
+    }
+  EXPECT_EQ(wrong, 0);
 }
 
 // The culling pass does cull: a small piece is listed only in the tiles

@@ -549,6 +549,7 @@ TEST_F(DebrisLifecycleGLTest, ReleaseFreesEverythingAndTheNextStartHasNoPieces) 
   EXPECT_FALSE(debris.Current().Exists());
   EXPECT_FALSE(debris.Next().Exists());
   EXPECT_FALSE(debris.Tiles().Exists());
+  EXPECT_EQ(debris.TileGeometry(), 0u);
   EXPECT_EQ(debris.StoredSize(), (kivfx::PixelSize{}));
   EXPECT_EQ(debris.SetIndex(), setIndex);
   EXPECT_EQ(debris.ParticleTime(), particleTime);

@@ -89,6 +89,7 @@ TEST_F(DebugLabelsGLTest, DebrisTargetsAndProgramsAreNamed) {
       {GL_TEXTURE, debris.Next().atlas.GetTexture(), "debris atlas"},
       {GL_TEXTURE, debris.Tiles().GetTexture(), "debris tiles"},
       {GL_FRAMEBUFFER, debris.Tiles().GetGLID(), "debris tiles"},
+      {GL_VERTEX_ARRAY, debris.TileGeometry(), "debris tile geometry"},
   };
   for (const auto& o : objects) {
     SCOPED_TRACE(o.label);

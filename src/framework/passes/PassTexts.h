@@ -4,6 +4,7 @@
 #pragma once
 
 extern const char kQuadVS[];        // shared vertex text: vPosition, vUV -> uv
+extern const char kDebrisTilesVS[]; // debris drawing: two triangles per listed screen tile, uv as the quad's
 
 extern const char kCopyFS[];        // blit: `src` unchanged (scaled picture to the host)
 extern const char kStabFS[];        // input stabilisation: time-smoothed alpha, current colour

@@ -18,8 +18,9 @@
 // can change a pixel of the tile; a pixel reads only those. Of a listed piece
 // only its position, size and depth are read before the exact reach test, and
 // only the floor shadow (bottom 8 % of the frame) is computed before it. The
-// plain pass (debris_plain.frag) has filled the output before: pixels that no
-// piece reaches and no shadow darkens are discarded here.
+// plain pass (debris_plain.frag) has filled the output before, and this
+// program is drawn only over the tiles that list a piece (debris_tiles.vert):
+// the pixels there that no piece reaches and no shadow darkens are discarded.
 uniform sampler2D fxTex;     // the effect picture, premultiplied
 uniform sampler2D atlasTex;  // the piece tiles, premultiplied
 uniform sampler2D s0Tex;
@@ -40,7 +41,12 @@ uniform float mFlutW;
 uniform int mShape;          // 0 shard, 1 polygon, 2 leaf, 3 drop, 4 cloud, 5 light, 6 spark, 7 grain, other block
 uniform sampler2D tileTex;   // per tile: the listed pieces, 24 bits per channel
 uniform vec2 tileGrid;       // tiles per uv unit: the output's pixels / tile side
-in vec2 uv;
+// The output's viewport. uv is the pixel's place in it, found from the
+// pixel's position rather than interpolated over the tile triangles (whose
+// rounding would differ from one full-screen quad's by the last bit), so that
+// every pass of the drawing sees the same uv at a pixel.
+uniform vec2 outputOrigin;   // the output's viewport: uv is the pixel's place in it
+uniform vec2 outputSize;
 out vec4 fragColor;
 
 const int kPiecesPerChannel = 24;
@@ -130,6 +136,7 @@ void main()
 {
     // An aspect of 0 (never sent) would divide by zero below.
     float asp = max(aspect, 1e-3);
+    vec2 uv = (gl_FragCoord.xy - outputOrigin) / outputSize;
     vec4 f = texture(fxTex, uv);
     vec2 P = vec2(uv.x * asp, uv.y);
     vec2 ctr = vec2(asp * 0.5, 0.5);

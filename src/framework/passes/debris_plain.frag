@@ -6,11 +6,14 @@
 // overwrites the pixels that pieces or their floor shadows touch and discards
 // the others, which a software rasteriser turns into skipped work.
 uniform sampler2D fxTex;     // the effect picture, premultiplied
-in vec2 uv;
+uniform vec2 outputOrigin;   // the output's viewport: uv is the pixel's place in it
+uniform vec2 outputSize;
 out vec4 fragColor;
 
 void main()
 {
+    // As the drawing pass finds it, to the last bit.
+    vec2 uv = (gl_FragCoord.xy - outputOrigin) / outputSize;
     vec4 o = texture(fxTex, uv);
     float alpha = clamp(o.a, 0.0, 1.0);
     fragColor = vec4(clamp(o.rgb, vec3(0.0), vec3(alpha)), alpha);
