@@ -72,6 +72,11 @@ struct FieldTargets {
   ffglex::FFGLFBO second;  // horizontal blur
   PingPong maskField;
   PingPong motionField;  // only with the framework's motion
+  // Only with the framework's motion: the mask pass's luma for the motion
+  // pass, 32-bit float so that the motion field is what the input gives; the
+  // mask pass writes `first` and it together through `maskOutput`.
+  ffglex::FFGLFBO motionLuma;
+  TwoTargetFramebuffer maskOutput;  // first on attachment 0, motionLuma on 1
   PhysicsPairs physics;
   ffglex::FFGLFBO inertia;  // only with generic inertia
 

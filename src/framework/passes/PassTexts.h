@@ -7,7 +7,7 @@ extern const char kQuadVS[];        // shared vertex text: vPosition, vUV -> uv
 
 extern const char kCopyFS[];        // blit: `src` unchanged (scaled picture to the host)
 extern const char kStabFS[];        // input stabilisation: time-smoothed alpha, current colour
-extern const char kMaskFS[];        // mask pass: r person mask, a premultiplied luma
+extern const char kMaskFS[];        // mask pass: r person mask, a premultiplied luma; motion luma
 extern const char kBlurFS[];        // mask blur, one axis: g small, b large Gaussian
 extern const char kFieldStabFS[];   // field smoothing: mask field smoothed over time
 extern const char kMotionFS[];      // motion field: r trail, g raw motion, b luma
