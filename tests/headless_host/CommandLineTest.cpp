@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 #include "Fixtures.h"
 #include "PngFile.h"
@@ -261,6 +262,7 @@ TEST(CommandLineTest, BenchComparesWithACopyAtEverySize) {
   const auto lines = kivtest::Lines(result.out);
   int rows = 0;
   for (const std::string& line : lines) {
+    if (line.rfind("Start-up", 0) == 0) continue;
     if (Contains(line, "16x8")) {
       EXPECT_EQ(line[0], ' ') << line;
       ++rows;
@@ -273,6 +275,9 @@ TEST(CommandLineTest, BenchComparesWithACopyAtEverySize) {
   EXPECT_EQ(rows, 2) << result.out;
   EXPECT_TRUE(Contains(result.out, "ratio"));
   EXPECT_FALSE(Contains(result.out, "baseline"));
+  EXPECT_TRUE(std::regex_search(result.out, std::regex(R"(Start-up at 16x8: first instance \d+\.\d ms \+ first frame )"
+                                                       R"(\d+\.\d ms; second instance \d+\.\d ms)")))
+      << result.out;
 
   const auto baseline = RunTool({"bench", FixturePlugin("passthrough"), "--size", "16x8", "--sizes", "16x8", "--frames",
                                  "1", "--warmup", "0", "--set", "Gain=1", "--baseline", "Scope=Full Frame"});

@@ -104,6 +104,11 @@ int RunBench(const std::vector<std::string>& arguments) {
               baseline ? "; baseline = the plug-in with the --baseline values set as well, vs baseline = plug-in / "
                          "baseline"
                        : "");
+  const BenchStartup& startup = report.startup;
+  std::printf("Start-up at %s: first instance %.1f ms + first frame %.1f ms; second instance %.1f ms + first frame "
+              "%.1f ms\n",
+              SizeText(report.rows.front().size).c_str(), startup.firstInstance, startup.firstFrame,
+              startup.secondInstance, startup.secondFrame);
   if (!options.passes) return 0;
   bool any = false;
   for (const BenchRow& row : report.rows) any = any || row.passTimes.has_value();

@@ -181,6 +181,42 @@ BenchRow MeasureSize(PluginLibrary& library, StateGuard& guard, const CopyPass& 
   return row;
 }
 
+// Two instances at `size`, the second made while the first lives; each
+// processes one frame of the clip. Both are released afterwards.
+BenchStartup MeasureStartup(PluginLibrary& library, StateGuard& guard, const std::vector<ParameterValue>& values,
+                            const BenchOptions& options, const BenchSize& size, long long& processed) {
+  using Clock = std::chrono::steady_clock;
+  const auto since = [](Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  };
+  const NoTargetAfterwards reset(guard);
+  HostTarget target(size.width, size.height);
+  guard.Rebind(target.bindings());
+  InputTexture input(size.width, size.height);
+  input.Upload(PerformerClip(size.width, size.height, options.fps).Frame(0));
+
+  BenchStartup startup;
+  const auto start = [&](double& instanceMilliseconds, double& frameMilliseconds) {
+    glFinish();
+    const Clock::time_point begin = Clock::now();
+    auto instance = std::make_unique<PluginInstance>(library, target.viewport());
+    glFinish();
+    instanceMilliseconds = since(begin);
+    for (const ParameterValue& value : values) instance->SetParameter(value);
+    instance->SetTime(0.0);
+    const FrameResult frame = instance->ProcessFrame(input, target.framebuffer());
+    processed += 1;
+    if (!frame.succeeded) throw HostError("the plug-in failed to process the first frame of a new instance (code 17)");
+    frameMilliseconds = frame.milliseconds;
+    return instance;
+  };
+  auto first = start(startup.firstInstance, startup.firstFrame);
+  auto second = start(startup.secondInstance, startup.secondFrame);
+  second->Release();
+  first->Release();
+  return startup;
+}
+
 }  // namespace
 
 std::optional<PassTimes> ParsePassTimes(const std::string& line) {
@@ -216,7 +252,9 @@ BenchReport RunBenchmark(const BenchOptions& options, const std::function<void(c
   report.frames = options.frames;
   report.warmUp = options.warmUp;
   long long processed = 0;
-  for (const BenchSize& size : Sizes(options)) {
+  const std::vector<BenchSize> sizes = Sizes(options);
+  report.startup = MeasureStartup(library, guard, values, options, sizes.front(), processed);
+  for (const BenchSize& size : sizes) {
     if (progress) progress(size);
     BenchRow row = MeasureSize(library, guard, copy, values, options, size, processed);
     if (!options.baselineSets.empty()) {

@@ -52,9 +52,20 @@ struct BenchRow {
   double megapixels() const { return size.width * static_cast<double>(size.height) / 1e6; }
 };
 
+// What starting the plug-in costs, in ms (CPU clock, glFinish around each call):
+// the first instance of the process (its programs are compiled then) and a
+// second one made while the first lives (a shared program cache makes it
+// cheap), each with its first frame (a software renderer builds its shader
+// code at the first draw).
+struct BenchStartup {
+  double firstInstance = 0.0, firstFrame = 0.0;
+  double secondInstance = 0.0, secondFrame = 0.0;
+};
+
 struct BenchReport {
   std::string pluginName;
   int frames = 0, warmUp = 0;
+  BenchStartup startup;  // at the smallest size
   std::vector<BenchRow> rows;  // every distinct size, smallest first
 };
 
