@@ -140,6 +140,7 @@ class FXBase : public ffglqs::Effect {
   void BlurVerticalPass(const kivfx::FrameValues& frame);
   void FieldStabPass(const kivfx::FrameValues& frame);
   void MotionPass(const kivfx::FrameValues& frame);
+  void PhysDiffPass(const kivfx::FrameValues& frame);
   void PhysPass(const kivfx::FrameValues& frame);
   void InertiaPass(const kivfx::FrameValues& frame);
   kivfx::MainPassCase ChooseMainTarget(const kivfx::FrameValues& frame);

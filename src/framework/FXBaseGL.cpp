@@ -38,7 +38,8 @@ bool FXBase::CompileFrameworkPrograms() {
          (!config.frameworkMotion || pass(programs_.motion, kMotionFS, "motion")) &&
          (!config.stateEnabled || effect(programs_.state, stateSource, "state")) &&
          (!config.preEnabled || effect(programs_.pre, preSource, "pre")) &&
-         (config.historyFrames <= 0 || pass(programs_.echoCopy, kEchoCopyFS, "echo_copy")) && pass(programs_.phys, kPhysFS, "phys") &&
+         (config.historyFrames <= 0 || pass(programs_.echoCopy, kEchoCopyFS, "echo_copy")) && pass(programs_.physDiff, kPhysDiffFS, "phys_diff") &&
+         pass(programs_.phys, kPhysFS, "phys") &&
          pass(programs_.stab, kStabFS, "stab") && pass(programs_.fieldStab, kFieldStabFS, "field_stab") &&
          (!config.genericInertia || pass(programs_.inertia, kInertiaFS, "inertia"));
 }

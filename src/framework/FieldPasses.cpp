@@ -1,7 +1,7 @@
 // Pass group "fields", all at the field size (480 x field height): the mask
 // pass, two blur passes and the field smoothing make the mask field; the
-// motion field (from the mask pass's luma), the physics pass and, for big
-// outputs, the inertia low-pass follow.
+// motion field (from the mask pass's luma), the physics differences, the
+// physics pass and, for big outputs, the inertia low-pass follow.
 #include "framework/FXBase.h"
 
 using kivfx::DrawPass;
@@ -17,6 +17,7 @@ void FXBase::RunFieldsGroup(const FrameValues& frame) {
   // The passes above smoothed with the previous frame's step; physics and
   // debris use this frame's.
   frameStep.Update(hostTime);
+  PhysDiffPass(frame);
   PhysPass(frame);
   if (frame.inertiaLowPass && pipeline_.fields.inertia.Exists()) InertiaPass(frame);
 
@@ -78,17 +79,29 @@ void FXBase::MotionPass(const FrameValues& frame) {
   pipeline_.lastFrame.motionField = true;
 }
 
+// In: the newest mask field, the spring picture at the physics index (the
+// previous signal). Out: the physics differences, the signal's differences
+// that the flow window would otherwise sample six times per position.
+void FXBase::PhysDiffPass(const FrameValues& frame) {
+  kivfx::FieldTargets& fields = pipeline_.fields;
+  DrawPass(programs_.physDiff, quad, PassOutput::Into(fields.physDiff, frame.Host()),
+           {{"fieldTex", 0, fields.maskField.Newest().GetTexture()},
+            {"physVTex", 1, fields.physics.NewestSpring().GetTexture()}},
+           {});
+}
+
 // In: the newest mask field, the physics and spring pictures at the shared
-// index. Out: one draw writes the spring pair (location 0) and the physics pair
-// (location 1) at the other index, both from the same previous pictures; then
-// the index flips.
+// index, the physics differences. Out: one draw writes the spring pair
+// (location 0) and the physics pair (location 1) at the other index, both
+// from the same previous pictures; then the index flips.
 void FXBase::PhysPass(const FrameValues& frame) {
   kivfx::PhysicsPairs& pairs = pipeline_.fields.physics;
   kivfx::WarmUpCounter& warmUp = pipeline_.warmUps.physics;
   DrawPass(programs_.phys, quad, PassOutput::Into(pairs.NextOutput(), frame.Host()),
            {{"fieldTex", 0, pipeline_.fields.maskField.Newest().GetTexture()},
             {"physTex", 1, pairs.NewestPhysics().GetTexture()},
-            {"physVTex", 2, pairs.NewestSpring().GetTexture()}},
+            {"physVTex", 2, pairs.NewestSpring().GetTexture()},
+            {"diffTex", 3, pipeline_.fields.physDiff.GetTexture()}},
            {{"fieldTexel", frame.fieldTexel},
             {"dt", frameStep.step},
             {"warm", warmUp.Warm()},

@@ -11,7 +11,7 @@ const char* PassGroupLabel(PassGroup group) {
 
 void FrameworkPrograms::ReleaseAll() {
   for (ffglex::FFGLShader* program :
-       {&mask, &blur, &motion, &phys, &stab, &fieldStab, &inertia, &reveal, &copy, &echoCopy, &pre, &state, &leanTaps,
+       {&mask, &blur, &motion, &physDiff, &phys, &stab, &fieldStab, &inertia, &reveal, &copy, &echoCopy, &pre, &state, &leanTaps,
         &leanField})
     program->ReleaseProgram();
 }

@@ -32,6 +32,7 @@ struct FrameworkPrograms {
   ffglex::FFGLShader mask;
   ffglex::FFGLShader blur;
   ffglex::FFGLShader motion;
+  ffglex::FFGLShader physDiff;
   ffglex::FFGLShader phys;
   ffglex::FFGLShader stab;
   ffglex::FFGLShader fieldStab;

@@ -7,6 +7,7 @@ namespace kivfx {
 namespace {
 constexpr GLenum kFieldFormat = GL_RGBA16F;
 constexpr GLenum kMotionLumaFormat = GL_RGBA32F;
+constexpr GLenum kPhysDiffFormat = GL_RGBA32F;
 }  // namespace
 
 bool RecreateTarget(ffglex::FFGLFBO& target, PixelSize size, GLenum format) {
@@ -74,7 +75,7 @@ void PhysicsPairs::Release() {
 }
 
 bool FieldTargets::Ready(PixelSize wanted, bool motion, bool withInertia) const {
-  return size == wanted && first.Exists() && second.Exists() && maskField.Exists() &&
+  return size == wanted && first.Exists() && second.Exists() && maskField.Exists() && physDiff.Exists() &&
          (!motion || (motionField.Exists() && motionLuma.Exists() && maskOutput.Exists())) && physics.Exists() &&
          (!withInertia || inertia.Exists());
 }
@@ -88,7 +89,7 @@ bool FieldTargets::Create(PixelSize wanted, bool motion, bool withInertia) {
 bool FieldTargets::CreateAll(PixelSize wanted, bool motion, bool withInertia) {
   maskOutput.Release();  // it names the textures about to be replaced
   if (!RecreateTarget(first, wanted, kFieldFormat) || !RecreateTarget(second, wanted, kFieldFormat) ||
-      !maskField.Recreate(wanted, kFieldFormat))
+      !maskField.Recreate(wanted, kFieldFormat) || !RecreateTarget(physDiff, wanted, kPhysDiffFormat))
     return false;
   size = wanted;
   if (motion) {
@@ -118,6 +119,7 @@ void FieldTargets::LabelAll() const {
   motionField.Label("motion field");
   motionLuma.Label("motion luma");
   maskOutput.Label("field mask and motion luma");
+  physDiff.Label("physics differences");
   for (int i = 0; i < 2; ++i) {
     physics.physics[i].Label("physics field");
     physics.spring[i].Label("spring field");
@@ -133,6 +135,7 @@ void FieldTargets::Release() {
   second.Release();
   maskField.Release();
   motionField.Release();
+  physDiff.Release();
   physics.Release();
   inertia.Release();
   size = {};

@@ -65,7 +65,8 @@ struct PhysicsPairs {
   void Release();
 };
 
-// Everything at the field size (480 x field height), 16-bit float.
+// Everything at the field size (480 x field height), 16-bit float but the
+// physics differences.
 struct FieldTargets {
   PixelSize size;          // at the last complete creation; 0 x 0 when none
   ffglex::FFGLFBO first;   // mask pass output, then the vertical blur
@@ -77,6 +78,9 @@ struct FieldTargets {
   // mask pass writes `first` and it together through `maskOutput`.
   ffglex::FFGLFBO motionLuma;
   TwoTargetFramebuffer maskOutput;  // first on attachment 0, motionLuma on 1
+  // The signal's differences for the physics pass, 32-bit float so that
+  // sampling them gives what sampling the signal twice and subtracting gives.
+  ffglex::FFGLFBO physDiff;
   PhysicsPairs physics;
   ffglex::FFGLFBO inertia;  // only with generic inertia
 

@@ -31,7 +31,8 @@ const PassText kPassTexts[] = {
     {"field_stab", kFieldStabFS, {"curTex", "prevTex", "amin", "warm"}},
     {"motion", kMotionFS, {"lumaTex", "prevTex", "fieldTexel", "sens", "decay", "warm"}},
     {"reveal", kRevealFS, {"curTex", "prevTex", "histTex", "texel", "thr", "decay", "warm"}},
-    {"phys", kPhysFS, {"fieldTex", "physTex", "physVTex", "fieldTexel", "dt", "warm", "inertia"}},
+    {"phys_diff", kPhysDiffFS, {"fieldTex", "physVTex"}},
+    {"phys", kPhysFS, {"fieldTex", "physTex", "physVTex", "diffTex", "fieldTexel", "dt", "warm", "inertia"}},
     {"inertia", kInertiaFS, {"physTex", "aspYX"}},
 };
 

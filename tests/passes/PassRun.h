@@ -66,6 +66,9 @@ class PassGLTest : public kivtest::GLTest {
   std::unique_ptr<PassProgram> program_;
 };
 
+// Linear filtering and clamp to edge, as the pipeline's targets sample.
+void UseLinearFilter(GLuint texture);
+
 // w × h texels, row 0 at the bottom.
 std::vector<float> Fill(int width, int height, const RGBA& texel);
 std::vector<float> Generate(int width, int height, const std::function<RGBA(int x, int y)>& texel);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "GLTest.h"
@@ -25,16 +26,6 @@ constexpr float kStep = 1.0f / 60.0f;
 using PhysicsOutputs = passtest::ProbeTargetPair;
 const ProbeTarget& Spring(const PhysicsOutputs& out) { return out.location0; }
 const ProbeTarget& Physics(const PhysicsOutputs& out) { return out.location1; }
-
-// Pictures are sampled with linear filtering, as the pipeline's targets are.
-void UseLinearFilter(GLuint texture) {
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glBindTexture(GL_TEXTURE_2D, 0);
-}
 
 // A soft edge of the person: the mask field's soft channel g (and, like a
 // bright body, its luma a) rise linearly from 0 to 1 over 0.25 uv along one
@@ -64,8 +55,30 @@ std::vector<float> SpringOf(const std::vector<float>& previousField, float sprin
 class PhysicsPassGLTest : public passtest::PassGLTest {
  protected:
   PhysicsPassGLTest() : PassGLTest(kPhysFS) {}
+  void SetUp() override {
+    PassGLTest::SetUp();
+    differences_ = std::make_unique<passtest::PassProgram>(kPhysDiffFS);
+    ASSERT_TRUE(differences_->valid()) << differences_->log();
+  }
+  void TearDown() override {
+    differences_.reset();
+    PassGLTest::TearDown();
+  }
+  // As the pipeline runs them: the signal's differences into a 32-bit float
+  // target sampled linearly, then the physics pass.
+  void Step(const PhysicsOutputs& out, GLuint field, GLuint physics, GLuint spring,
+            std::initializer_list<passtest::Value> values) const {
+    ProbeTarget differences(out.location0.width(), out.location0.height(), GL_RGBA32F);
+    passtest::UseLinearFilter(differences.texture());
+    differences_->Draw(differences, {Input{"fieldTex", 0, field}, Input{"physVTex", 1, spring}}, {});
+    pass().Draw(out,
+                {Input{"fieldTex", 0, field}, Input{"physTex", 1, physics}, Input{"physVTex", 2, spring},
+                 Input{"diffTex", 3, differences.texture()}},
+                values);
+  }
   static constexpr int kSize = 40;
   static constexpr int kProbe = 20;  // texel (20, 20), uv 0.5125
+  std::unique_ptr<passtest::PassProgram> differences_;
 
   struct Frame {
     std::vector<float> field, physics, spring;
@@ -80,9 +93,7 @@ class PhysicsPassGLTest : public passtest::PassGLTest {
     ProbeTexture physics(kSize, kSize, f.physics, GL_RGBA32F, GL_LINEAR);
     ProbeTexture spring(kSize, kSize, f.spring, GL_RGBA32F, GL_LINEAR);
     PhysicsOutputs out(kSize, kSize);
-    pass().Draw(out,
-                {Input{"fieldTex", 0, field.id()}, Input{"physTex", 1, physics.id()},
-                 Input{"physVTex", 2, spring.id()}},
+    Step(out, field.id(), physics.id(), spring.id(),
                 {{"fieldTexel", {1.0f / kSize, 1.0f / kSize}},
                  {"dt", {f.dt}},
                  {"warm", {f.warm}},
@@ -216,7 +227,7 @@ TEST_F(PhysicsSpringGLTest, LagsBehindAMoveThenSwingsBackWithOvershoot) {
        {&Spring(pictures[0]), &Spring(pictures[1]), &Physics(pictures[0]), &Physics(pictures[1])}) {
     glBindTexture(GL_TEXTURE_2D, t->texture());
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_FLOAT, zero.data());
-    UseLinearFilter(t->texture());
+    passtest::UseLinearFilter(t->texture());
   }
   // Two cold frames at rest, 12 frames moving right at 0.6 uv/s, then still.
   const int kMoving = 12, kFrames = 60;
@@ -226,9 +237,7 @@ TEST_F(PhysicsSpringGLTest, LagsBehindAMoveThenSwingsBackWithOvershoot) {
   for (int frame = 0; frame < kFrames; ++frame) {
     if (frame >= 2 && frame < 2 + kMoving) start += 0.6f * kStep;
     ProbeTexture field(w, h, EdgeField(w, h, true, start), GL_RGBA32F, GL_LINEAR);
-    pass().Draw(pictures[1 - index],
-                {Input{"fieldTex", 0, field.id()}, Input{"physTex", 1, Physics(pictures[index]).texture()},
-                 Input{"physVTex", 2, Spring(pictures[index]).texture()}},
+    Step(pictures[1 - index], field.id(), Physics(pictures[index]).texture(), Spring(pictures[index]).texture(),
                 {{"fieldTexel", {1.0f / w, 1.0f / h}},
                  {"dt", {kStep}},
                  {"warm", {frame < 2 ? 0.0f : 1.0f}},
@@ -266,9 +275,7 @@ TEST_F(PhysicsSpringGLTest, UndrivenDisplacementRingsDownAtAbout1_6Hz) {
   std::vector<float> displacement = {0.05f};
   int index = 0;
   for (int frame = 0; frame < 40; ++frame) {
-    pass().Draw(pictures[1 - index],
-                {Input{"fieldTex", 0, field.id()}, Input{"physTex", 1, Physics(pictures[index]).texture()},
-                 Input{"physVTex", 2, Spring(pictures[index]).texture()}},
+    Step(pictures[1 - index], field.id(), Physics(pictures[index]).texture(), Spring(pictures[index]).texture(),
                 {{"fieldTexel", {1.0f / n, 1.0f / n}},
                  {"dt", {kStep}},
                  {"warm", {1.0f}},

@@ -59,6 +59,7 @@ TEST_F(DebugLabelsGLTest, TargetsAndProgramsAreNamed) {
       {GL_FRAMEBUFFER, fields.maskField.Next().GetGLID(), "mask field"},
       {GL_TEXTURE, fields.first.GetTexture(), "field mask and blur"},
       {GL_TEXTURE, fields.physics.physics[1].GetTexture(), "physics field"},
+      {GL_TEXTURE, fields.physDiff.GetTexture(), "physics differences"},
       {GL_FRAMEBUFFER, fields.physics.outputs[0].GetGLID(), "physics and spring"},
       {GL_TEXTURE, pipeline.scaleSlot.Target() ? pipeline.scaleSlot.Target()->GetTexture() : 0, "pooled target"},
   };

@@ -12,6 +12,7 @@ extern const char kBlurFS[];        // mask blur, one axis: g small, b large Gau
 extern const char kFieldStabFS[];   // field smoothing: mask field smoothed over time
 extern const char kMotionFS[];      // motion field: r trail, g raw motion, b luma
 extern const char kRevealFS[];      // reveal: r trail, g raw motion at input size
+extern const char kPhysDiffFS[];    // physics differences: rg the signal's x and y, b its change since the last frame
 extern const char kPhysFS[];        // physics: spring (location 0) and velocity + displacement (location 1)
 extern const char kInertiaFS[];     // inertia low-pass: rg smoothed displacement
 extern const char kEchoCopyFS[];    // echo capture: the visible input resampled to an echo slot

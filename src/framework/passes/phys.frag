@@ -1,6 +1,7 @@
 #version 410 core
 // Body physics at field size, one draw into two targets, both outputs from
-// the same previous pictures:
+// the same previous pictures. The flow reads the signal's differences that
+// phys_diff.frag stored this frame, once per window position:
 //   location 0 -> spring picture: rg spring velocity, b the soft mask g, a the
 //                 luma a of this frame's field (the next frame's flow reference);
 //   location 1 -> physics picture: rg body velocity, ba inertial displacement.
@@ -8,6 +9,7 @@
 uniform sampler2D fieldTex;   // newest mask field
 uniform sampler2D physTex;    // previous physics picture
 uniform sampler2D physVTex;   // previous spring picture
+uniform sampler2D diffTex;    // signal differences per texel (phys_diff.frag)
 uniform vec2 fieldTexel;
 uniform float dt;
 uniform float warm;
@@ -19,17 +21,15 @@ layout(location = 1) out vec4 physicsColor;
 const float kStiffness = 101.0;                        // about 1.6 Hz
 const float kDamping = 2.0 * 0.35 * sqrt(kStiffness);  // damping ratio 0.35: visible overshoot
 
-// The tracked signal: the soft mask with a little luma.
-float signalNow(vec2 q)
+// How much of a stored spatial difference a window position q keeps.
+// Sampling the signal one texel either side of q repeats the edge texel
+// beyond the border, so past the centre of an edge texel that difference
+// fades linearly to zero within one texel; a sample of the stored
+// differences there still reads the edge texel's whole difference.
+vec2 borderWeight(vec2 q, vec2 size)
 {
-    vec4 f = texture(fieldTex, q);
-    return 0.75 * f.g + 0.25 * f.a;
-}
-
-float signalBefore(vec2 q)
-{
-    vec4 v = texture(physVTex, q);
-    return 0.75 * v.b + 0.25 * v.a;
+    vec2 c = q * size - 0.5;  // texel coordinate, texel centres at whole numbers
+    return clamp(min(c + 1.0, size - c), 0.0, 1.0);
 }
 
 void main()
@@ -44,14 +44,16 @@ void main()
     vec4 Pp = texture(physTex, uv);
     vec4 Vp = texture(physVTex, uv);
 
-    // Lucas-Kanade over a 5 x 5 window (solves the aperture problem of normal flow).
+    // Lucas-Kanade over a 5 x 5 window (solves the aperture problem of normal
+    // flow), one read of the stored differences per window position.
+    vec2 size = vec2(textureSize(diffTex, 0));
     float Sxx = 0.0, Sxy = 0.0, Syy = 0.0, Sxt = 0.0, Syt = 0.0;
     for (int j = -2; j <= 2; ++j) {
         for (int i = -2; i <= 2; ++i) {
             vec2 q = uv + vec2(i, j) * e * 1.5;
-            vec2 g = vec2((signalNow(q + vec2(e.x, 0.0)) - signalNow(q - vec2(e.x, 0.0))) / twoE.x,
-                          (signalNow(q + vec2(0.0, e.y)) - signalNow(q - vec2(0.0, e.y))) / twoE.y);
-            float t = (signalNow(q) - signalBefore(q)) / h;
+            vec3 d = texture(diffTex, q).rgb;
+            vec2 g = d.xy * borderWeight(q, size) / twoE;
+            float t = d.z / h;
             float wq = exp(-float(i * i + j * j) * 0.25);
             Sxx += g.x * g.x * wq;
             Sxy += g.x * g.y * wq;
