@@ -9,9 +9,13 @@ namespace kivfx {
 namespace {
 constexpr GLenum kStateFormat = GL_RGBA32F;
 constexpr GLenum kAtlasFormat = GL_RGBA8;
+// 24 bits of piece list per channel: whole numbers a 32-bit float holds exactly.
+constexpr GLenum kTileFormat = GL_RGBA32F;
 }  // namespace
 
-DebrisProgramTexts DebrisProgramTexts::Built() { return {kDebrisSimFS, kDebrisDrawFS, kDebrisAtlasFS}; }
+DebrisProgramTexts DebrisProgramTexts::Built() {
+  return {kDebrisSimFS, kDebrisDrawFS, kDebrisAtlasFS, kDebrisCullFS, kDebrisPlainFS};
+}
 
 bool DebrisSet::Exists() const {
   for (const ffglex::FFGLFBO& stage : stages)
@@ -45,8 +49,9 @@ void DebrisSet::Release() {
   atlas.Release();
 }
 
-bool Debris::Prepare(int width, int height) {
-  if (width <= 0 || height <= 0) return false;
+bool Debris::Prepare(PixelSize render, PixelSize output) {
+  const int width = render.width, height = render.height;
+  if (width <= 0 || height <= 0 || output.width <= 0 || output.height <= 0) return false;
   if (!ProgramsReady()) {
     if (failed_) return false;
     if (!CompilePrograms()) {
@@ -67,17 +72,28 @@ bool Debris::Prepare(int width, int height) {
     sets_[0].Clear();
     sets_[1].Clear();
   }
+  if (!tiles_.Exists() || output != output_) {
+    if (!RecreateTarget(tiles_, DebrisCullGrid(output), kTileFormat)) {
+      output_ = {};
+      return false;
+    }
+    tiles_.Label("debris tiles");
+    output_ = output;
+  }
   size_ = {width, height};
   return true;
 }
 
 bool Debris::CompilePrograms() {
   if (!debrisSim_.CompileProgram(kQuadVS, texts_.debrisSim) || !debrisDraw_.CompileProgram(kQuadVS, texts_.debrisDraw) ||
-      !debrisAtlas_.CompileProgram(kQuadVS, texts_.debrisAtlas))
+      !debrisAtlas_.CompileProgram(kQuadVS, texts_.debrisAtlas) ||
+      !debrisCull_.CompileProgram(kQuadVS, texts_.debrisCull) || !debrisPlain_.CompileProgram(kQuadVS, texts_.debrisPlain))
     return false;
   debrisSim_.Label("debris_sim");
   debrisDraw_.Label("debris_draw");
   debrisAtlas_.Label("debris_atlas");
+  debrisCull_.Label("debris_cull");
+  debrisPlain_.Label("debris_plain");
   return true;
 }
 
@@ -85,6 +101,8 @@ void Debris::ReleasePrograms() {
   debrisSim_.ReleaseProgram();
   debrisDraw_.ReleaseProgram();
   debrisAtlas_.ReleaseProgram();
+  debrisCull_.ReleaseProgram();
+  debrisPlain_.ReleaseProgram();
 }
 
 void Debris::Release() {
@@ -92,13 +110,18 @@ void Debris::Release() {
   TargetPool::Shared().Release(slot_);
   sets_[0].Release();
   sets_[1].Release();
+  tiles_.Release();
+  output_ = {};
   size_ = {};
   failed_ = false;
 }
 
 void Debris::Render(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame) {
   // Only after a successful Prepare in the same frame; anything else draws nothing.
-  if (!ProgramsReady() || EffectTarget() == nullptr || !Current().Exists() || !Next().Exists()) return;
+  const PixelSize output = {frame.host.viewport.width, frame.host.viewport.height};
+  if (!ProgramsReady() || EffectTarget() == nullptr || !Current().Exists() || !Next().Exists() || !tiles_.Exists() ||
+      output != output_)
+    return;
   const float aspect = DebrisAspect(size_.width, size_.height);
   particleTime_ = AdvanceParticleTime(particleTime_, frame.dt);
   ++frameCounter_;
@@ -108,6 +131,7 @@ void Debris::Render(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame
   DebrisSimPass(quad, frame, material, aspect, seed);
   DebrisAtlasPass(quad, frame.host, aspect);
   setIndex_ = 1 - setIndex_;  // the state and atlas just written are current
+  DebrisCullPass(quad, frame, material, aspect);
   DebrisDrawPass(quad, frame, material, aspect);
 }
 
@@ -164,11 +188,34 @@ void Debris::DebrisAtlasPass(const ffglex::FFGLScreenQuad& quad, const HostBindi
            {{"aspect", aspect}});
 }
 
+// In: the state just written (current after the flip). Out: the tile list,
+// one texel per screen tile of the host viewport.
+void Debris::DebrisCullPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame, const DebrisMaterial& m,
+                            float aspect) {
+  const DebrisSet& written = Current();
+  DrawPass(debrisCull_, quad, PassOutput::Into(tiles_, frame.host),
+           {{"s0Tex", 0, written.stages[0].GetTexture()},
+            {"s1Tex", 1, written.stages[1].GetTexture()},
+            {"s2Tex", 2, written.stages[2].GetTexture()},
+            {"s3Tex", 3, written.stages[3].GetTexture()}},
+           {{"aspect", aspect},
+            {"lastDt", frame.dt},
+            {"mStretch", m.mStretch},
+            {"mExpand", m.mExpand},
+            {"mFlutA", m.mFlutA},
+            {"outputSize", static_cast<float>(output_.width), static_cast<float>(output_.height)},
+            {"tilePixels", static_cast<float>(kDebrisCullTilePixels)}});
+}
+
 // In: the effect target, the atlas and the state just written (current after
-// the flip). Out: the framebuffer bound now, inside the host viewport.
+// the flip), the tile list. Out: the framebuffer bound now, inside the host
+// viewport: first the effect picture alone everywhere, then the pieces over
+// it where they or their shadows reach (the drawing program discards the
+// other pixels).
 void Debris::DebrisDrawPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame, const DebrisMaterial& m,
                          float aspect) {
   const DebrisSet& written = Current();
+  DrawPass(debrisPlain_, quad, PassOutput::IntoHost(frame.host), {{"fxTex", 0, EffectTarget()->GetTexture()}}, {});
   ffglex::ScopedViewport viewport(frame.host.viewport, frame.host.viewport);
   ffglex::ScopedShaderBinding program(debrisDraw_.GetGLID());
   ScopedPassInputs inputs(debrisDraw_);
@@ -178,12 +225,15 @@ void Debris::DebrisDrawPass(const ffglex::FFGLScreenQuad& quad, const DebrisFram
   inputs.Bind("s1Tex", 3, written.stages[1].GetTexture());
   inputs.Bind("s2Tex", 4, written.stages[2].GetTexture());
   inputs.Bind("s3Tex", 5, written.stages[3].GetTexture());
+  inputs.Bind("tileTex", 6, tiles_.GetTexture());
   for (const PassValue& value : {PassValue{"aspect", aspect}, PassValue{"ptime", particleTime_},
                                  PassValue{"lastDt", frame.dt}, PassValue{"mLife", m.mLife},
                                  PassValue{"mStretch", m.mStretch}, PassValue{"mExpand", m.mExpand},
                                  PassValue{"mTwinkle", m.mTwinkle}, PassValue{"mAdditive", m.mAdditive},
                                  PassValue{"mQuant", m.mQuant}, PassValue{"mFlutA", m.mFlutA},
-                                 PassValue{"mFlutW", m.mFlutW}})
+                                 PassValue{"mFlutW", m.mFlutW},
+                                 PassValue{"tileGrid", static_cast<float>(output_.width) / kDebrisCullTilePixels,
+                                           static_cast<float>(output_.height) / kDebrisCullTilePixels}})
     value.SetOn(debrisDraw_);
   debrisDraw_.Set("mShape", static_cast<GLint>(m.mShape));
   quad.Draw();

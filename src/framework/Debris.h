@@ -2,11 +2,15 @@
 // with a snapshot of the effect picture, simulated and drawn on the GPU. The
 // state never comes back to the CPU: it lives in two sets of 96 x 1 float
 // textures (one texel per piece, four stages) and a 384 x 256 atlas, the
-// current set and the one the next frame is written into.
+// current set and the one the next frame is written into. Before drawing, a
+// culling pass lists per screen tile of the output the pieces that can touch
+// it, so that each output pixel reads those pieces only; the drawing first
+// fills the output with the effect picture alone, then draws the pieces only
+// where they, or their floor shadows, reach.
 //
 // Owned by the pipeline; FXBase::PrepareDebris, RenderDebris and ReleaseDebris
 // call into it. Like every GL holder here its destructor makes no GL call:
-// Release() frees the programs, the ten targets and the pool slot in the GL
+// Release() frees the programs, the eleven targets and the pool slot in the GL
 // release, while the context is still current.
 #pragma once
 #include <GL/glew.h>
@@ -29,7 +33,10 @@ struct DebrisProgramTexts {
   const char* debrisSim;
   const char* debrisDraw;
   const char* debrisAtlas;
-  static DebrisProgramTexts Built();  // kDebrisSimFS, kDebrisDrawFS, kDebrisAtlasFS
+  const char* debrisCull;
+  const char* debrisPlain;
+  // kDebrisSimFS, kDebrisDrawFS, kDebrisAtlasFS, kDebrisCullFS, kDebrisPlainFS
+  static DebrisProgramTexts Built();
 };
 
 // One set: the four state stages of every piece and their atlas.
@@ -65,15 +72,18 @@ class Debris {
   Debris(const Debris&) = delete;
   Debris& operator=(const Debris&) = delete;
 
-  // Makes the programs, the effect target at width x height and both sets
-  // ready. False means: this frame without debris. A program that does not
-  // compile switches debris off until Release(); targets that cannot be made
-  // are tried again on the next call. A new size re-acquires only the effect
-  // target: the pieces and their atlas stay where they are.
-  bool Prepare(int width, int height);
+  // Makes the programs, the effect target at the render size, both sets and
+  // the tile list for an output of `output` pixels (the host viewport the
+  // drawing pass fills) ready. False means: this frame without debris. A
+  // program that does not compile switches debris off until Release();
+  // targets that cannot be made are tried again on the next call. A new size
+  // re-makes only the effect target or the tile list: the pieces and their
+  // atlas stay where they are.
+  bool Prepare(PixelSize render, PixelSize output);
   // After the effect pass drew into the effect target: the simulation and
-  // atlas passes into the next set, the flip, then the drawing pass into the
-  // framebuffer bound now, inside frame.host.
+  // atlas passes into the next set, the flip, the culling pass, then the
+  // drawing pass into the framebuffer bound now, inside frame.host (whose
+  // viewport size must be the `output` of this frame's Prepare).
   void Render(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame);
   // GL release: programs, targets and the pool slot go; the stored size and
   // the failed flag start over. The set index, particle time and frame
@@ -89,10 +99,14 @@ class Debris {
   const DebrisSet& Current() const { return sets_[setIndex_]; }
   const DebrisSet& Next() const { return sets_[1 - setIndex_]; }
   PixelSize StoredSize() const { return size_; }
+  const ffglex::FFGLFBO& Tiles() const { return tiles_; }
   float ParticleTime() const { return particleTime_; }
   uint32_t FrameCounter() const { return frameCounter_; }
   bool Failed() const { return failed_; }
-  bool ProgramsReady() const { return debrisSim_.IsReady() && debrisDraw_.IsReady() && debrisAtlas_.IsReady(); }
+  bool ProgramsReady() const {
+    return debrisSim_.IsReady() && debrisDraw_.IsReady() && debrisAtlas_.IsReady() && debrisCull_.IsReady() &&
+           debrisPlain_.IsReady();
+  }
 
  private:
   bool CompilePrograms();
@@ -100,6 +114,8 @@ class Debris {
   void DebrisSimPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame, const DebrisMaterial& material,
                       float aspect, float seed);
   void DebrisAtlasPass(const ffglex::FFGLScreenQuad& quad, const HostBindings& host, float aspect);
+  void DebrisCullPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame, const DebrisMaterial& material,
+                      float aspect);
   void DebrisDrawPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame, const DebrisMaterial& material,
                    float aspect);
 
@@ -107,12 +123,16 @@ class Debris {
   ffglex::FFGLShader debrisSim_;
   ffglex::FFGLShader debrisDraw_;
   ffglex::FFGLShader debrisAtlas_;
+  ffglex::FFGLShader debrisCull_;
+  ffglex::FFGLShader debrisPlain_;
   bool failed_ = false;  // a program did not compile: off until Release()
 
   TargetPool::Slot slot_;  // the effect target, at the render size
   DebrisSet sets_[2];
   int setIndex_ = 0;   // the current set
   PixelSize size_;     // of the effect target at the last successful Prepare
+  ffglex::FFGLFBO tiles_;  // the culling pass's output: the pieces listed per screen tile (RGBA32F)
+  PixelSize output_;       // the output the tile list covers
   float particleTime_ = 0.0f;
   uint32_t frameCounter_ = 0;
 };

@@ -30,6 +30,15 @@ float DebrisAspect(int width, int height) {
   return height < 1 ? kDebrisDefaultAspect : static_cast<float>(width) / static_cast<float>(height);
 }
 
+PixelSize DebrisCullGrid(PixelSize output) {
+  if (output.width < 1 || output.height < 1) return {};
+  // In 64 bits: a host may send any size.
+  const auto tiles = [](int pixels) {
+    return static_cast<int>((static_cast<int64_t>(pixels) + kDebrisCullTilePixels - 1) / kDebrisCullTilePixels);
+  };
+  return {tiles(output.width), tiles(output.height)};
+}
+
 float AdvanceParticleTime(float particleTime, float dt) {
   const float t = std::fmod(particleTime + dt, kDebrisTimeWrap);
   // fmod keeps the sign of a negative sum; a non-finite one starts over.

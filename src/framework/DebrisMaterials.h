@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "framework/FrameMath.h"
+
 namespace kivfx {
 
 // One material: the physics constants and the drawn shape of its pieces.
@@ -47,6 +49,9 @@ constexpr int kDebrisAtlasRows = 8;
 constexpr int kDebrisTileSize = 32;
 constexpr int kDebrisAtlasWidth = kDebrisAtlasColumns * kDebrisTileSize;  // 384
 constexpr int kDebrisAtlasHeight = kDebrisAtlasRows * kDebrisTileSize;    // 256
+// The drawing pass reads the pieces listed for its screen tile: squares of
+// this many output pixels, the last row and column cut short.
+constexpr int kDebrisCullTilePixels = 16;
 // The particle time wraps here, so that float precision stays good.
 constexpr float kDebrisTimeWrap = 4096.0f;
 // The aspect used before any size is known.
@@ -62,6 +67,10 @@ int DebrisMaterialRow(int materialOption, int autoMaterial);
 
 // W / H of the stored size, or 1.7778 while H is below 1.
 float DebrisAspect(int width, int height);
+
+// Screen tiles over an output of `output` pixels (rounded up); 0 x 0 for an
+// empty output.
+PixelSize DebrisCullGrid(PixelSize output);
 
 // The particle time advanced by dt, kept within 0..4096.
 float AdvanceParticleTime(float particleTime, float dt);

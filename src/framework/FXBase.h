@@ -159,9 +159,10 @@ class FXBase : public ffglqs::Effect {
   void BindEffectMemory(ffglex::FFGLShader& program, kivfx::ScopedPassInputs& inputs);
 
   // Debris (FXBaseDebris.cpp; the unit is kivfx::Debris): PrepareDebris
-  // makes the effect target at the render size ready; RenderDebris draws the
-  // effect target and the pieces into the host's framebuffer.
-  bool PrepareDebris(int width, int height);
+  // makes the effect target at the render size and the tile list at the
+  // output size ready; RenderDebris draws the effect target and the pieces
+  // into the host's framebuffer.
+  bool PrepareDebris(kivfx::PixelSize renderSize, kivfx::PixelSize outputSize);
   void RenderDebris(const kivfx::FrameValues& frame);
   void ReleaseDebris();
 

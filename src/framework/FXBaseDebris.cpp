@@ -1,13 +1,15 @@
 // Pass group "debris": FXBase's side of the Debris unit. PrepareDebris makes
-// the effect target at the render size ready before the main pass;
-// RenderDebris gathers the frame's values and fields and runs the debris
-// passes, which draw the effect target and the pieces into the host's
-// framebuffer.
+// the effect target at the render size and the tile list at the output size
+// ready before the main pass; RenderDebris gathers the frame's values and
+// fields and runs the debris passes, which draw the effect target and the
+// pieces into the host's framebuffer.
 #include "framework/FXBase.h"
 
 #include <algorithm>
 
-bool FXBase::PrepareDebris(int width, int height) { return pipeline_.debris.Prepare(width, height); }
+bool FXBase::PrepareDebris(kivfx::PixelSize renderSize, kivfx::PixelSize outputSize) {
+  return pipeline_.debris.Prepare(renderSize, outputSize);
+}
 
 // Hosts may send any float: the amounts are kept within their parameters'
 // ranges, so that no piece is flung to infinity.

@@ -12,7 +12,8 @@ using kivfx::MainPassCase;
 
 MainPassCase FXBase::ChooseMainTarget(const FrameValues& frame) {
   const float debris = kivfx::ParameterOr(frame.debris, kivfx::kDebrisMissing);
-  if (frame.material != 0 && debris > kivfx::kOffEpsilon && PrepareDebris(frame.renderSize.width, frame.renderSize.height))
+  if (frame.material != 0 && debris > kivfx::kOffEpsilon &&
+      PrepareDebris(frame.renderSize, {frame.host.width, frame.host.height}))
     return MainPassCase::Debris;
   if (kivfx::DrawsOffscreen(frame.renderScale)) {
     if (AcquireScaleTarget(frame.renderSize)) return MainPassCase::Scaled;

@@ -1,6 +1,8 @@
 // The debris drawing program on planted pieces: it composes the effect
 // picture (scaled to the output) with the live pieces in front of it or
-// behind it, and its output is always valid premultiplied colour.
+// behind it, and its output is always valid premultiplied colour. Each draw
+// runs the culling pass first, as the pipeline does; the culled drawing must
+// give the very picture of the drawing that tests every piece at every pixel.
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
@@ -9,14 +11,18 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "GLProbe.h"
 #include "GLTest.h"
+#include "framework/DebrisMaterials.h"
 #include "framework/passes/PassTexts.h"
 
 namespace {
@@ -32,6 +38,18 @@ constexpr int kAtlasWidth = 384, kAtlasHeight = 256;
 constexpr int kPictureWidth = 32, kPictureHeight = 18;
 constexpr int kOutWidth = 64, kOutHeight = 36;
 constexpr float kAspect = 64.0f / 36.0f;
+// Screen tiles of the culling pass: 4 x 3, the top row 4 pixels high.
+constexpr int kTilePixels = kivfx::kDebrisCullTilePixels;
+constexpr int kTilesX = (kOutWidth + kTilePixels - 1) / kTilePixels;
+constexpr int kTilesY = (kOutHeight + kTilePixels - 1) / kTilePixels;
+
+// The drawing program as it was before the culling: every pixel tests all pieces.
+std::string EveryPieceDrawingText() {
+  std::ifstream file(kivtest::BuildPath("KIV_SOURCE_DIR") + "/tests/fixtures/debris_draw/every_piece.frag");
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
 
 // The drawing fields of the ten material rows, in the order of the Material option.
 struct Material {
@@ -160,6 +178,14 @@ class DebrisDrawGLTest : public kivtest::GLTest {
     GLTest::SetUp();
     draw_ = std::make_unique<ProbeProgram>(kQuadVS, kDebrisDrawFS);
     ASSERT_TRUE(draw_->valid()) << draw_->log();
+    cull_ = std::make_unique<ProbeProgram>(kQuadVS, kDebrisCullFS);
+    ASSERT_TRUE(cull_->valid()) << cull_->log();
+    plain_ = std::make_unique<ProbeProgram>(kQuadVS, kDebrisPlainFS);
+    ASSERT_TRUE(plain_->valid()) << plain_->log();
+    const std::string everyPiece = EveryPieceDrawingText();
+    ASSERT_FALSE(everyPiece.empty()) << "no fixture text";
+    everyPiece_ = std::make_unique<ProbeProgram>(kQuadVS, everyPiece);
+    ASSERT_TRUE(everyPiece_->valid()) << everyPiece_->log();
     copy_ = std::make_unique<ProbeProgram>(kQuadVS, kCopyFS);
     ASSERT_TRUE(copy_->valid()) << copy_->log();
     UsePicture(SplitPicture());
@@ -167,6 +193,9 @@ class DebrisDrawGLTest : public kivtest::GLTest {
   }
   void TearDown() override {
     draw_.reset();
+    cull_.reset();
+    plain_.reset();
+    everyPiece_.reset();
     copy_.reset();
     picture_.reset();
     atlas_.reset();
@@ -182,33 +211,40 @@ class DebrisDrawGLTest : public kivtest::GLTest {
   }
 
   // Draws the pieces into a float target of the output size, so that any
-  // colour above its alpha or outside 0..1 would show.
+  // colour above its alpha or outside 0..1 would show: the culling pass, the
+  // picture alone, then the drawing pass over the tiles the culling listed.
   std::vector<float> Draw(const Pieces& pieces, const Material& m, const Frame& frame = {}) {
     State state(pieces);
-    ProbeTarget target(kOutWidth, kOutHeight);
-    const GLuint id = draw_->id();
-    const struct {
-      const char* name;
-      GLuint texture;
-    } samplers[] = {{"fxTex", picture_->id()}, {"atlasTex", atlas_->id()}, {"s0Tex", state.s0.id()},
-                    {"s1Tex", state.s1.id()},  {"s2Tex", state.s2.id()},   {"s3Tex", state.s3.id()}};
-    GLuint unit = 0;
-    for (const auto& s : samplers) {
-      glProgramUniform1i(id, Location(s.name), static_cast<GLint>(unit));
-      kivtest::BindTexture(unit++, s.texture);
-    }
-    const struct {
-      const char* name;
-      float value;
-    } values[] = {{"aspect", frame.aspect}, {"ptime", frame.ptime},     {"lastDt", frame.lastDt},
-                  {"mLife", m.mLife},       {"mStretch", m.mStretch},   {"mExpand", m.mExpand},
-                  {"mTwinkle", m.mTwinkle}, {"mAdditive", m.mAdditive}, {"mQuant", m.mQuant},
-                  {"mFlutA", m.mFlutA},     {"mFlutW", m.mFlutW}};
-    for (const auto& v : values) glProgramUniform1f(id, Location(v.name), v.value);
-    glProgramUniform1i(id, Location("mShape"), m.mShape);
-    kivtest::DrawQuad(*draw_, target);
-    kivtest::UnbindTextures(unit);
+    const ProbeTarget tiles(kTilesX, kTilesY);
+    Cull(state, m, frame, tiles);
+    const ProbeTarget target(kOutWidth, kOutHeight);
+    glProgramUniform1i(plain_->id(), Location(*plain_, "fxTex"), 0);
+    kivtest::BindTexture(0, picture_->id());
+    kivtest::DrawQuad(*plain_, target);
+    kivtest::UnbindTextures(1);
+    DrawWith(*draw_, state, m, frame, tiles.texture(), target);
     return target.read();
+  }
+  // The same pieces drawn as before the culling, every piece at every pixel.
+  std::vector<float> DrawEveryPiece(const Pieces& pieces, const Material& m, const Frame& frame = {}) {
+    State state(pieces);
+    const ProbeTarget target(kOutWidth, kOutHeight);
+    DrawWith(*everyPiece_, state, m, frame, 0, target);
+    return target.read();
+  }
+  // The culling pass alone: per tile, the listed pieces.
+  std::vector<std::array<bool, kPieces>> Listed(const Pieces& pieces, const Material& m, const Frame& frame = {}) {
+    State state(pieces);
+    const ProbeTarget tiles(kTilesX, kTilesY);
+    Cull(state, m, frame, tiles);
+    const std::vector<float> texels = tiles.read();
+    std::vector<std::array<bool, kPieces>> listed(kTilesX * kTilesY);
+    for (size_t tile = 0; tile < listed.size(); ++tile)
+      for (int i = 0; i < kPieces; ++i) {
+        const uint32_t bits = static_cast<uint32_t>(texels[tile * 4 + i / 24]);
+        listed[tile][i] = (bits >> (i % 24)) & 1u;
+      }
+    return listed;
   }
 
   // The effect picture scaled to the output with no debris.
@@ -245,13 +281,64 @@ class DebrisDrawGLTest : public kivtest::GLTest {
   static float V(int y) { return (y + 0.5f) / kOutHeight; }
 
  private:
-  GLint Location(const char* name) {
-    const GLint location = draw_->uniform(name);
-    if (location < 0) ADD_FAILURE() << "the drawing program has no uniform " << name;
+  static GLint Location(const ProbeProgram& program, const char* name) {
+    const GLint location = program.uniform(name);
+    if (location < 0) ADD_FAILURE() << "a debris program has no uniform " << name;
     return location;
   }
 
-  std::unique_ptr<ProbeProgram> draw_, copy_;
+  void Cull(const State& state, const Material& m, const Frame& frame, const ProbeTarget& tiles) {
+    const GLuint id = cull_->id();
+    const char* const samplers[] = {"s0Tex", "s1Tex", "s2Tex", "s3Tex"};
+    const GLuint textures[] = {state.s0.id(), state.s1.id(), state.s2.id(), state.s3.id()};
+    for (GLuint unit = 0; unit < 4; ++unit) {
+      glProgramUniform1i(id, Location(*cull_, samplers[unit]), static_cast<GLint>(unit));
+      kivtest::BindTexture(unit, textures[unit]);
+    }
+    const struct {
+      const char* name;
+      float value;
+    } values[] = {{"aspect", frame.aspect}, {"lastDt", frame.lastDt}, {"mStretch", m.mStretch},
+                  {"mExpand", m.mExpand},   {"mFlutA", m.mFlutA},     {"tilePixels", float(kTilePixels)}};
+    for (const auto& v : values) glProgramUniform1f(id, Location(*cull_, v.name), v.value);
+    glProgramUniform2f(id, Location(*cull_, "outputSize"), float(kOutWidth), float(kOutHeight));
+    kivtest::DrawQuad(*cull_, tiles);
+    kivtest::UnbindTextures(4);
+  }
+
+  // `tiles` 0: the program that tests every piece (it has no tile list).
+  void DrawWith(const ProbeProgram& program, const State& state, const Material& m, const Frame& frame, GLuint tiles,
+                const ProbeTarget& target) {
+    const GLuint id = program.id();
+    struct Sampler {
+      const char* name;
+      GLuint texture;
+    };
+    std::vector<Sampler> samplers = {{"fxTex", picture_->id()}, {"atlasTex", atlas_->id()}, {"s0Tex", state.s0.id()},
+                                     {"s1Tex", state.s1.id()},  {"s2Tex", state.s2.id()},   {"s3Tex", state.s3.id()}};
+    if (tiles != 0) samplers.push_back({"tileTex", tiles});
+    GLuint unit = 0;
+    for (const Sampler& s : samplers) {
+      glProgramUniform1i(id, Location(program, s.name), static_cast<GLint>(unit));
+      kivtest::BindTexture(unit++, s.texture);
+    }
+    const struct {
+      const char* name;
+      float value;
+    } values[] = {{"aspect", frame.aspect}, {"ptime", frame.ptime},     {"lastDt", frame.lastDt},
+                  {"mLife", m.mLife},       {"mStretch", m.mStretch},   {"mExpand", m.mExpand},
+                  {"mTwinkle", m.mTwinkle}, {"mAdditive", m.mAdditive}, {"mQuant", m.mQuant},
+                  {"mFlutA", m.mFlutA},     {"mFlutW", m.mFlutW}};
+    for (const auto& v : values) glProgramUniform1f(id, Location(program, v.name), v.value);
+    glProgramUniform1i(id, Location(program, "mShape"), m.mShape);
+    if (tiles != 0)
+      glProgramUniform2f(id, Location(program, "tileGrid"), float(kOutWidth) / kTilePixels,
+                         float(kOutHeight) / kTilePixels);
+    kivtest::DrawQuad(program, target);
+    kivtest::UnbindTextures(unit);
+  }
+
+  std::unique_ptr<ProbeProgram> draw_, cull_, plain_, everyPiece_, copy_;
   std::unique_ptr<ProbeTexture> picture_, atlas_;
 };
 
@@ -449,6 +536,168 @@ TEST_F(DebrisDrawGLTest, DigitalPiecesBlinkOutInAboutEighteenPercentOfTheFifteen
   EXPECT_GT(decided, 32);
   EXPECT_GE(hidden, 2);
   EXPECT_LE(hidden, 14);
+}
+
+// Planted states that stress the culling: pieces all over the frame, pieces
+// whose reach ends near the border of a screen tile, pieces low over the
+// floor (their shadow reaches far beyond them), big, fast, expanding and
+// dying pieces close to the camera.
+struct PlantedState {
+  const char* name;
+  Pieces pieces;
+};
+std::vector<PlantedState> CullingStates() {
+  std::mt19937 random(29);
+  auto in = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+  auto pick = [&](std::initializer_list<float> values) {
+    return *(values.begin() + std::uniform_int_distribution<size_t>(0, values.size() - 1)(random));
+  };
+  std::vector<PlantedState> states;
+
+  Pieces busy;
+  for (Piece& p : busy) {
+    p.x = in(-0.15f, 1.15f);
+    p.y = in(-0.15f, 1.3f);
+    p.vx = in(-3.0f, 3.0f) * (in(0, 1) < 0.3f ? 0.0f : 1.0f);
+    p.vy = in(-3.0f, 3.0f);
+    p.life = in(-0.2f, 1.0f);
+    p.angle = in(-20.0f, 20.0f);
+    p.size = std::exp(in(std::log(0.002f), std::log(0.15f)));
+    p.seed = in(0.0f, 97.0f);
+    p.z = in(-1.1f, 3.0f);
+    p.tilt = in(-20.0f, 20.0f);
+  }
+  states.push_back({"busy", busy});
+
+  // Centres within two pixels of a tile corner or border, reaching 0.2 to 6
+  // pixels: many reaches end just before or just after a border.
+  Pieces borders;
+  for (int i = 0; i < kPieces; ++i) {
+    Piece p = Alive((kTilePixels * (1 + i % (kTilesX - 1)) + in(-2.0f, 2.0f)) / kOutWidth,
+                    (kTilePixels * (1 + (i / 7) % (kTilesY - 1)) + in(-2.0f, 2.0f)) / kOutHeight);
+    p.size = in(0.2f, 6.0f) / kOutHeight / 1.7f;
+    p.life = pick({1.0f, 0.6f, 0.2f});
+    p.vx = pick({0.0f, 0.0f, in(-0.5f, 0.5f)});
+    p.angle = in(-3.0f, 3.0f);
+    p.seed = in(0.0f, 97.0f);
+    borders[i] = p;
+  }
+  states.push_back({"tile borders", borders});
+
+  // Low over the floor or under it, tiny to mid-sized (0 included), with
+  // lives around the shadow's threshold of 0.001; few, and none over the
+  // right third, so that the far ends of their shadows show there.
+  Pieces floor;
+  for (int i = 0; i < kPieces; i += 8) {
+    Piece& p = floor[i];
+    p.x = in(-0.1f, 0.6f);
+    p.y = in(-0.02f, 0.26f);
+    p.size = pick({0.0f, 0.0005f, in(0.001f, 0.05f), in(0.001f, 0.05f)});
+    p.life = pick({1.0f, 0.5f, 0.0011f, 0.001f, 0.0009f, 0.0f, -0.1f});
+    p.z = in(-1.0f, 2.0f);
+    p.vx = in(-1.0f, 1.0f);
+    p.seed = in(0.0f, 97.0f);
+  }
+  // The faint far end of its shadow, about exp(-50), reaches the right third.
+  floor[95] = Alive(0.6f, 0.05f);
+  floor[95].size = 0.025f;
+  states.push_back({"floor", floor});
+
+  // Big, fast and close to the camera, in the last half of their life.
+  Pieces big;
+  for (int i = 0; i < kPieces; ++i) {
+    Piece& p = big[i];
+    if (i % 4 != 0) continue;  // a few of them, so that they do not cover everything
+    p.x = in(-0.2f, 1.2f);
+    p.y = in(-0.2f, 1.35f);
+    p.vx = in(-6.0f, 6.0f);
+    p.vy = in(-6.0f, 6.0f);
+    p.life = in(0.02f, 0.5f);
+    p.size = in(0.02f, 0.2f);
+    p.z = in(-1.6f, 0.5f);
+    p.angle = in(-3.0f, 3.0f);
+    p.tilt = in(-3.0f, 3.0f);
+    p.seed = in(0.0f, 97.0f);
+  }
+  states.push_back({"big and dying", big});
+  return states;
+}
+
+TEST_F(DebrisDrawGLTest, CulledDrawingIsTheDrawingOfEveryPiece) {
+  // Transparent along the floor, so that the faint far ends of floor shadows
+  // show in full (over an opaque picture they would be lost in rounding).
+  std::vector<float> picture = NoisyPicture(kPictureWidth, kPictureHeight, 5);
+  std::fill(picture.begin(), picture.begin() + 4 * kPictureWidth * 4, 0.0f);
+  UsePicture(picture);
+  UseAtlas(NoisyPicture(kAtlasWidth, kAtlasHeight, 6));
+  std::vector<Material> materials(std::begin(kMaterials), std::end(kMaterials));
+  Material odd = MaterialNamed("Gas Fire");
+  odd.name = "odd values";
+  odd.mFlutA = 0.3f;
+  odd.mFlutW = 0.0f;
+  odd.mStretch = 0.5f;
+  odd.mShape = 99;
+  materials.push_back(odd);
+  Frame oddFrame;
+  oddFrame.aspect = 0.0f;
+  oddFrame.lastDt = 0.0f;
+  const Frame frames[] = {Frame{}, Frame{kAspect, 4095.9f, 1.0f / 15.0f}, oddFrame};
+  for (const PlantedState& state : CullingStates()) {
+    for (const Material& m : materials) {
+      for (const Frame& frame : frames) {
+        SCOPED_TRACE(testing::Message() << state.name << ", " << m.name << ", aspect " << frame.aspect << ", dt "
+                                        << frame.lastDt);
+        const std::vector<float> culled = Draw(state.pieces, m, frame);
+        const std::vector<float> every = DrawEveryPiece(state.pieces, m, frame);
+        int differing = 0;
+        for (int y = 0; y < kOutHeight; ++y)
+          for (int x = 0; x < kOutWidth; ++x)
+            if (At(culled, x, y) != At(every, x, y) && differing++ < 3) {
+              const RGBA a = At(culled, x, y), b = At(every, x, y);
+              ADD_FAILURE() << "pixel " << x << ", " << y << ": " << a[0] << " " << a[1] << " " << a[2] << " "
+                            << a[3] << " against " << b[0] << " " << b[1] << " " << b[2] << " " << b[3];
+            }
+        EXPECT_EQ(differing, 0);
+      }
+    }
+  }
+}
+
+// The culling pass does cull: a small piece is listed only in the tiles
+// around it, a dead one nowhere; a piece low over the floor in the bottom
+// tiles its shadow may reach; a piece whose state is not finite everywhere.
+TEST_F(DebrisDrawGLTest, CullingListsOnlyThePiecesThatCanReachATile) {
+  const Material& solid = MaterialNamed("Solid");
+  auto tilesListing = [&](const Pieces& pieces, int piece) {
+    std::vector<int> tiles;
+    const auto listed = Listed(pieces, solid);
+    for (int tile = 0; tile < kTilesX * kTilesY; ++tile)
+      if (listed[tile][piece]) tiles.push_back(tile);
+    return tiles;
+  };
+  const std::vector<int> none;
+  // Tile (1, 1) covers pixels 16..31 x 16..31.
+  Pieces pieces;
+  pieces[30] = Alive(24.0f / kOutWidth, 24.0f / kOutHeight);
+  pieces[30].size = 2.0f / kOutHeight;  // reaches 3.4 pixels
+  EXPECT_EQ(tilesListing(pieces, 30), std::vector<int>{1 * kTilesX + 1});
+  // Centred on the corner of four tiles.
+  pieces[30] = Alive(32.0f / kOutWidth, 16.0f / kOutHeight);
+  pieces[30].size = 2.0f / kOutHeight;
+  EXPECT_EQ(tilesListing(pieces, 30), (std::vector<int>{1, 2, kTilesX + 1, kTilesX + 2}));
+  pieces[30].life = 0.0f;
+  EXPECT_EQ(tilesListing(pieces, 30), none);
+
+  // Hovering over the floor in the middle: its own reach stays in the bottom
+  // row, its shadow spreads sideways there, and rows above see nothing of it.
+  pieces[30] = Alive(0.5f, 0.06f);
+  pieces[30].size = 0.01f;
+  const std::vector<int> low = tilesListing(pieces, 30);
+  EXPECT_FALSE(low.empty());
+  for (int tile : low) EXPECT_EQ(tile / kTilesX, 0) << "tile " << tile;
+
+  pieces[30].size = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(tilesListing(pieces, 30).size(), static_cast<size_t>(kTilesX * kTilesY));
 }
 
 TEST_F(DebrisDrawGLTest, OutputIsAlwaysValidPremultipliedColour) {

@@ -67,4 +67,20 @@ TEST(DebrisMaterials, PerFrameValues) {
   EXPECT_LT(wrapped, 4096.0f);
 }
 
+// The screen tiles of the culling pass cover the whole output, the last
+// row and column cut short; an empty output has none.
+TEST(DebrisMaterials, CullGridCoversTheOutput) {
+  const struct {
+    kivfx::PixelSize output, grid;
+  } cases[] = {
+      {{1920, 1080}, {120, 68}}, {{640, 360}, {40, 23}},   {{16, 16}, {1, 1}},
+      {{17, 15}, {2, 1}},        {{1, 1}, {1, 1}},          {{0, 100}, {0, 0}},
+      {{100, -1}, {0, 0}},       {{2147483647, 32}, {134217728, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.output.width << " x " << c.output.height);
+    EXPECT_EQ(kivfx::DebrisCullGrid(c.output), c.grid);
+  }
+}
+
 }  // namespace

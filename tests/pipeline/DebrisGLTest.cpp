@@ -176,6 +176,9 @@ TEST_F(DebrisGLTest, DrawsInsideTheHostViewportOnly) {
   ASSERT_TRUE(host.Frame(*input));
   ASSERT_EQ(host.pipeline().lastFrame.mainCase, kivfx::MainPassCase::Debris);
   EXPECT_EQ(host.pipeline().debris.StoredSize(), (kivfx::PixelSize{30, 20}));
+  // One screen tile per 16 x 16 pixels of the viewport, the last ones cut short.
+  EXPECT_EQ(host.pipeline().debris.Tiles().GetWidth(), 2);
+  EXPECT_EQ(host.pipeline().debris.Tiles().GetHeight(), 2);
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 48; ++x) {
       const bool inside = x >= 6 && x < 36 && y >= 4 && y < 24;
@@ -485,8 +488,8 @@ TEST_F(DebrisGLTest, OnlyCollidingMaterialsBounceOffTheBody) {
 // ---------------------------------------------------------------------------
 // Lifecycle.
 
-// A new output size re-acquires the effect target only: the pieces stay where
-// they are in uv space, in the same state textures.
+// A new output size re-acquires the effect target and the tile list only: the
+// pieces stay where they are in uv space, in the same state textures.
 TEST_F(DebrisGLTest, ResizeKeepsThePiecesInUvSpace) {
   auto empty = pipelinetest::UniformInput(16, 16, {0, 0, 0, 0});
   EffectHost host(Effect(kClearBody), 64, 36);
@@ -505,6 +508,8 @@ TEST_F(DebrisGLTest, ResizeKeepsThePiecesInUvSpace) {
   EXPECT_EQ(debris.StoredSize(), (kivfx::PixelSize{30, 50}));
   ASSERT_NE(debris.EffectTarget(), nullptr);
   EXPECT_EQ(debris.EffectTarget()->GetWidth(), 30);
+  EXPECT_EQ(debris.Tiles().GetWidth(), 2);
+  EXPECT_EQ(debris.Tiles().GetHeight(), 4);
   const Piece after = ReadPieces(debris.Current())[7];
   EXPECT_EQ(after.x(), 0.25f);
   EXPECT_EQ(after.y(), 0.75f);
@@ -515,7 +520,7 @@ TEST_F(DebrisGLTest, ResizeKeepsThePiecesInUvSpace) {
 
 class DebrisLifecycleGLTest : public kivtest::OwnContextGLTest {};
 
-// The GL release frees the programs, the ten targets and the effect target;
+// The GL release frees the programs, the eleven targets and the effect target;
 // the set index, particle time and frame counter carry on, and the next
 // frame with debris starts from all pieces dead.
 TEST_F(DebrisLifecycleGLTest, ReleaseFreesEverythingAndTheNextStartHasNoPieces) {
@@ -543,6 +548,7 @@ TEST_F(DebrisLifecycleGLTest, ReleaseFreesEverythingAndTheNextStartHasNoPieces) 
   EXPECT_EQ(debris.EffectTarget(), nullptr);
   EXPECT_FALSE(debris.Current().Exists());
   EXPECT_FALSE(debris.Next().Exists());
+  EXPECT_FALSE(debris.Tiles().Exists());
   EXPECT_EQ(debris.StoredSize(), (kivfx::PixelSize{}));
   EXPECT_EQ(debris.SetIndex(), setIndex);
   EXPECT_EQ(debris.ParticleTime(), particleTime);
@@ -570,9 +576,13 @@ TEST_F(DebrisLifecycleGLTest, ADebrisProgramThatFailsSwitchesDebrisOffUntilTheRe
   const kivtest::GLObjectCensus before = kivtest::GLObjectCensus::Take();
   const char* const kBroken = "#version 410 core\nvoid main() { this is not GLSL }\n";
   const kivfx::DebrisProgramTexts built = kivfx::DebrisProgramTexts::Built();
-  const kivfx::DebrisProgramTexts broken[] = {{kBroken, built.debrisDraw, built.debrisAtlas},
-                                              {built.debrisSim, built.debrisDraw, kBroken}};
+  kivfx::DebrisProgramTexts broken[] = {built, built, built, built};
+  broken[0].debrisSim = kBroken;
+  broken[1].debrisAtlas = kBroken;
+  broken[2].debrisCull = kBroken;
+  broken[3].debrisPlain = kBroken;
   for (const kivfx::DebrisProgramTexts& texts : broken) {
+    SCOPED_TRACE(&texts - broken);
     auto effect = Effect(kGradientBody);
     DebrisEffect& debrisEffect = *effect;
     EffectHost host(std::move(effect), 32, 18);

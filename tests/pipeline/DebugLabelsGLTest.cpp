@@ -71,4 +71,30 @@ TEST_F(DebugLabelsGLTest, TargetsAndProgramsAreNamed) {
   EXPECT_EQ(host.as<LabelEffect>().mainLabel, "main");
 }
 
+TEST_F(DebugLabelsGLTest, DebrisTargetsAndProgramsAreNamed) {
+  std::unique_ptr<FXBase> effect(static_cast<FXBase*>(FXBase::Create<TestEffect>()));
+  EffectHost host(std::move(effect), 32, 18);
+  auto input = pipelinetest::UniformInput(16, 9, {0.5f, 0.5f, 0.5f, 1.0f});
+  host.Set("Material", 1.0f);  // "Auto"
+  host.Set("Debris", 1.0f);
+  ASSERT_TRUE(host.Frame(*input));
+  const kivfx::Debris& debris = host.pipeline().debris;
+  ASSERT_TRUE(debris.ProgramsReady());
+  const struct {
+    GLenum identifier;
+    GLuint name;
+    const char* label;
+  } objects[] = {
+      {GL_TEXTURE, debris.Current().stages[0].GetTexture(), "debris position and velocity"},
+      {GL_TEXTURE, debris.Next().atlas.GetTexture(), "debris atlas"},
+      {GL_TEXTURE, debris.Tiles().GetTexture(), "debris tiles"},
+      {GL_FRAMEBUFFER, debris.Tiles().GetGLID(), "debris tiles"},
+  };
+  for (const auto& o : objects) {
+    SCOPED_TRACE(o.label);
+    ASSERT_NE(o.name, 0u);
+    EXPECT_EQ(LabelOf(o.identifier, o.name), o.label);
+  }
+}
+
 }  // namespace

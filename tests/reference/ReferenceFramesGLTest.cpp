@@ -7,6 +7,8 @@
 //
 // writes tests/fixtures/reference_frames/<name>.png in the source tree (the
 // test then passes); commit the new pictures with the change that made them.
+// KIV_UPDATE_REFERENCES=<name>,<name>... writes only the cases named (new
+// cases, without touching the others).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -37,7 +39,12 @@ struct ReferenceCase {
   std::vector<const char*> settings;
   int width = kWidth;
   int height = kHeight;
+  int frames = kFrames;
 };
+
+// Debris needs a few more frames for the body to shed pieces and for them to
+// fly, fall, turn and fade.
+constexpr int kDebrisFrames = 14;
 
 // Each case switches on one feature of the main program or the pipeline.
 const ReferenceCase kCases[] = {
@@ -53,6 +60,19 @@ const ReferenceCase kCases[] = {
     {"render_scale_50", {"Render_Scale=50%"}},
     {"luma_key_smooth_off", {"Mask_Source=Luma Key", "Edge_Smooth=0", "Reach=1"}},
     {"full_frame", {"Scope=Full Frame", "Rate=9"}},
+    // Debris: every material, drawn over the effect picture at the output
+    // size; odd sizes cut the last screen tiles short.
+    {"debris_auto", {"Material=Auto", "Debris=1"}, kWidth, kHeight, kDebrisFrames},
+    {"debris_fragment", {"Material=Fragment", "Debris=1"}, kWidth, kHeight, kDebrisFrames},
+    {"debris_solid", {"Material=Solid", "Debris=1"}, 100, 60, kDebrisFrames},
+    {"debris_leaf_paper", {"Material=Leaf Paper", "Debris=1"}, kWidth, kHeight, kDebrisFrames},
+    {"debris_water", {"Material=Water", "Debris=1"}, kWidth, kHeight, kDebrisFrames},
+    {"debris_viscous", {"Material=Viscous", "Debris=1", "Render_Scale=50%"}, kWidth, kHeight, kDebrisFrames},
+    {"debris_gas_fire", {"Material=Gas Fire", "Debris=1"}, 100, 60, kDebrisFrames},
+    {"debris_light", {"Material=Light", "Debris=1"}, kWidth, kHeight, kDebrisFrames},
+    {"debris_sparks", {"Material=Sparks", "Debris=1"}, kWidth, kHeight, kDebrisFrames},
+    {"debris_sand_dust", {"Material=Sand Dust", "Debris=1", "Ground=0"}, kWidth, kHeight, kDebrisFrames},
+    {"debris_digital", {"Material=Digital", "Debris=1"}, kWidth, kHeight, kDebrisFrames},
 };
 
 std::string ReferencePath(const char* name) {
@@ -63,7 +83,7 @@ Image Render(const ReferenceCase& c) {
   StrictHost host(c.width, c.height);
   for (const char* setting : c.settings) host.Set(setting);
   const ffglhost::PerformerClip clip(c.width, c.height);
-  for (int i = 0; i < kFrames; ++i) {
+  for (int i = 0; i < c.frames; ++i) {
     const int index = kFirstFrame + i;
     EXPECT_TRUE(host.Process(clip.Frame(index), 1.0 + index / ffglhost::PerformerClip::kDefaultFps));
   }
@@ -88,16 +108,25 @@ std::string Compare(const Image& want, const Image& got) {
   return out.str();
 }
 
+// "1" updates every case, else a comma-separated list names the cases.
+bool Updates(const std::string& list, const std::string& name) {
+  if (list == "1") return true;
+  std::istringstream names(list);
+  for (std::string item; std::getline(names, item, ',');)
+    if (item == name) return true;
+  return false;
+}
+
 class ReferenceFramesGLTest : public kivtest::GLTest {};
 
 TEST_F(ReferenceFramesGLTest, PicturesMatchTheSavedReferences) {
-  const bool update = std::getenv("KIV_UPDATE_REFERENCES") != nullptr;
+  const char* const update = std::getenv("KIV_UPDATE_REFERENCES");
   for (const ReferenceCase& c : kCases) {
     SCOPED_TRACE(c.name);
     const Image got = Render(c);
     // A PNG keeps straight alpha; ReadPng premultiplies back to the same bytes.
     const std::string path = ReferencePath(c.name);
-    if (update) {
+    if (update != nullptr && Updates(update, c.name)) {
       ffglhost::WritePng(path, got);
       continue;
     }

@@ -19,3 +19,5 @@ extern const char kEchoCopyFS[];    // echo capture: the visible input resampled
 extern const char kDebrisSimFS[];    // debris simulation: one stage of the 96 pieces per draw
 extern const char kDebrisAtlasFS[];  // debris atlas: the picture each new piece takes with it
 extern const char kDebrisDrawFS[];   // debris drawing: effect picture and pieces, final premultiplied picture
+extern const char kDebrisCullFS[];   // debris culling: the pieces that can touch each screen tile of the output
+extern const char kDebrisPlainFS[];  // debris drawing where no piece touches: the effect picture alone

@@ -14,9 +14,12 @@
 //   s3Tex  depth z (frame heights, negative towards the camera), depth speed, tilt, tilt speed
 // and its tile is column i mod 12, row i div 12 of the 12 x 8 atlas.
 //
-// Every output pixel loops over all pieces, so a piece is rejected as early as
-// possible: only its position, size and depth are read before the reach test,
-// and only the floor shadow (bottom 8 % of the frame) is computed before it.
+// The culling pass (debris_cull.frag) lists, per screen tile, the pieces that
+// can change a pixel of the tile; a pixel reads only those. Of a listed piece
+// only its position, size and depth are read before the exact reach test, and
+// only the floor shadow (bottom 8 % of the frame) is computed before it. The
+// plain pass (debris_plain.frag) has filled the output before: pixels that no
+// piece reaches and no shadow darkens are discarded here.
 uniform sampler2D fxTex;     // the effect picture, premultiplied
 uniform sampler2D atlasTex;  // the piece tiles, premultiplied
 uniform sampler2D s0Tex;
@@ -35,10 +38,12 @@ uniform float mQuant;
 uniform float mFlutA;
 uniform float mFlutW;
 uniform int mShape;          // 0 shard, 1 polygon, 2 leaf, 3 drop, 4 cloud, 5 light, 6 spark, 7 grain, other block
+uniform sampler2D tileTex;   // per tile: the listed pieces, 24 bits per channel
+uniform vec2 tileGrid;       // tiles per uv unit: the output's pixels / tile side
 in vec2 uv;
 out vec4 fragColor;
 
-const int kPieces = 96;
+const int kPiecesPerChannel = 24;
 const vec2 kAtlasTiles = vec2(12.0, 8.0);
 const float kCamera = 2.0;                          // camera distance in frame heights
 const vec3 kKeyLight = vec3(-0.4472, 0.6202, 0.6202);  // as the 3D conversion's key light
@@ -143,264 +148,281 @@ void main()
     vec3 env = vec3(0.0);
     vec3 floorLight = vec3(0.0);
 
-    // First the cheap reach test of every piece (and the floor shadow), then
-    // the full drawing of only those pieces that reach this pixel, in
-    // ascending order. The second loop usually runs zero times: where branches
-    // are taken in lock-step by neighbouring pixels (GPU warps, or all lanes
-    // of a software rasteriser) the shape code then costs nothing for the
-    // many pieces far away.
+    // First the cheap reach test of the pieces listed for this pixel's tile
+    // (and the floor shadow), then the full drawing of only those pieces that
+    // reach this pixel, in ascending order. Every pixel of a tile runs the
+    // same first loop, which suits branches taken in lock-step by neighbouring
+    // pixels (GPU warps, or all lanes of a software rasteriser).
+    ivec2 tile = min(ivec2(uv * tileGrid), textureSize(tileTex, 0) - 1);
+    vec4 listed = texelFetch(tileTex, tile, 0);
+    // Where nothing can touch the pixel the plain pass (debris_plain.frag)
+    // already wrote what this program would. A discard lets a software
+    // rasteriser skip the rest for a whole block of pixels; a loop or a branch
+    // would still run its body once, masked.
+    if (listed == vec4(0.0))
+        discard;
     uvec3 reach = uvec3(0u);
-    for (int i = 0; i < kPieces; ++i) {
-        Placed piece = place(i, P, ctr, asp);
-
-        // Floor contact shadow, wider than the piece's reach.
-        float hgt = piece.s0.y - kFloorY;
-        if (shadowRow && hgt < 0.2) {
-            float alive = texelFetch(s1Tex, ivec2(i, 0), 0).x >= 0.001 ? 1.0 : 0.0;
-            vec2 sp = vec2(P.x - piece.cp.x, (P.y - kFloorY) * 5.0);
-            float spread = exp(-dot(sp, sp) / max(2.0 * piece.sz0 * piece.sz0, 1e-6));
-            floorShadow = max(floorShadow, spread * exp(-max(hgt, 0.0) * 12.0) * alive * 0.5);
-        }
-
-        // False for a piece whose state is not finite, too.
-        if (dot(piece.dp0, piece.dp0) <= piece.ext * piece.ext)
-            reach[i >> 5] |= 1u << uint(i & 31);
-    }
-
-    for (int word = 0; word < 3; ++word) {
-        uint bits = reach[word];
-        while (bits != 0u) {
-            int i = word * 32 + findLSB(bits);
-            bits &= bits - 1u;
+    for (int channel = 0; channel < 4; ++channel) {
+        uint candidates = uint(listed[channel]);
+        while (candidates != 0u) {
+            int i = channel * kPiecesPerChannel + findLSB(candidates);
+            candidates &= candidates - 1u;
             Placed piece = place(i, P, ctr, asp);
-            vec2 pos = piece.s0.xy;
-            float ph = piece.s2.y;
-            float z = piece.s3.x;
-            float persp = piece.persp;
-            vec2 cp = piece.cp;
-            vec2 vP = piece.vP;
-            float spd = piece.spd;
-            float sz0 = piece.sz0;
-            vec2 dp0 = piece.dp0;
 
-            vec4 s1 = texelFetch(s1Tex, ivec2(i, 0), 0);
-            float life = s1.x;
-            if (!(life > 0.0))
-                continue;
-            // A Digital piece blinks out in about 18 % of the fifteenths of a second.
-            if (mShape < 0 || mShape > 7) {
-                if (h21(vec2(float(i), floor(ptime * 15.0))) < 0.18)
-                    continue;
+            // Floor contact shadow, wider than the piece's reach.
+            float hgt = piece.s0.y - kFloorY;
+            if (shadowRow && hgt < 0.2) {
+                float alive = texelFetch(s1Tex, ivec2(i, 0), 0).x >= 0.001 ? 1.0 : 0.0;
+                vec2 sp = vec2(P.x - piece.cp.x, (P.y - kFloorY) * 5.0);
+                float spread = exp(-dot(sp, sp) / max(2.0 * piece.sz0 * piece.sz0, 1e-6));
+                floorShadow = max(floorShadow, spread * exp(-max(hgt, 0.0) * 12.0) * alive * 0.5);
             }
 
-            if (!roomRead) {
-                // Bounce light from the effect around the pixel, and from the floor below it.
-                vec2 ox = vec2(0.05 / asp, 0.0);
-                vec2 oy = vec2(0.0, 0.05);
-                vec4 envS = texture(fxTex, uv + ox) + texture(fxTex, uv - ox)
-                          + texture(fxTex, uv + oy) + texture(fxTex, uv - oy);
-                env = unpm(envS * 0.25, vec3(0.0)) * min(envS.a * 0.25 + 0.15, 1.0);
-                floorLight = unpm(texture(fxTex, vec2(uv.x, 0.04)), env);
-                roomRead = true;
-            }
-
-            float age = (1.0 - life) * mLife;
-            float endB = 1.0 - smoothstep(0.0, 0.5, life);  // melting into a blur at the end
-            float sz = max(sz0 * (1.0 + mExpand * (1.0 - life)) * (1.0 + 0.35 * endB), 1e-6);
-
-            // Flutter: the side-to-side sway of falling leaves.
-            vec2 fl = vec2(mFlutA / max(mFlutW, 1e-3) * sin(mFlutW * age + ph), 0.0) * persp;
-            vec2 dp = dp0 - fl;
-
-            // Motion blur over one frame of shutter: longer along the motion.
-            // Drops and sparks stretch by their own rule instead.
-            float blurLen = spd * lastDt * 0.5 / max(sz, 1e-4);
-            if (spd > 1e-4 && mShape != 3 && mShape != 6) {
-                vec2 e = vP / spd;
-                dp -= e * dot(dp, e) * (1.0 - 1.0 / (1.0 + blurLen));
-            }
-
-            // Digital blocks: the centre snaps to a grid of the piece's own size.
-            if (mQuant > 0.5) {
-                float cell = max(sz, 0.004);
-                dp = P - (floor(cp / cell) + 0.5) * cell;
-            }
-
-            float ang = s1.z;
-            float tilt = piece.s3.z;
-            if (mFlutW > 0.0) {
-                ang += 0.7 * sin(mFlutW * age + 1.3 * ph);
-                tilt += 0.9 * sin(0.7 * mFlutW * age + ph);
-            }
-            float ct = cos(tilt);
-            // Seen edge-on a piece is thin; leaves glide mostly face-on.
-            float fore = max(abs(ct), mShape == 2 ? 0.38 : 0.2);
-
-            float ca = cos(ang);
-            float sa = sin(ang);
-            vec2 l = vec2(ca * dp.x + sa * dp.y, -sa * dp.x + ca * dp.y) / sz;
-            vec2 lf = vec2(l.x / fore, l.y);
-
-            Surface s;
-            s.m = 0.0;
-            s.c = vec4(0.0);
-            s.thick = 0.0;
-            s.emissive = 0.0;
-            s.n = normalize(vec3(ca * sin(tilt), sa * sin(tilt), ct));
-            s.dif = abs(dot(s.n, kKeyLight));  // both faces take light
-            s.backside = ct < 0.0 ? 0.62 : 1.0;
-
-            vec2 tile = vec2(float(i % 12), float(i / 12));
-            vec2 tuv = clamp(lf * 0.5 + 0.5, 0.02, 0.98);
-            const vec2 centre = vec2(0.5);
-
-            if (mShape == 0) {
-                // Shard: an irregular round outline.
-                float th = satan(lf.y, lf.x);
-                float rr = 0.72 + 0.14 * sin(3.0 * th + ph) + 0.08 * sin(5.0 * th + 1.7 * ph);
-                float r = length(lf);
-                s.m = 1.0 - smoothstep(rr - 0.06, rr, r);
-                s.thick = smoothstep(rr - 0.12 - (1.0 - fore) * 0.25, rr - 0.04, r) * 0.35;
-                s.c = atlasAt(tile, tuv);
-            } else if (mShape == 1) {
-                // Cut polygon with 3, 4 or 5 sides; the polished cut edge catches light.
-                float nn = 3.0 + floor(fract(ph * 0.37) * 3.0);
-                float th = satan(lf.y, lf.x) + ph;
-                float rEdge = 0.82 * cos(kPi / nn) / cos(mod(th, kTwoPi / nn) - kPi / nn);
-                float r = length(lf);
-                s.m = 1.0 - smoothstep(rEdge - 0.03, rEdge, r);
-                s.thick = smoothstep(rEdge - 0.1 - (1.0 - fore) * 0.35, rEdge - 0.02, r);
-                s.c = atlasAt(tile, tuv);
-                s.c.rgb += 0.3 * s.thick * s.c.a;
-            } else if (mShape == 2) {
-                // Leaf with a lit side and a midrib.
-                float w = 0.42 * pow(max(1.0 - lf.y * lf.y, 0.0), 0.7);
-                s.m = (1.0 - smoothstep(w - 0.05, w, abs(lf.x))) * (abs(lf.y) <= 1.0 ? 1.0 : 0.0);
-                s.thick = smoothstep(w - 0.1, w - 0.02, abs(lf.x)) * 0.25;
-                s.c = atlasAt(tile, tuv);
-                s.c.rgb *= 0.85 + 0.3 * smoothstep(-0.4, 0.4, lf.x);
-                s.c.rgb += vec3(0.12, 0.14, 0.05) * exp(-90.0 * lf.x * lf.x) * s.c.a;
-            } else if (mShape == 3) {
-                // Drop: a small clear sphere stretched by its speed, with a bright
-                // rim that reflects the room.
-                vec2 e = spd > 1e-4 ? vP / spd : vec2(0.0, -1.0);
-                vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
-                q.x /= 1.0 + mStretch * spd * 8.0 + blurLen;
-                s.m = 1.0 - smoothstep(0.85, 1.0, length(q));
-                vec3 body = unpm(atlasAt(tile, centre), vec3(0.6));
-                vec3 nd = vec3(0.9 * q, sqrt(max(1.0 - 0.81 * dot(q, q), 0.0)));
-                float fr = pow(1.0 - nd.z, 3.0);
-                vec3 colour = mix(body * 1.05 + 0.08, env + body * 0.6 + 0.25, fr);
-                colour += vec3(1.0) * pow(max(dot(reflect(-kKeyLight, nd), vec3(0.0, 0.0, 1.0)), 0.0), 50.0) * 1.6;
-                s.c = vec4(colour, 0.85 + 0.15 * fr);
-                s.n = nd;
-                s.dif = 1.0;
-                s.backside = 1.0;
-            } else if (mShape == 4) {
-                // Small cloud: three soft lobes slowly rolling around each other.
-                float rot = age * (0.6 + 0.4 * fract(ph));
-                vec2 o1 = vec2(cos(ph + rot), sin(ph + rot)) * 0.45;
-                vec2 o2 = vec2(cos(1.7 * ph - rot), sin(1.7 * ph - rot)) * 0.4;
-                vec2 d1 = l - o1;
-                vec2 d2 = l - o2;
-                s.m = (exp(-2.2 * dot(l, l)) + 0.7 * exp(-3.0 * dot(d1, d1)) + 0.6 * exp(-3.5 * dot(d2, d2))) * 0.32;
-                s.c = vec4(unpm(atlasAt(tile, clamp(l * 0.15 + 0.5, 0.02, 0.98)), vec3(0.5)), 1.0);
-                s.emissive = mAdditive;
-            } else if (mShape == 5) {
-                // Twinkling light: a core with a four-pointed star.
-                float tw = 0.55 + 0.45 * sin(ptime * (14.0 + 10.0 * fract(ph)) + 5.0 * ph);
-                float star = exp(-22.0 * abs(l.x)) * exp(-1.5 * l.y * l.y)
-                           + exp(-22.0 * abs(l.y)) * exp(-1.5 * l.x * l.x);
-                s.m = (exp(-14.0 * dot(l, l)) + star * 0.5) * mix(1.0, tw, mTwinkle);
-                s.c = vec4(mix(unpm(atlasAt(tile, centre), vec3(1.0)), vec3(1.0), 0.35) * 1.6, 1.0);
-                s.emissive = 1.0;
-            } else if (mShape == 6) {
-                // Spark streak: a bright head with a tail behind it, cooling from
-                // white through orange to red.
-                vec2 e = spd > 1e-4 ? vP / spd : vec2(0.0, 1.0);
-                vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
-                float len = 1.0 + mStretch * spd * 14.0 + blurLen;
-                float along = clamp(q.x / len, -1.0, 0.3);
-                s.m = exp(-6.0 * q.y * q.y) * smoothstep(-1.0, -0.2, along) * (1.0 - smoothstep(0.0, 0.3, q.x / len));
-                s.m *= mix(1.0, 0.7 + 0.3 * sin(ptime * 30.0 + 7.0 * ph), mTwinkle);
-                float cool = smoothstep(0.0, 1.0, age / max(mLife, 1e-3));
-                vec3 hot = mix(unpm(atlasAt(tile, centre), vec3(1.0, 0.7, 0.3)), vec3(1.0, 0.95, 0.8), 0.4) * 1.8;
-                s.c = vec4(mix(hot, vec3(1.0, 0.35, 0.08), cool * 0.6), 1.0);
-                s.emissive = 1.0;
-            } else if (mShape == 7) {
-                // Round grain.
-                s.m = 1.0 - smoothstep(0.7, 1.0, length(l));
-                s.c = vec4(unpm(atlasAt(tile, centre), vec3(0.7)) * (0.8 + 0.4 * h21(vec2(float(i), 3.0))), 1.0);
-            } else {
-                // Pixel block, neither turned nor foreshortened.
-                vec2 lq = dp / sz;
-                float d = max(abs(lq.x), abs(lq.y));
-                s.m = d <= 0.7 ? 1.0 : 0.0;
-                s.thick = d >= 0.55 ? 0.4 : 0.0;
-                s.c = atlasAt(tile, clamp(lq * 0.5 + 0.5, 0.02, 0.98));
-            }
-
-            // Lit like an object in the room; self-lit pieces and drops (which
-            // have their own shading) skip this.
-            if (s.emissive < 0.5 && mShape != 3) {
-                vec3 alb = unpm(s.c, vec3(0.5));
-                float nearFloor = exp(-max(pos.y - kFloorY, 0.0) * 10.0);
-                vec3 floorBounce = floorLight * 0.25 * nearFloor;
-                vec3 colour = alb * (0.34 + 0.8 * s.dif) * s.backside + env * alb * 0.45 + floorBounce * alb;
-                colour = mix(colour, colour * 0.55, s.thick);  // the side is in shade
-                if (shiny)
-                    colour += vec3(1.0) * pow(max(dot(reflect(-kKeyLight, s.n), vec3(0.0, 0.0, 1.0)), 0.0), 40.0) * 0.8;
-                s.c = vec4(min(colour, vec3(1.0)) * s.c.a, s.c.a);
-            }
-
-            // Natural variety.
-            s.c.rgb *= 0.72 + 0.56 * fract(ph * 3.17);
-
-            float m = s.m;
-            if (mShape == 4) {
-                // Gas keeps its mass over a growing area.
-                float grow = 1.0 + mExpand * (1.0 - life);
-                m /= grow * grow;
-            } else if (mShape == 5) {
-                // Inverse-square halo of a light.
-                m += 0.18 / (1.0 + 10.0 * dot(l, l));
-            }
-
-            // End of life: the edges soften into a blur while the piece fades.
-            float rb = length(lf);
-            float blob = 0.85 * exp(-1.6 * rb * rb);
-            m = mix(m, min(m, blob) + 0.35 * blob, endB) * (1.0 - 0.85 * endB);
-
-            // Depth: near and far pieces a touch out of focus, far ones dimmer.
-            float dof = clamp(abs(z) * 0.35, 0.0, 0.6);
-            m *= 1.0 - dof * 0.35;
-            if (z > 0.0)
-                s.c.rgb *= 1.0 - clamp(z * 0.18, 0.0, 0.45);
-
-            // Fade in and out.
-            m *= smoothstep(0.0, 0.3, life) / (1.0 + blurLen * 0.3);
-            if (!(m > 0.001))
-                continue;
-
-            // Pieces flying at the camera pass in front of the body.
-            bool inFront = z < -0.05;
-            vec4 c = s.c;
-            if (s.emissive > 0.0) {
-                vec3 glow = c.rgb * m * s.emissive;
-                if (inFront)
-                    frontGlow += glow;
-                else
-                    backGlow += glow;
-                c *= 1.0 - s.emissive;
-            }
-            c *= m;
-            // A piece with a higher number lies on top of lower-numbered ones.
-            if (inFront)
-                front = over(c, front);
-            else
-                back = over(c, back);
+            // False for a piece whose state is not finite, too.
+            if (dot(piece.dp0, piece.dp0) <= piece.ext * piece.ext)
+                reach[i >> 5] |= 1u << uint(i & 31);
         }
     }
+
+    if (reach == uvec3(0u) && floorShadow == 0.0)
+        discard;
+
+    // One loop over all words, so that the drawing code stands once; tested at
+    // its end, as a software rasteriser runs a loop's body once more, masked,
+    // to find that no pixel goes on.
+    if (reach != uvec3(0u)) do {
+        int word = reach.x != 0u ? 0 : reach.y != 0u ? 1 : 2;
+        uint bits = reach[word];
+        int i = word * 32 + findLSB(bits);
+        reach[word] = bits & (bits - 1u);
+        Placed piece = place(i, P, ctr, asp);
+        vec2 pos = piece.s0.xy;
+        float ph = piece.s2.y;
+        float z = piece.s3.x;
+        float persp = piece.persp;
+        vec2 cp = piece.cp;
+        vec2 vP = piece.vP;
+        float spd = piece.spd;
+        float sz0 = piece.sz0;
+        vec2 dp0 = piece.dp0;
+
+        vec4 s1 = texelFetch(s1Tex, ivec2(i, 0), 0);
+        float life = s1.x;
+        if (!(life > 0.0))
+            continue;
+        // A Digital piece blinks out in about 18 % of the fifteenths of a second.
+        if (mShape < 0 || mShape > 7) {
+            if (h21(vec2(float(i), floor(ptime * 15.0))) < 0.18)
+                continue;
+        }
+
+        if (!roomRead) {
+            // Bounce light from the effect around the pixel, and from the floor below it.
+            vec2 ox = vec2(0.05 / asp, 0.0);
+            vec2 oy = vec2(0.0, 0.05);
+            vec4 envS = texture(fxTex, uv + ox) + texture(fxTex, uv - ox)
+                      + texture(fxTex, uv + oy) + texture(fxTex, uv - oy);
+            env = unpm(envS * 0.25, vec3(0.0)) * min(envS.a * 0.25 + 0.15, 1.0);
+            floorLight = unpm(texture(fxTex, vec2(uv.x, 0.04)), env);
+            roomRead = true;
+        }
+
+        float age = (1.0 - life) * mLife;
+        float endB = 1.0 - smoothstep(0.0, 0.5, life);  // melting into a blur at the end
+        float sz = max(sz0 * (1.0 + mExpand * (1.0 - life)) * (1.0 + 0.35 * endB), 1e-6);
+
+        // Flutter: the side-to-side sway of falling leaves.
+        vec2 fl = vec2(mFlutA / max(mFlutW, 1e-3) * sin(mFlutW * age + ph), 0.0) * persp;
+        vec2 dp = dp0 - fl;
+
+        // Motion blur over one frame of shutter: longer along the motion.
+        // Drops and sparks stretch by their own rule instead.
+        float blurLen = spd * lastDt * 0.5 / max(sz, 1e-4);
+        if (spd > 1e-4 && mShape != 3 && mShape != 6) {
+            vec2 e = vP / spd;
+            dp -= e * dot(dp, e) * (1.0 - 1.0 / (1.0 + blurLen));
+        }
+
+        // Digital blocks: the centre snaps to a grid of the piece's own size.
+        if (mQuant > 0.5) {
+            float cell = max(sz, 0.004);
+            dp = P - (floor(cp / cell) + 0.5) * cell;
+        }
+
+        float ang = s1.z;
+        float tilt = piece.s3.z;
+        if (mFlutW > 0.0) {
+            ang += 0.7 * sin(mFlutW * age + 1.3 * ph);
+            tilt += 0.9 * sin(0.7 * mFlutW * age + ph);
+        }
+        float ct = cos(tilt);
+        // Seen edge-on a piece is thin; leaves glide mostly face-on.
+        float fore = max(abs(ct), mShape == 2 ? 0.38 : 0.2);
+
+        float ca = cos(ang);
+        float sa = sin(ang);
+        vec2 l = vec2(ca * dp.x + sa * dp.y, -sa * dp.x + ca * dp.y) / sz;
+        vec2 lf = vec2(l.x / fore, l.y);
+
+        Surface s;
+        s.m = 0.0;
+        s.c = vec4(0.0);
+        s.thick = 0.0;
+        s.emissive = 0.0;
+        s.n = normalize(vec3(ca * sin(tilt), sa * sin(tilt), ct));
+        s.dif = abs(dot(s.n, kKeyLight));  // both faces take light
+        s.backside = ct < 0.0 ? 0.62 : 1.0;
+
+        vec2 tile = vec2(float(i % 12), float(i / 12));
+        vec2 tuv = clamp(lf * 0.5 + 0.5, 0.02, 0.98);
+        const vec2 centre = vec2(0.5);
+
+        if (mShape == 0) {
+            // Shard: an irregular round outline.
+            float th = satan(lf.y, lf.x);
+            float rr = 0.72 + 0.14 * sin(3.0 * th + ph) + 0.08 * sin(5.0 * th + 1.7 * ph);
+            float r = length(lf);
+            s.m = 1.0 - smoothstep(rr - 0.06, rr, r);
+            s.thick = smoothstep(rr - 0.12 - (1.0 - fore) * 0.25, rr - 0.04, r) * 0.35;
+            s.c = atlasAt(tile, tuv);
+        } else if (mShape == 1) {
+            // Cut polygon with 3, 4 or 5 sides; the polished cut edge catches light.
+            float nn = 3.0 + floor(fract(ph * 0.37) * 3.0);
+            float th = satan(lf.y, lf.x) + ph;
+            float rEdge = 0.82 * cos(kPi / nn) / cos(mod(th, kTwoPi / nn) - kPi / nn);
+            float r = length(lf);
+            s.m = 1.0 - smoothstep(rEdge - 0.03, rEdge, r);
+            s.thick = smoothstep(rEdge - 0.1 - (1.0 - fore) * 0.35, rEdge - 0.02, r);
+            s.c = atlasAt(tile, tuv);
+            s.c.rgb += 0.3 * s.thick * s.c.a;
+        } else if (mShape == 2) {
+            // Leaf with a lit side and a midrib.
+            float w = 0.42 * pow(max(1.0 - lf.y * lf.y, 0.0), 0.7);
+            s.m = (1.0 - smoothstep(w - 0.05, w, abs(lf.x))) * (abs(lf.y) <= 1.0 ? 1.0 : 0.0);
+            s.thick = smoothstep(w - 0.1, w - 0.02, abs(lf.x)) * 0.25;
+            s.c = atlasAt(tile, tuv);
+            s.c.rgb *= 0.85 + 0.3 * smoothstep(-0.4, 0.4, lf.x);
+            s.c.rgb += vec3(0.12, 0.14, 0.05) * exp(-90.0 * lf.x * lf.x) * s.c.a;
+        } else if (mShape == 3) {
+            // Drop: a small clear sphere stretched by its speed, with a bright
+            // rim that reflects the room.
+            vec2 e = spd > 1e-4 ? vP / spd : vec2(0.0, -1.0);
+            vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
+            q.x /= 1.0 + mStretch * spd * 8.0 + blurLen;
+            s.m = 1.0 - smoothstep(0.85, 1.0, length(q));
+            vec3 body = unpm(atlasAt(tile, centre), vec3(0.6));
+            vec3 nd = vec3(0.9 * q, sqrt(max(1.0 - 0.81 * dot(q, q), 0.0)));
+            float fr = pow(1.0 - nd.z, 3.0);
+            vec3 colour = mix(body * 1.05 + 0.08, env + body * 0.6 + 0.25, fr);
+            colour += vec3(1.0) * pow(max(dot(reflect(-kKeyLight, nd), vec3(0.0, 0.0, 1.0)), 0.0), 50.0) * 1.6;
+            s.c = vec4(colour, 0.85 + 0.15 * fr);
+            s.n = nd;
+            s.dif = 1.0;
+            s.backside = 1.0;
+        } else if (mShape == 4) {
+            // Small cloud: three soft lobes slowly rolling around each other.
+            float rot = age * (0.6 + 0.4 * fract(ph));
+            vec2 o1 = vec2(cos(ph + rot), sin(ph + rot)) * 0.45;
+            vec2 o2 = vec2(cos(1.7 * ph - rot), sin(1.7 * ph - rot)) * 0.4;
+            vec2 d1 = l - o1;
+            vec2 d2 = l - o2;
+            s.m = (exp(-2.2 * dot(l, l)) + 0.7 * exp(-3.0 * dot(d1, d1)) + 0.6 * exp(-3.5 * dot(d2, d2))) * 0.32;
+            s.c = vec4(unpm(atlasAt(tile, clamp(l * 0.15 + 0.5, 0.02, 0.98)), vec3(0.5)), 1.0);
+            s.emissive = mAdditive;
+        } else if (mShape == 5) {
+            // Twinkling light: a core with a four-pointed star.
+            float tw = 0.55 + 0.45 * sin(ptime * (14.0 + 10.0 * fract(ph)) + 5.0 * ph);
+            float star = exp(-22.0 * abs(l.x)) * exp(-1.5 * l.y * l.y)
+                       + exp(-22.0 * abs(l.y)) * exp(-1.5 * l.x * l.x);
+            s.m = (exp(-14.0 * dot(l, l)) + star * 0.5) * mix(1.0, tw, mTwinkle);
+            s.c = vec4(mix(unpm(atlasAt(tile, centre), vec3(1.0)), vec3(1.0), 0.35) * 1.6, 1.0);
+            s.emissive = 1.0;
+        } else if (mShape == 6) {
+            // Spark streak: a bright head with a tail behind it, cooling from
+            // white through orange to red.
+            vec2 e = spd > 1e-4 ? vP / spd : vec2(0.0, 1.0);
+            vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
+            float len = 1.0 + mStretch * spd * 14.0 + blurLen;
+            float along = clamp(q.x / len, -1.0, 0.3);
+            s.m = exp(-6.0 * q.y * q.y) * smoothstep(-1.0, -0.2, along) * (1.0 - smoothstep(0.0, 0.3, q.x / len));
+            s.m *= mix(1.0, 0.7 + 0.3 * sin(ptime * 30.0 + 7.0 * ph), mTwinkle);
+            float cool = smoothstep(0.0, 1.0, age / max(mLife, 1e-3));
+            vec3 hot = mix(unpm(atlasAt(tile, centre), vec3(1.0, 0.7, 0.3)), vec3(1.0, 0.95, 0.8), 0.4) * 1.8;
+            s.c = vec4(mix(hot, vec3(1.0, 0.35, 0.08), cool * 0.6), 1.0);
+            s.emissive = 1.0;
+        } else if (mShape == 7) {
+            // Round grain.
+            s.m = 1.0 - smoothstep(0.7, 1.0, length(l));
+            s.c = vec4(unpm(atlasAt(tile, centre), vec3(0.7)) * (0.8 + 0.4 * h21(vec2(float(i), 3.0))), 1.0);
+        } else {
+            // Pixel block, neither turned nor foreshortened.
+            vec2 lq = dp / sz;
+            float d = max(abs(lq.x), abs(lq.y));
+            s.m = d <= 0.7 ? 1.0 : 0.0;
+            s.thick = d >= 0.55 ? 0.4 : 0.0;
+            s.c = atlasAt(tile, clamp(lq * 0.5 + 0.5, 0.02, 0.98));
+        }
+
+        // Lit like an object in the room; self-lit pieces and drops (which
+        // have their own shading) skip this.
+        if (s.emissive < 0.5 && mShape != 3) {
+            vec3 alb = unpm(s.c, vec3(0.5));
+            float nearFloor = exp(-max(pos.y - kFloorY, 0.0) * 10.0);
+            vec3 floorBounce = floorLight * 0.25 * nearFloor;
+            vec3 colour = alb * (0.34 + 0.8 * s.dif) * s.backside + env * alb * 0.45 + floorBounce * alb;
+            colour = mix(colour, colour * 0.55, s.thick);  // the side is in shade
+            if (shiny)
+                colour += vec3(1.0) * pow(max(dot(reflect(-kKeyLight, s.n), vec3(0.0, 0.0, 1.0)), 0.0), 40.0) * 0.8;
+            s.c = vec4(min(colour, vec3(1.0)) * s.c.a, s.c.a);
+        }
+
+        // Natural variety.
+        s.c.rgb *= 0.72 + 0.56 * fract(ph * 3.17);
+
+        float m = s.m;
+        if (mShape == 4) {
+            // Gas keeps its mass over a growing area.
+            float grow = 1.0 + mExpand * (1.0 - life);
+            m /= grow * grow;
+        } else if (mShape == 5) {
+            // Inverse-square halo of a light.
+            m += 0.18 / (1.0 + 10.0 * dot(l, l));
+        }
+
+        // End of life: the edges soften into a blur while the piece fades.
+        float rb = length(lf);
+        float blob = 0.85 * exp(-1.6 * rb * rb);
+        m = mix(m, min(m, blob) + 0.35 * blob, endB) * (1.0 - 0.85 * endB);
+
+        // Depth: near and far pieces a touch out of focus, far ones dimmer.
+        float dof = clamp(abs(z) * 0.35, 0.0, 0.6);
+        m *= 1.0 - dof * 0.35;
+        if (z > 0.0)
+            s.c.rgb *= 1.0 - clamp(z * 0.18, 0.0, 0.45);
+
+        // Fade in and out.
+        m *= smoothstep(0.0, 0.3, life) / (1.0 + blurLen * 0.3);
+        if (!(m > 0.001))
+            continue;
+
+        // Pieces flying at the camera pass in front of the body.
+        bool inFront = z < -0.05;
+        vec4 c = s.c;
+        if (s.emissive > 0.0) {
+            vec3 glow = c.rgb * m * s.emissive;
+            if (inFront)
+                frontGlow += glow;
+            else
+                backGlow += glow;
+            c *= 1.0 - s.emissive;
+        }
+        c *= m;
+        // A piece with a higher number lies on top of lower-numbered ones.
+        if (inFront)
+            front = over(c, front);
+        else
+            back = over(c, back);
+    } while (reach != uvec3(0u));
 
     vec4 gB = vec4(backGlow, clamp(max(max(backGlow.r, backGlow.g), backGlow.b), 0.0, 1.0));
     vec4 gF = vec4(frontGlow, clamp(max(max(frontGlow.r, frontGlow.g), frontGlow.b), 0.0, 1.0));
