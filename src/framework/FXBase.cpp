@@ -76,10 +76,13 @@ void FXBase::SetupEffect(const char* bodyText, int offer3D, int autoMaterial, in
   flags.motionReveal = config.motionReveal;
   flags.brand = config.brandEnabled;
   SetFragmentShader(kivfx::AssembleMainProgram(body, flags));
-  // Lean variants: what a frame with the relief and the reveal off needs.
-  if (config.make3D || config.motionReveal || config.genericInertia) {
+  // Lean variants: what a frame with the relief, the reveal and the volume
+  // shading off needs.
+  const bool volumeParameter = GetParam(kivfx::kVolumeParameter) != nullptr;
+  if (config.make3D || config.motionReveal || config.genericInertia || volumeParameter) {
     kivfx::AssemblyFlags lean = flags;
     lean.make3D = lean.motionReveal = false;
+    lean.volumeOff = volumeParameter;
     lean.inertiaWay = kivfx::AssemblyFlags::InertiaWay::Taps;
     leanTapsSource = kivfx::AssembleMainProgram(body, lean);
     if (config.genericInertia) {

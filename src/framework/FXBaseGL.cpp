@@ -5,6 +5,7 @@
 // framebuffer inside the host's viewport and the context in the host's
 // default state.
 #include "framework/FXBase.h"
+#include "framework/ProgramAssembly.h"
 #include "framework/passes/PassTexts.h"
 
 using kivfx::FrameValues;
@@ -134,7 +135,8 @@ FrameValues FXBase::PlanFrame(const FFGLTextureStruct& input, const kivfx::Viewp
   frame.inertia = ParameterOr(ParamValue("Inertia"), kInertiaMissing);
   frame.inertiaLowPass = frame.bigOutput && frame.inertia > 0.0f;
   frame.mainVariant = ChooseMainVariant(config.make3D, config.motionReveal, ParamValue("Studio_3D"),
-                                        ParamValue("Motion_Mode"), ParamValue("Motion"), frame.bigOutput);
+                                        ParamValue("Motion_Mode"), ParamValue("Motion"),
+                                        ParamValue(kivfx::kVolumeParameter), frame.bigOutput);
 
   const std::optional<float> motionSens = ParamValue("Motion_Sens");
   const std::optional<float> motionDecay = ParamValue("Motion_Decay");

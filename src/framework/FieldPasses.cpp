@@ -1,7 +1,7 @@
 // Pass group "fields", all at the field size (480 x field height): the mask
 // pass, two blur passes and the field smoothing make the mask field; the
-// motion field, the physics differences, the physics pass and, for big
-// outputs, the inertia low-pass follow.
+// motion field (from the mask pass's luma), the physics differences, the
+// physics pass and, for big outputs, the inertia low-pass follow.
 #include "framework/FXBase.h"
 
 using kivfx::DrawPass;
@@ -25,9 +25,13 @@ void FXBase::RunFieldsGroup(const FrameValues& frame) {
   if (Overrides(FXHook::BeforeEffectPasses)) BeforeEffectPasses();
 }
 
-// In: the current input. Out: the first field target (r mask, a luma).
+// In: the current input. Out: the first field target (r mask, a luma) and,
+// with the framework's motion, the motion luma target.
 void FXBase::MaskPass(const FrameValues& frame) {
-  DrawPass(programs_.mask, quad, PassOutput::Into(pipeline_.fields.first, frame.Host()), {{"inputTexture", 0, frame.currentInput}},
+  const kivfx::FieldTargets& fields = pipeline_.fields;
+  const PassOutput output = config.frameworkMotion ? PassOutput::Into(fields.maskOutput, frame.Host())
+                                                   : PassOutput::Into(fields.first, frame.Host());
+  DrawPass(programs_.mask, quad, output, {{"inputTexture", 0, frame.currentInput}},
            {{"maxUV", frame.maxUV},
             {"fieldTexel", frame.fieldTexel},
             {"maskMode", frame.maskMode},
@@ -59,14 +63,14 @@ void FXBase::FieldStabPass(const FrameValues& frame) {
   warmUp.Advance();
 }
 
-// In: the current input, the previous motion field. Out: the motion field pair.
+// In: the luma of the current input's four taps per field texel, as the mask
+// pass took it, the previous motion field. Out: the motion field pair.
 void FXBase::MotionPass(const FrameValues& frame) {
   kivfx::PingPong& motionField = pipeline_.fields.motionField;
   kivfx::WarmUpCounter& warmUp = pipeline_.warmUps.motion;
   DrawPass(programs_.motion, quad, PassOutput::Into(motionField.Next(), frame.Host()),
-           {{"inputTexture", 0, frame.currentInput}, {"prevTex", 1, motionField.Newest().GetTexture()}},
-           {{"maxUV", frame.maxUV},
-            {"fieldTexel", frame.fieldTexel},
+           {{"lumaTex", 0, pipeline_.fields.motionLuma.GetTexture()}, {"prevTex", 1, motionField.Newest().GetTexture()}},
+           {{"fieldTexel", frame.fieldTexel},
             {"sens", frame.motionSens},
             {"decay", frame.motionFieldDecay},
             {"warm", warmUp.Warm()}});

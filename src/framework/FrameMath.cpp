@@ -82,12 +82,16 @@ PixelSize RenderSize(int viewportWidth, int viewportHeight, float renderScale) {
 }
 
 MainVariant ChooseMainVariant(bool make3D, bool motionReveal, std::optional<float> studio3D,
-                              std::optional<float> motionMode, std::optional<float> motion, bool bigOutput) {
+                              std::optional<float> motionMode, std::optional<float> motion,
+                              std::optional<float> volume3D, bool bigOutput) {
   // Written as the program's tests: a NaN fails them as it does in GLSL.
   const auto above = [](std::optional<float> value, float limit) { return value && *value > limit; };
   const bool relief = make3D && above(studio3D, 0.001f);
   const bool reveal = motionReveal && above(motionMode, 0.5f) && above(motion, 0.001f);
-  if (relief || reveal) return MainVariant::Full;
+  // Only the value the lean program compiles in (+0, not -0); any other,
+  // NaN included, is drawn by the program that reads it.
+  const bool volume = volume3D && !(*volume3D == 0.0f && !std::signbit(*volume3D));
+  if (relief || reveal || volume) return MainVariant::Full;
   return bigOutput ? MainVariant::LeanField : MainVariant::LeanTaps;
 }
 

@@ -59,10 +59,13 @@ constexpr float kOffEpsilon = 0.001f;
 // compiled out and one way of the generic inertia (the 9-tap average, or the
 // low-passed field of big outputs). Lean only while relief and reveal are off;
 // the tests are the program's own (Studio_3D > 0.001; Motion_Mode > 0.5 and
-// Motion > 0.001), so both programs draw the same picture.
+// Motion > 0.001), so both programs draw the same picture. The lean variants
+// also read the volume amount as the constant 0, so they draw only while that
+// parameter is missing or exactly 0.
 enum class MainVariant { Full, LeanTaps, LeanField };
 MainVariant ChooseMainVariant(bool make3D, bool motionReveal, std::optional<float> studio3D,
-                              std::optional<float> motionMode, std::optional<float> motion, bool bigOutput);
+                              std::optional<float> motionMode, std::optional<float> motion,
+                              std::optional<float> volume3D, bool bigOutput);
 
 // The parameter's value, or the fallback when it is missing or not finite.
 float ParameterOr(std::optional<float> value, float fallback);

@@ -115,7 +115,8 @@ std::string DefineBlock(const AssemblyFlags& flags) {
          digit(flags.brand) +
          (flags.inertiaWay == AssemblyFlags::InertiaWay::Taps    ? "\n#define FX_INERTIA_FIELD 0"
           : flags.inertiaWay == AssemblyFlags::InertiaWay::Field ? "\n#define FX_INERTIA_TAPS 0"
-                                                                  : "");
+                                                                  : "") +
+         (flags.volumeOff ? std::string("\n#define ") + kVolumeParameter + " 0.0" : std::string());
 }
 
 std::string ReplaceFirst(const std::string& text, const std::string& from, const std::string& to) {

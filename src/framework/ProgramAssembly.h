@@ -14,7 +14,15 @@ struct AssemblyFlags {
   // Lean variants of the main program keep one way of the generic inertia:
   // FX_INERTIA_FIELD 0 or FX_INERTIA_TAPS 0 (the full program has both).
   enum class InertiaWay { Both, Taps, Field } inertiaWay = InertiaWay::Both;
+  // Lean variants of an effect with a volume amount parameter compile it as
+  // the constant 0.0, so that its volume shading folds away; they draw only
+  // while the parameter is exactly 0, where every use reads the same value.
+  bool volumeOff = false;
 };
+
+// The volume amount parameter of the framework's effects (vol3D's amount in
+// the IMAG library's finish).
+constexpr char kVolumeParameter[] = "Volume_3D";
 
 // The main program text handed to the plug-in layer as the effect's fragment
 // code (the layer puts its header and the parameter uniforms in front).

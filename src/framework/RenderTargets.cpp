@@ -6,6 +6,7 @@ namespace kivfx {
 
 namespace {
 constexpr GLenum kFieldFormat = GL_RGBA16F;
+constexpr GLenum kMotionLumaFormat = GL_RGBA32F;
 constexpr GLenum kPhysDiffFormat = GL_RGBA32F;
 }  // namespace
 
@@ -75,7 +76,8 @@ void PhysicsPairs::Release() {
 
 bool FieldTargets::Ready(PixelSize wanted, bool motion, bool withInertia) const {
   return size == wanted && first.Exists() && second.Exists() && maskField.Exists() && physDiff.Exists() &&
-         (!motion || motionField.Exists()) && physics.Exists() && (!withInertia || inertia.Exists());
+         (!motion || (motionField.Exists() && motionLuma.Exists() && maskOutput.Exists())) && physics.Exists() &&
+         (!withInertia || inertia.Exists());
 }
 
 bool FieldTargets::Create(PixelSize wanted, bool motion, bool withInertia) {
@@ -85,6 +87,7 @@ bool FieldTargets::Create(PixelSize wanted, bool motion, bool withInertia) {
 }
 
 bool FieldTargets::CreateAll(PixelSize wanted, bool motion, bool withInertia) {
+  maskOutput.Release();  // it names the textures about to be replaced
   if (!RecreateTarget(first, wanted, kFieldFormat) || !RecreateTarget(second, wanted, kFieldFormat) ||
       !maskField.Recreate(wanted, kFieldFormat) || !RecreateTarget(physDiff, wanted, kPhysDiffFormat))
     return false;
@@ -92,6 +95,7 @@ bool FieldTargets::CreateAll(PixelSize wanted, bool motion, bool withInertia) {
   if (motion) {
     if (!motionField.Recreate(wanted, kFieldFormat)) return false;
     motionField.Clear();
+    if (!RecreateTarget(motionLuma, wanted, kMotionLumaFormat) || !maskOutput.Create(first, motionLuma)) return false;
   }
   // The old outputs name the textures about to be replaced.
   for (TwoTargetFramebuffer& output : physics.outputs) output.Release();
@@ -113,6 +117,8 @@ void FieldTargets::LabelAll() const {
   second.Label("field blur");
   maskField.Label("mask field");
   motionField.Label("motion field");
+  motionLuma.Label("motion luma");
+  maskOutput.Label("field mask and motion luma");
   physDiff.Label("physics differences");
   for (int i = 0; i < 2; ++i) {
     physics.physics[i].Label("physics field");
@@ -123,6 +129,8 @@ void FieldTargets::LabelAll() const {
 }
 
 void FieldTargets::Release() {
+  maskOutput.Release();  // first: it names first's and motionLuma's textures
+  motionLuma.Release();
   first.Release();
   second.Release();
   maskField.Release();

@@ -73,6 +73,11 @@ struct FieldTargets {
   ffglex::FFGLFBO second;  // horizontal blur
   PingPong maskField;
   PingPong motionField;  // only with the framework's motion
+  // Only with the framework's motion: the mask pass's luma for the motion
+  // pass, 32-bit float so that the motion field is what the input gives; the
+  // mask pass writes `first` and it together through `maskOutput`.
+  ffglex::FFGLFBO motionLuma;
+  TwoTargetFramebuffer maskOutput;  // first on attachment 0, motionLuma on 1
   // The signal's differences for the physics pass, 32-bit float so that
   // sampling them gives what sampling the signal twice and subtracting gives.
   ffglex::FFGLFBO physDiff;

@@ -122,6 +122,10 @@ TEST(ProgramAssemblyTest, DefineBlockText) {
     for (char ch : block) ones += ch == '1';
     EXPECT_EQ(ones, 1u) << block;
   }
+  // A lean variant's volume amount, after the four switches.
+  AssemblyFlags lean = on;
+  lean.volumeOff = true;
+  EXPECT_EQ(DefineBlock(lean), DefineBlock(on) + "\n#define Volume_3D 0.0");
 }
 
 TEST(ProgramAssemblyTest, FixedTexts) {

@@ -389,27 +389,35 @@ TEST(MaxUVTest, IsTheVisiblePartOfTheHardwareTexture) {
 }  // namespace
 }  // namespace kivfx
 
-TEST(FrameMath, MainVariantIsLeanOnlyWhileReliefAndRevealAreOff) {
+TEST(FrameMath, MainVariantIsLeanOnlyWhileReliefRevealAndVolumeAreOff) {
   using kivfx::MainVariant;
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const struct {
     bool make3D, motionReveal;
     std::optional<float> studio3D, motionMode, motion;
+    std::optional<float> volume3D;
     bool bigOutput;
     MainVariant want;
   } cases[] = {
-      {true, true, 0.0f, 0.0f, 1.0f, false, MainVariant::LeanTaps},
-      {true, true, 0.0f, 0.0f, 1.0f, true, MainVariant::LeanField},
-      {true, true, 0.001f, 0.0f, 1.0f, false, MainVariant::LeanTaps},  // the program's own "> 0.001"
-      {true, true, 0.0011f, 0.0f, 1.0f, false, MainVariant::Full},
-      {false, true, 0.5f, 0.0f, 1.0f, false, MainVariant::LeanTaps},  // no relief in this effect
-      {true, true, 0.0f, 1.0f, 1.0f, false, MainVariant::Full},       // "Motion"
-      {true, true, 0.0f, 1.0f, 0.001f, true, MainVariant::LeanField},  // reveal strength off
-      {true, false, 0.0f, 1.0f, 1.0f, false, MainVariant::LeanTaps},  // the effect handles motion itself
-      {true, true, nan, nan, nan, false, MainVariant::LeanTaps},       // NaN fails the program's tests too
-      {true, true, std::nullopt, std::nullopt, std::nullopt, false, MainVariant::LeanTaps},
+      {true, true, 0.0f, 0.0f, 1.0f, 0.0f, false, MainVariant::LeanTaps},
+      {true, true, 0.0f, 0.0f, 1.0f, 0.0f, true, MainVariant::LeanField},
+      {true, true, 0.001f, 0.0f, 1.0f, 0.0f, false, MainVariant::LeanTaps},  // the program's own "> 0.001"
+      {true, true, 0.0011f, 0.0f, 1.0f, 0.0f, false, MainVariant::Full},
+      {false, true, 0.5f, 0.0f, 1.0f, 0.0f, false, MainVariant::LeanTaps},  // no relief in this effect
+      {true, true, 0.0f, 1.0f, 1.0f, 0.0f, false, MainVariant::Full},       // "Motion"
+      {true, true, 0.0f, 1.0f, 0.001f, 0.0f, true, MainVariant::LeanField},  // reveal strength off
+      {true, false, 0.0f, 1.0f, 1.0f, 0.0f, false, MainVariant::LeanTaps},  // the effect handles motion itself
+      {true, true, nan, nan, nan, 0.0f, false, MainVariant::LeanTaps},       // NaN fails the program's tests too
+      {true, true, std::nullopt, std::nullopt, std::nullopt, 0.0f, false, MainVariant::LeanTaps},
+      // The lean variants read the volume amount as the constant 0.
+      {true, true, 0.0f, 0.0f, 1.0f, std::nullopt, true, MainVariant::LeanField},  // no volume in this effect
+      {true, true, 0.0f, 0.0f, 1.0f, 0.0005f, false, MainVariant::Full},  // shading off, but not the value 0
+      {true, true, 0.0f, 0.0f, 1.0f, 0.5f, true, MainVariant::Full},
+      {true, true, 0.0f, 0.0f, 1.0f, nan, false, MainVariant::Full},
+      {false, false, 0.0f, 0.0f, 1.0f, -0.0f, false, MainVariant::Full},  // 1 / Volume_3D would tell
   };
   for (const auto& c : cases)
-    EXPECT_EQ(kivfx::ChooseMainVariant(c.make3D, c.motionReveal, c.studio3D, c.motionMode, c.motion, c.bigOutput),
+    EXPECT_EQ(kivfx::ChooseMainVariant(c.make3D, c.motionReveal, c.studio3D, c.motionMode, c.motion, c.volume3D,
+                                       c.bigOutput),
               c.want);
 }

@@ -53,6 +53,29 @@ TEST_F(MaskPassGLTest, ModesGiveAlphaLumaKeyOrWholeFrame) {
   }
 }
 
+TEST_F(MaskPassGLTest, MotionLumaIsTakenOnTheColourAsRead) {
+  struct Case {
+    const char* what;
+    RGBA input;
+    float mask, luma, motionLuma;
+  };
+  const float y = Luma(0.8f, 0.4f, 0.2f);
+  const Case cases[] = {
+      {"premultiplied, half covered", {0.4f, 0.2f, 0.1f, 0.5f}, 0.5f, y * 0.5f, y * 0.5f},
+      // A host texture without alpha: colour at alpha 0 moves, but is no person.
+      {"colour at alpha 0", {0.8f, 0.4f, 0.2f, 0}, 0, 0, y},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProbeTexture source(4, 4, passtest::Fill(4, 4, c.input));
+    passtest::ProbeTargetPair field(4, 4);
+    pass().Draw(field, {Input{"inputTexture", 0, source.id()}},
+                {{"maxUV", {1, 1}}, {"fieldTexel", {0.25f, 0.25f}}, {"maskMode", {0}}, {"lumaKey", {0.12f}}});
+    ExpectNear(field.location0.at(2, 1), {c.mask, 0, 0, c.luma}, 1e-6f);
+    ExpectNear(field.location1.at(2, 1), {c.motionLuma, 0, 0, 1}, 1e-6f);
+  }
+}
+
 TEST_F(MaskPassGLTest, LumaKeyIsASoftStepAroundTheThreshold) {
   struct Case {
     const char* what;

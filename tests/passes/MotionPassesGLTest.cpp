@@ -1,6 +1,7 @@
 // The motion field pass (field size) and the reveal pass (input size).
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "GLTest.h"
@@ -16,22 +17,39 @@ using passtest::Input;
 using passtest::RGBA;
 using passtest::Smoothstep;
 
+// The motion pass reads the input's luma from the mask pass output, so every
+// case runs the mask pass over its input first, as the pipeline does.
 class MotionPassGLTest : public passtest::PassGLTest {
  protected:
   MotionPassGLTest() : PassGLTest(kMotionFS) {}
   static constexpr int kSize = 5;
+  void SetUp() override {
+    PassGLTest::SetUp();
+    mask_ = std::make_unique<passtest::PassProgram>(kMaskFS);
+    ASSERT_TRUE(mask_->valid()) << mask_->log();
+  }
+  void TearDown() override {
+    mask_.reset();
+    PassGLTest::TearDown();
+  }
+  // The motion pass over `input` against a previous motion field.
+  void Draw(const ProbeTarget& out, const std::vector<float>& input, const std::vector<float>& previous, float sens,
+            float decay, float warm) {
+    ProbeTexture source(kSize, kSize, input);
+    passtest::ProbeTargetPair maskPass(kSize, kSize);
+    const std::vector<float> fieldTexel = {1.0f / kSize, 1.0f / kSize};
+    mask_->Draw(maskPass, {Input{"inputTexture", 0, source.id()}},
+                {{"maxUV", {1, 1}}, {"fieldTexel", fieldTexel}, {"maskMode", {0}}, {"lumaKey", {0.12f}}});
+    ProbeTexture prev(kSize, kSize, previous);
+    pass().Draw(out, {Input{"lumaTex", 0, maskPass.location1.texture()}, Input{"prevTex", 1, prev.id()}},
+                {{"fieldTexel", fieldTexel}, {"sens", {sens}}, {"decay", {decay}}, {"warm", {warm}}});
+  }
   // Runs the pass over a grey input of luma `grey` against a previous field.
   void Run(const ProbeTarget& out, float grey, const std::vector<float>& previous, float sens, float decay,
            float warm) {
-    ProbeTexture input(kSize, kSize, passtest::Fill(kSize, kSize, {grey, grey, grey, 1}));
-    ProbeTexture prev(kSize, kSize, previous);
-    pass().Draw(out, {Input{"inputTexture", 0, input.id()}, Input{"prevTex", 1, prev.id()}},
-                {{"maxUV", {1, 1}},
-                 {"fieldTexel", {1.0f / kSize, 1.0f / kSize}},
-                 {"sens", {sens}},
-                 {"decay", {decay}},
-                 {"warm", {warm}}});
+    Draw(out, passtest::Fill(kSize, kSize, {grey, grey, grey, 1}), previous, sens, decay, warm);
   }
+  std::unique_ptr<passtest::PassProgram> mask_;
   // Raw motion for a luma change of `change` against a previous luma of 0.2.
   float RawMotion(float change, float sens, float warm = 1.0f) {
     ProbeTarget out(kSize, kSize);
@@ -60,12 +78,13 @@ TEST_F(MotionPassGLTest, RawMotionThresholdFollowsSensitivity) {
 TEST_F(MotionPassGLTest, ColdFramesReportNoRawMotion) { EXPECT_EQ(RawMotion(0.5f, 1.0f, 0.0f), 0.0f); }
 
 TEST_F(MotionPassGLTest, LumaIsTakenOnThePremultipliedInput) {
-  ProbeTexture input(kSize, kSize, passtest::Fill(kSize, kSize, {0.2f, 0.4f, 0.6f, 0.5f}));
-  ProbeTexture prev(kSize, kSize, passtest::Fill(kSize, kSize, {0, 0, 0, 1}));
-  ProbeTarget out(kSize, kSize);
-  pass().Draw(out, {Input{"inputTexture", 0, input.id()}, Input{"prevTex", 1, prev.id()}},
-              {{"maxUV", {1, 1}}, {"fieldTexel", {0.2f, 0.2f}}, {"sens", {0.5f}}, {"decay", {0.9f}}, {"warm", {0}}});
-  ExpectNear(out.at(1, 3), {0, 0, passtest::Luma(0.2f, 0.4f, 0.6f), 1}, 1e-6f);
+  const std::vector<float> noMotion = passtest::Fill(kSize, kSize, {0, 0, 0, 1});
+  for (const RGBA& input : {RGBA{0.2f, 0.4f, 0.6f, 0.5f}, RGBA{0.2f, 0.4f, 0.6f, 0}}) {  // alpha 0: colour still counts
+    SCOPED_TRACE(testing::Message() << "alpha " << input[3]);
+    ProbeTarget out(kSize, kSize);
+    Draw(out, passtest::Fill(kSize, kSize, input), noMotion, 0.5f, 0.9f, 0.0f);
+    ExpectNear(out.at(1, 3), {0, 0, passtest::Luma(0.2f, 0.4f, 0.6f), 1}, 1e-6f);
+  }
 }
 
 TEST_F(MotionPassGLTest, TrailSpreadsToNeighboursAndDecays) {

@@ -29,7 +29,7 @@ const PassText kPassTexts[] = {
     {"mask", kMaskFS, {"inputTexture", "maxUV", "fieldTexel", "maskMode", "lumaKey"}},
     {"blur", kBlurFS, {"src", "dir", "passIndex"}},
     {"field_stab", kFieldStabFS, {"curTex", "prevTex", "amin", "warm"}},
-    {"motion", kMotionFS, {"inputTexture", "prevTex", "maxUV", "fieldTexel", "sens", "decay", "warm"}},
+    {"motion", kMotionFS, {"lumaTex", "prevTex", "fieldTexel", "sens", "decay", "warm"}},
     {"reveal", kRevealFS, {"curTex", "prevTex", "histTex", "texel", "thr", "decay", "warm"}},
     {"phys_diff", kPhysDiffFS, {"fieldTex", "physVTex"}},
     {"phys", kPhysFS, {"fieldTex", "physTex", "physVTex", "diffTex", "fieldTexel", "dt", "warm", "inertia"}},

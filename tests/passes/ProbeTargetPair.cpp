@@ -4,7 +4,8 @@
 
 namespace passtest {
 
-ProbeTargetPair::ProbeTargetPair(int width, int height) : location0(width, height), location1(width, height) {
+ProbeTargetPair::ProbeTargetPair(int width, int height, GLenum format0, GLenum format1)
+    : location0(width, height, format0), location1(width, height, format1) {
   glBindFramebuffer(GL_FRAMEBUFFER, location0.framebuffer());
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, location1.texture(), 0);
   const GLenum both[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};

@@ -10,7 +10,7 @@ namespace passtest {
 
 class ProbeTargetPair {
  public:
-  ProbeTargetPair(int width, int height);
+  ProbeTargetPair(int width, int height, GLenum format0 = GL_RGBA32F, GLenum format1 = GL_RGBA32F);
   // Detaches location1's texture from location0's framebuffer again.
   ~ProbeTargetPair();
   ProbeTargetPair(const ProbeTargetPair&) = delete;

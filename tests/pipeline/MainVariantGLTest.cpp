@@ -8,16 +8,40 @@
 
 #include "EffectHost.h"
 #include "effects/IMAG_Lumivane.h"
+#include "ffgl/QuickStartEffect.h"
 
 namespace {
 
 using pipelinetest::EffectHost;
 
-class FullProgramOnly : public IMAG_Lumivane {
+// The same effect without its lean variants: the full program draws every frame.
+template <class Effect>
+class FullProgramOnly : public Effect {
  public:
   FullProgramOnly() {
-    leanTapsSource.clear();
-    leanFieldSource.clear();
+    this->leanTapsSource.clear();
+    this->leanFieldSource.clear();
+  }
+};
+
+// Reads Volume_3D beyond the amount of vol3D, where a wrong value would show
+// at once, and shades with a volume amount of its own, which the lean
+// variants must keep.
+const char kOwnVolumeBody[] = R"(
+void main()
+{
+    vec2 uv = i_uv / maxUV;
+    vec3 c = vol3D( vec3( 0.3 ) + 0.6 * srcPM( uv ).rgb, uv, 0.8 ) * ( 1.0 - Volume_3D ) + vec3( 0.5 * Volume_3D );
+    fragColor = safePM( vec4( c * 0.9, 0.9 ) );
+}
+)";
+
+class OwnVolume : public FXBase {
+ public:
+  OwnVolume() {
+    AddParam(ffglqs::ParamRange::Create("Rate", 0.0f, {0.0f, 1.0f}));
+    AddParam(ffglqs::ParamRange::Create("Volume_3D", 0.0f, {0.0f, 1.0f}));
+    SetupEffect(kOwnVolumeBody, /*offer3D=*/1, /*autoMaterial=*/0, /*maskPreset=*/0);
   }
 };
 
@@ -61,7 +85,12 @@ TEST_F(MainVariantGLTest, LeanVariantsDrawWhatTheFullProgramDraws) {
     kivfx::MainVariant lean;
   } cases[] = {
       {"defaults: the 9-tap inertia", 64, 48, {{"Inertia", 2.0f}}, kivfx::MainVariant::LeanTaps},
-      {"inertia off", 64, 48, {{"Inertia", 0.0f}, {"Volume_3D", 0.7f}}, kivfx::MainVariant::LeanTaps},
+      {"inertia off", 64, 48, {{"Inertia", 0.0f}, {"Amount", 1.0f}}, kivfx::MainVariant::LeanTaps},
+      // The volume shading is compiled out of the lean variants; any amount
+      // but 0 is drawn by the full program.
+      {"volume 0, bars everywhere", 64, 48, {{"Scope", 0.0f}, {"Amount", 1.0f}, {"Volume_3D", 0.0f}},
+       kivfx::MainVariant::LeanTaps},
+      {"volume on", 64, 48, {{"Volume_3D", 0.7f}}, kivfx::MainVariant::Full},
       {"half scale", 64, 48, {{"Render_Scale", 3.0f}, {"Inertia", 2.0f}}, kivfx::MainVariant::LeanTaps},
       // Above four million pixels the inertia comes low-passed from the field.
       {"big output", 2048, 2000, {{"Inertia", 2.0f}}, kivfx::MainVariant::LeanField},
@@ -69,9 +98,17 @@ TEST_F(MainVariantGLTest, LeanVariantsDrawWhatTheFullProgramDraws) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<float> lean = Render(std::make_unique<IMAG_Lumivane>(), c.width, c.height, c.settings, c.lean);
-    const std::vector<float> full = Render(std::make_unique<FullProgramOnly>(), c.width, c.height, c.settings, kivfx::MainVariant::Full);
+    const std::vector<float> full =
+        Render(std::make_unique<FullProgramOnly<IMAG_Lumivane>>(), c.width, c.height, c.settings, kivfx::MainVariant::Full);
     EXPECT_EQ(LargestDifference(lean, full), 0.0f);
   }
+}
+
+TEST_F(MainVariantGLTest, LeanVariantsKeepAnEffectsOwnVolumeShading) {
+  const std::vector<float> lean = Render(std::make_unique<OwnVolume>(), 64, 48, {}, kivfx::MainVariant::LeanTaps);
+  const std::vector<float> full =
+      Render(std::make_unique<FullProgramOnly<OwnVolume>>(), 64, 48, {}, kivfx::MainVariant::Full);
+  EXPECT_EQ(LargestDifference(lean, full), 0.0f);
 }
 
 }  // namespace

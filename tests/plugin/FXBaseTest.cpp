@@ -232,6 +232,24 @@ TEST(FXBaseTest, MemoryFeaturesAssembleTheirPrograms) {
     EXPECT_EQ(TestEffect(Recipe().History(h.asked)).Config().historyFrames, h.kept) << h.asked;
 }
 
+// The lean main programs read the volume amount as the constant 0, so that its
+// shading folds away when they draw; the full program reads the parameter.
+TEST(FXBaseTest, LeanVariantsReadTheVolumeAmountAsZero) {
+  struct Variants : TestEffect {
+    using TestEffect::TestEffect;
+    bool Lean(const std::string& line) const {
+      return leanTapsSource.find(line) != std::string::npos && leanFieldSource.find(line) != std::string::npos;
+    }
+    bool Full(const std::string& line) const { return GetFragmentShaderCode().find(line) != std::string::npos; }
+  };
+  const std::string line = "\n#define Volume_3D 0.0\n";
+  const Variants volume(Recipe().Params({"Volume_3D"}));
+  EXPECT_TRUE(volume.Lean(line));
+  EXPECT_FALSE(volume.Full(line));
+  // Without the parameter the name may be the body's own.
+  EXPECT_FALSE(Variants().Lean("#define Volume_3D"));
+}
+
 TEST(FXBaseTest, ParamValueLooksUpExactNames) {
   TestEffect effect;
   EXPECT_EQ(effect.ParamValue("Inertia"), std::optional<float>(1.0f));

@@ -8,7 +8,7 @@ extern const char kDebrisTilesVS[]; // debris drawing: two triangles per listed 
 
 extern const char kCopyFS[];        // blit: `src` unchanged (scaled picture to the host)
 extern const char kStabFS[];        // input stabilisation: time-smoothed alpha, current colour
-extern const char kMaskFS[];        // mask pass: r person mask, a premultiplied luma
+extern const char kMaskFS[];        // mask pass: r person mask, a premultiplied luma; motion luma
 extern const char kBlurFS[];        // mask blur, one axis: g small, b large Gaussian
 extern const char kFieldStabFS[];   // field smoothing: mask field smoothed over time
 extern const char kMotionFS[];      // motion field: r trail, g raw motion, b luma

@@ -1,9 +1,8 @@
 #version 410 core
 // Motion field: r = fading, spreading trail of motion, g = raw motion of this
 // frame, b = luma of the input (the next frame's reference), a = 1.
-uniform sampler2D inputTexture;
+uniform sampler2D lumaTex;  // r: the mask pass's mean luma of its four input taps
 uniform sampler2D prevTex;
-uniform vec2 maxUV;
 uniform vec2 fieldTexel;
 uniform float sens;
 uniform float decay;
@@ -11,19 +10,11 @@ uniform float warm;
 in vec2 uv;
 out vec4 fragColor;
 
-const vec3 kLumaWeights = vec3(0.299, 0.587, 0.114);
-
-// Luma of the premultiplied input as read, inside the visible image.
-float inputLuma(vec2 q)
-{
-    return dot(texture(inputTexture, clamp(q, 0.0, 1.0) * maxUV).rgb, kLumaWeights);
-}
-
 void main()
 {
-    vec2 o = fieldTexel * 0.25;
-    float Lc = 0.25 * (inputLuma(uv + vec2(-o.x, -o.y)) + inputLuma(uv + vec2(o.x, -o.y)) +
-                       inputLuma(uv + vec2(-o.x, o.y)) + inputLuma(uv + vec2(o.x, o.y)));
+    // The luma of the premultiplied input as read, four taps inside the
+    // visible image, taken by the mask pass at this texel (same size).
+    float Lc = texelFetch(lumaTex, ivec2(gl_FragCoord.xy), 0).r;
 
     vec4 p = texture(prevTex, uv);
     // Sensitivity outside 0..1 would bring the two smoothstep edges together
