@@ -567,6 +567,26 @@ TEST_F(DebrisDrawGLTest, DigitalPiecesBlinkOutInAboutEighteenPercentOfTheFifteen
   EXPECT_LE(hidden, 14);
 }
 
+// A busy scene: live, dying and dead pieces everywhere, fast and slow, near
+// and far, large and tiny, turned and tilted.
+Pieces BusyPieces(std::mt19937& random) {
+  auto in = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+  Pieces busy;
+  for (Piece& p : busy) {
+    p.x = in(-0.15f, 1.15f);
+    p.y = in(-0.15f, 1.3f);
+    p.vx = in(-3.0f, 3.0f) * (in(0, 1) < 0.3f ? 0.0f : 1.0f);
+    p.vy = in(-3.0f, 3.0f);
+    p.life = in(-0.2f, 1.0f);
+    p.angle = in(-20.0f, 20.0f);
+    p.size = std::exp(in(std::log(0.002f), std::log(0.15f)));
+    p.seed = in(0.0f, 97.0f);
+    p.z = in(-1.1f, 3.0f);
+    p.tilt = in(-20.0f, 20.0f);
+  }
+  return busy;
+}
+
 // Planted states that stress the culling: pieces all over the frame, pieces
 // whose reach ends near the border of a screen tile, pieces low over the
 // floor (their shadow reaches far beyond them), big, fast, expanding and
@@ -583,19 +603,7 @@ std::vector<PlantedState> CullingStates() {
   };
   std::vector<PlantedState> states;
 
-  Pieces busy;
-  for (Piece& p : busy) {
-    p.x = in(-0.15f, 1.15f);
-    p.y = in(-0.15f, 1.3f);
-    p.vx = in(-3.0f, 3.0f) * (in(0, 1) < 0.3f ? 0.0f : 1.0f);
-    p.vy = in(-3.0f, 3.0f);
-    p.life = in(-0.2f, 1.0f);
-    p.angle = in(-20.0f, 20.0f);
-    p.size = std::exp(in(std::log(0.002f), std::log(0.15f)));
-    p.seed = in(0.0f, 97.0f);
-    p.z = in(-1.1f, 3.0f);
-    p.tilt = in(-20.0f, 20.0f);
-  }
+  const Pieces busy = BusyPieces(random);
   states.push_back({"busy", busy});
 
   // Centres within two pixels of a tile corner or border, reaching 0.2 to 6
@@ -768,23 +776,8 @@ TEST_F(DebrisDrawGLTest, CullingListsOnlyThePiecesThatCanReachATile) {
 TEST_F(DebrisDrawGLTest, OutputIsAlwaysValidPremultipliedColour) {
   UsePicture(NoisyPicture(kPictureWidth, kPictureHeight, 3));
   UseAtlas(NoisyPicture(kAtlasWidth, kAtlasHeight, 4));
-  // A busy scene: live, dying and dead pieces everywhere, fast and slow, near
-  // and far, large and tiny, turned and tilted.
   std::mt19937 random(11);
-  auto in = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
-  Pieces busy;
-  for (Piece& p : busy) {
-    p.x = in(-0.15f, 1.15f);
-    p.y = in(-0.15f, 1.3f);
-    p.vx = in(-3.0f, 3.0f) * (in(0, 1) < 0.3f ? 0.0f : 1.0f);
-    p.vy = in(-3.0f, 3.0f);
-    p.life = in(-0.2f, 1.0f);
-    p.angle = in(-20.0f, 20.0f);
-    p.size = std::exp(in(std::log(0.002f), std::log(0.15f)));
-    p.seed = in(0.0f, 97.0f);
-    p.z = in(-1.1f, 3.0f);
-    p.tilt = in(-20.0f, 20.0f);
-  }
+  Pieces busy = BusyPieces(random);
   // A state that went bad must not reach the picture either.
   Pieces bad = busy;
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
