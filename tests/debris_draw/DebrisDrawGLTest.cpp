@@ -172,6 +172,11 @@ struct Frame {
   float lastDt = 1.0f / 60.0f;
 };
 
+// The frame values the drawing is tried with: ordinary ones, a particle time
+// about to wrap with the longest step, and values the pipeline never sends
+// (no aspect, no step).
+constexpr Frame kFrameSettings[] = {Frame{}, Frame{kAspect, 4095.9f, 1.0f / 15.0f}, Frame{0.0f, 1.25f, 0.0f}};
+
 class DebrisDrawGLTest : public kivtest::GLTest {
  protected:
   void SetUp() override {
@@ -675,13 +680,9 @@ TEST_F(DebrisDrawGLTest, CulledDrawingIsTheDrawingOfEveryPiece) {
   odd.mStretch = 0.5f;
   odd.mShape = 99;
   materials.push_back(odd);
-  Frame oddFrame;
-  oddFrame.aspect = 0.0f;
-  oddFrame.lastDt = 0.0f;
-  const Frame frames[] = {Frame{}, Frame{kAspect, 4095.9f, 1.0f / 15.0f}, oddFrame};
   for (const PlantedState& state : CullingStates()) {
     for (const Material& m : materials) {
-      for (const Frame& frame : frames) {
+      for (const Frame& frame : kFrameSettings) {
         SCOPED_TRACE(testing::Message() << state.name << ", " << m.name << ", aspect " << frame.aspect << ", dt "
                                         << frame.lastDt);
         const std::vector<float> culled = Draw(state.pieces, m, frame);
@@ -798,14 +799,11 @@ TEST_F(DebrisDrawGLTest, OutputIsAlwaysValidPremultipliedColour) {
   odd.mLife = 0.0f;
   odd.mShape = 99;
   materials.push_back(odd);
-  Frame oddFrame;
-  oddFrame.aspect = 0.0f;
-  oddFrame.lastDt = 0.0f;
 
   const std::vector<float> alone = PictureAlone();
   for (const Material& m : materials) {
     for (const Pieces* pieces : {&busy, &bad}) {
-      for (const Frame& frame : {Frame{}, Frame{kAspect, 4095.9f, 1.0f / 15.0f}, oddFrame}) {
+      for (const Frame& frame : kFrameSettings) {
         SCOPED_TRACE(testing::Message() << m.name << (pieces == &bad ? ", bad state" : "") << ", aspect "
                                         << frame.aspect << ", ptime " << frame.ptime);
         const std::vector<float> out = Draw(*pieces, m, frame);
