@@ -43,7 +43,7 @@ void CopyPass::Draw(const InputTexture& input, const HostTarget& target) const {
   ScopedFramebufferBinding framebuffer(target.framebuffer());
   ScopedViewport viewport(0, 0, target.width(), target.height());
   ScopedProgram program(program_.id());
-  ScopedTextureBinding texture(0, input.id());
+  RestoringTextureBinding texture(0, input.id());
   ScopedVertexArray vertexArray(quad_.id());
   glUniform1i(program_.uniform("inputTexture"), 0);
   glUniform2f(program_.uniform("maxUV"), float(input.width()) / float(input.hardwareWidth()),

@@ -63,14 +63,14 @@ GLProgram::~GLProgram() {
   if (program_) glDeleteProgram(program_);
 }
 
-ScopedTextureBinding::ScopedTextureBinding(GLuint unit, GLuint texture) : unit_(unit) {
+RestoringTextureBinding::RestoringTextureBinding(GLuint unit, GLuint texture) : unit_(unit) {
   previousUnit_ = Integer(GL_ACTIVE_TEXTURE);
   glActiveTexture(GL_TEXTURE0 + unit);
   previousTexture_ = Integer(GL_TEXTURE_BINDING_2D);
   glBindTexture(GL_TEXTURE_2D, texture);
 }
 
-ScopedTextureBinding::~ScopedTextureBinding() {
+RestoringTextureBinding::~RestoringTextureBinding() {
   glActiveTexture(GL_TEXTURE0 + unit_);
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture_));
   glActiveTexture(static_cast<GLenum>(previousUnit_));

@@ -66,13 +66,14 @@ class GLProgram {
 };
 
 // A 2D texture bound on one unit for the scope; the unit's previous texture
-// and the previously active unit come back at the end.
-class ScopedTextureBinding {
+// and the previously active unit come back at the end (ffglex::ScopedTextureBinding,
+// the plug-in's, leaves texture 0 bound instead).
+class RestoringTextureBinding {
  public:
-  ScopedTextureBinding(GLuint unit, GLuint texture);
-  ~ScopedTextureBinding();
-  ScopedTextureBinding(const ScopedTextureBinding&) = delete;
-  ScopedTextureBinding& operator=(const ScopedTextureBinding&) = delete;
+  RestoringTextureBinding(GLuint unit, GLuint texture);
+  ~RestoringTextureBinding();
+  RestoringTextureBinding(const RestoringTextureBinding&) = delete;
+  RestoringTextureBinding& operator=(const RestoringTextureBinding&) = delete;
 
  private:
   GLuint unit_;

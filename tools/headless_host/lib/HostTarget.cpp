@@ -7,7 +7,7 @@ namespace ffglhost {
 HostTarget::HostTarget(int width, int height) : width_(width), height_(height) {
   if (width <= 0 || height <= 0) throw HostError("the output size must not be zero");
   {
-    ScopedTextureBinding texture(0, colour_.id());
+    RestoringTextureBinding texture(0, colour_.id());
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

@@ -17,7 +17,7 @@ InputTexture::InputTexture(int width, int height, int hardwareWidth, int hardwar
                     ") is smaller than the picture (" + std::to_string(width) + "x" + std::to_string(height) + ")");
   // The unused border is transparent black, not undefined memory.
   const std::vector<uint8_t> clear(static_cast<size_t>(hardwareWidth_) * hardwareHeight_ * 4, 0);
-  ScopedTextureBinding bound(0, texture_.id());
+  RestoringTextureBinding bound(0, texture_.id());
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, hardwareWidth_, hardwareHeight_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                clear.data());
@@ -33,7 +33,7 @@ void InputTexture::Upload(const Image& image) {
     throw HostError("an input frame is " + std::to_string(image.width) + "x" + std::to_string(image.height) +
                     ", not " + std::to_string(width_) + "x" + std::to_string(height_));
   const Image bottomUp = FlipRows(image);
-  ScopedTextureBinding bound(0, texture_.id());
+  RestoringTextureBinding bound(0, texture_.id());
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.rgba.data());
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);

@@ -35,7 +35,7 @@ class FloatTarget {
  public:
   FloatTarget(int width, int height) : width_(width), height_(height) {
     {
-      ScopedTextureBinding texture(0, colour_.id());
+      RestoringTextureBinding texture(0, colour_.id());
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
