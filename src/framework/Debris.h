@@ -30,7 +30,7 @@
 
 namespace kivfx {
 
-// The fragment texts of the three debris programs (tests swap one for a text
+// The fragment texts of the five debris programs (tests swap one for a text
 // that does not compile).
 struct DebrisProgramTexts {
   const char* debrisSim;

@@ -1,6 +1,8 @@
 // The fragment and vertex texts of the framework's pass programs, embedded at
-// build time from the .vert and .frag files beside this header. Every pass
-// draws a full-screen quad with kQuadVS, so `uv` runs 0..1 over its target.
+// build time from the .vert and .frag files beside this header. Every pass but
+// the debris drawing draws a full-screen quad with kQuadVS, so `uv` runs 0..1
+// over its target; the debris drawing covers only the listed screen tiles
+// (kDebrisTilesVS) and takes its `uv` from the pixel's position.
 #pragma once
 
 extern const char kQuadVS[];        // shared vertex text: vPosition, vUV -> uv
