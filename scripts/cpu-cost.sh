@@ -19,7 +19,7 @@ size=320x180
 cases=()
 while [ $# -gt 0 ]; do
   case "$1" in
-    -h | --help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     --plugin) plugin=${2:?--plugin needs a file}; shift 2 ;;
     --size) size=${2:?--size needs WxH}; shift 2 ;;
     --case) cases+=("${2:?--case needs \"NAME: options\"}"); shift 2 ;;
