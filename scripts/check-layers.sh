@@ -12,7 +12,7 @@
 set -euo pipefail
 floors=(platform host ffgl shaderlib framework effects)
 
-usage() { sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; }
 
 declare -A floor_index=()
 for i in "${!floors[@]}"; do floor_index[${floors[$i]}]=$i; done
