@@ -4,7 +4,6 @@
 
 namespace {
 constexpr int kOffer3D = 1;
-constexpr int kAutoMaterialLight = 6;
 constexpr int kMaskPersonFromAlpha = 0;
 }  // namespace
 
@@ -17,5 +16,5 @@ IMAG_Lumivane::IMAG_Lumivane() {
   AddParam(ParamRange::Create("Keep", 0.9f, {0.0f, 1.0f}));
   AddParam(ParamRange::Create("Volume_3D", 0.0f, {0.0f, 1.0f}));
   AddParam(ParamRange::Create("Mix", 1.0f, {0.0f, 1.0f}));
-  SetupEffect(kLumivaneBody, kOffer3D, kAutoMaterialLight, kMaskPersonFromAlpha);
+  SetupEffect(kLumivaneBody, kOffer3D, kivfx::DebrisMaterialId::Light, kMaskPersonFromAlpha);
 }

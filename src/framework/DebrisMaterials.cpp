@@ -21,6 +21,12 @@ const DebrisMaterial kDebrisMaterials[kDebrisMaterialCount] = {
 };
 // clang-format on
 
+std::vector<std::string> DebrisMaterialOptions() {
+  std::vector<std::string> options{"None", "Auto"};
+  for (const DebrisMaterial& material : kDebrisMaterials) options.emplace_back(material.name);
+  return options;
+}
+
 int DebrisMaterialRow(int materialOption, int autoMaterial) {
   const int row = materialOption > 1 ? materialOption - 2 : autoMaterial;
   return std::clamp(row, 0, kDebrisMaterialCount - 1);

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "framework/FrameMath.h"
 
@@ -37,8 +39,23 @@ struct DebrisMaterial {
   float mCollide;    // collision strength, times the `Collide` parameter
 };
 
-constexpr int kDebrisMaterialCount = 10;
-// In the order of the `Material` option from its third entry on.
+// The materials by name, in the order of the table and of the `Material`
+// option from its third entry on. An effect names its "Auto" material by these.
+enum class DebrisMaterialId : int {
+  Fragment,
+  Solid,
+  LeafPaper,
+  Water,
+  Viscous,
+  GasFire,
+  Light,
+  Sparks,
+  SandDust,
+  Digital,
+  Count
+};
+
+constexpr int kDebrisMaterialCount = static_cast<int>(DebrisMaterialId::Count);
 extern const DebrisMaterial kDebrisMaterials[kDebrisMaterialCount];
 
 // Pieces, their state textures (one texel per piece) and their atlas tiles.
@@ -60,6 +77,9 @@ constexpr float kDebrisDefaultAspect = 1.7778f;
 // `Material` option value: 0 "None", 1 "Auto", 2..11 the rows in order.
 constexpr int kMaterialNone = 0;
 constexpr int kMaterialAuto = 1;
+
+// The `Material` option's texts: "None", "Auto", then each row's name.
+std::vector<std::string> DebrisMaterialOptions();
 
 // The material row for the option value taken as its nearest integer: m - 2
 // for m > 1, else the effect's autoMaterial; clamped to 0..9.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/DebrisMaterials.h"
 #include "framework/ProgramAssembly.h"
 
 namespace {
@@ -10,7 +11,6 @@ using ffglqs::ParamOption;
 using ffglqs::ParamRange;
 
 constexpr int kMaxHistoryFrames = 4;
-constexpr int kMaterialRows = 10;
 
 enum MaskPreset { kPersonFromAlpha = 0, kPersonFromLumaKey = 1, kFullFrame = 2 };
 
@@ -36,7 +36,7 @@ std::optional<float> FXBase::ParamValue(const std::string& name) const {
 }
 
 void FXBase::SetupEffect(const char* bodyText, int offer3D, int autoMaterial, int maskPreset) {
-  config.autoMaterial = std::clamp(autoMaterial, 0, kMaterialRows - 1);
+  config.autoMaterial = std::clamp(autoMaterial, 0, kivfx::kDebrisMaterialCount - 1);
   const std::string body = bodyText ? bodyText : "";
 
   // An effect with its own "Motion_Sens" handles motion itself.
@@ -55,10 +55,7 @@ void FXBase::SetupEffect(const char* bodyText, int offer3D, int autoMaterial, in
   AddParam(ParamRange::Create("Debris", 0.35f, {0.0f, 1.0f}));
   AddParam(ParamRange::Create("Collide", 1.0f, {0.0f, 1.0f}));
   AddParam(ParamRange::Create("Ground", 1.0f, {0.0f, 1.0f}));
-  AddParam(ParamOption::Create("Material",
-                               {"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water", "Viscous", "Gas Fire",
-                                "Light", "Sparks", "Sand Dust", "Digital"},
-                               0));
+  AddParam(ParamOption::Create("Material", kivfx::DebrisMaterialOptions(), kivfx::kMaterialNone));
   AddParam(ParamRange::Create("Edge_Smooth", 0.8f, {0.0f, 1.0f}));
   AddParam(ParamRange::Create("Inertia", 1.0f, {0.0f, 2.0f}));
   AddParam(ParamOption::Create("Scope", {"Full Frame", "Person"}, maskPreset == kFullFrame ? 0 : 1));

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "ffgl/QuickStartEffect.h"
+#include "framework/DebrisMaterials.h"
 #include "framework/PerformanceMonitor.h"
 #include "framework/PipelineState.h"
 #include "host/FrameClock.h"
@@ -96,6 +97,10 @@ class FXBase : public ffglqs::Effect {
   // maskPreset 1 defaults to a luma key, 2 to the full frame, anything else to
   // the person from the input's alpha.
   void SetupEffect(const char* body, int offer3D, int autoMaterial, int maskPreset);
+  // The same, with the "Auto" material named.
+  void SetupEffect(const char* body, int offer3D, kivfx::DebrisMaterialId autoMaterial, int maskPreset) {
+    SetupEffect(body, offer3D, static_cast<int>(autoMaterial), maskPreset);
+  }
 
   FXConfig config;
   std::string preSource;
