@@ -35,6 +35,16 @@ std::optional<float> FXBase::ParamValue(const std::string& name) const {
   return std::nullopt;
 }
 
+std::optional<float> FXBase::ParamValue(kivfx::FrameworkParam param) const {
+  if (const auto& resolved = frameworkParams_[static_cast<std::size_t>(param)]) return resolved->GetValue();
+  return std::nullopt;
+}
+
+void FXBase::ResolveFrameworkParams() {
+  for (std::size_t i = 0; i < kivfx::kFrameworkParamCount; ++i)
+    frameworkParams_[i] = GetParam(kivfx::kFrameworkParamNames[i]);
+}
+
 void FXBase::SetupEffect(const char* bodyText, int offer3D, int autoMaterial, int maskPreset) {
   config.autoMaterial = std::clamp(autoMaterial, 0, kivfx::kDebrisMaterialCount - 1);
   const std::string body = bodyText ? bodyText : "";
@@ -66,6 +76,7 @@ void FXBase::SetupEffect(const char* bodyText, int offer3D, int autoMaterial, in
 
   for (uint32_t index = 0; index < GetNumParams(); ++index)
     SetParamDisplayName(index, DisplayName(GetParamInfo(index)->name));
+  ResolveFrameworkParams();
 
   kivfx::AssemblyFlags flags;
   flags.genericInertia = config.genericInertia;
@@ -75,7 +86,7 @@ void FXBase::SetupEffect(const char* bodyText, int offer3D, int autoMaterial, in
   SetFragmentShader(kivfx::AssembleMainProgram(body, flags));
   // Lean variants: what a frame with the relief, the reveal and the volume
   // shading off needs.
-  const bool volumeParameter = GetParam(kivfx::kVolumeParameter) != nullptr;
+  const bool volumeParameter = ParamValue(kivfx::FrameworkParam::Volume3D).has_value();
   if (config.make3D || config.motionReveal || config.genericInertia || volumeParameter) {
     kivfx::AssemblyFlags lean = flags;
     lean.make3D = lean.motionReveal = false;

@@ -4,12 +4,15 @@
 // parameters and assembles the effect's programs. The GL hooks (Init, Render,
 // Clean) live in FXBaseGL.cpp; constructors and destructors make no GL call.
 #pragma once
+#include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
 
 #include "ffgl/QuickStartEffect.h"
 #include "framework/DebrisMaterials.h"
+#include "framework/FrameworkParams.h"
 #include "framework/PerformanceMonitor.h"
 #include "framework/PipelineState.h"
 #include "host/FrameClock.h"
@@ -78,6 +81,9 @@ class FXBase : public ffglqs::Effect {
   const std::string& StateSource() const { return stateSource; }
   // The current value of the parameter with exactly this name, or nothing.
   std::optional<float> ParamValue(const std::string& name) const;
+  // The same for a parameter the pipeline reads, through the handle that
+  // SetupEffect resolved: no look-up by name.
+  std::optional<float> ParamValue(kivfx::FrameworkParam param) const;
 
   // The pipeline's targets, counters and flags, read-only (tests, diagnostics).
   const kivfx::PipelineState& Pipeline() const { return pipeline_; }
@@ -125,6 +131,11 @@ class FXBase : public ffglqs::Effect {
  private:
   template <class Effect>
   static unsigned OverriddenHooks();
+
+  // The parameters of kivfx::FrameworkParam, null where the effect has none;
+  // resolved at the end of SetupEffect, when the list is complete.
+  void ResolveFrameworkParams();
+  std::array<std::shared_ptr<ffglqs::Param>, kivfx::kFrameworkParamCount> frameworkParams_{};
 
   // Frame pipeline (FXBaseGL.cpp and one file per pass group). Each pass is
   // one function; its inputs, target and uniforms stand at its top. A pass

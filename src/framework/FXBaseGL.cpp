@@ -117,39 +117,39 @@ FrameValues FXBase::PlanFrame(const FFGLTextureStruct& input, const kivfx::Viewp
   frame.fieldSize = FieldSize(currentViewport.width, currentViewport.height);
   frame.fieldTexel = FieldTexel(frame.fieldSize.height);
 
-  frame.scope = ParamValue("Scope");
-  frame.maskMode = MaskMode(ParamValue("Mask_Source"), frame.scope);
-  frame.lumaKey = ParameterOr(ParamValue("Luma_Key"), kLumaKeyMissing);
+  frame.scope = ParamValue(FrameworkParam::Scope);
+  frame.maskMode = MaskMode(ParamValue(FrameworkParam::MaskSource), frame.scope);
+  frame.lumaKey = ParameterOr(ParamValue(FrameworkParam::LumaKey), kLumaKeyMissing);
 
   frame.host = host;
-  frame.renderScale = RenderScale(ParamValue("Render_Scale"), host.width, host.height);
+  frame.renderScale = RenderScale(ParamValue(FrameworkParam::RenderScale), host.width, host.height);
   frame.renderSize = RenderSize(host.width, host.height, frame.renderScale);
   frame.bigOutput = BigOutput(config.genericInertia, frame.renderSize);
   frame.stabilisedInputSize =
       StabilisedInputSize(input.HardwareWidth, input.HardwareHeight, frame.renderScale, frame.renderSize);
 
-  frame.edgeSmooth = ParamValue("Edge_Smooth");
+  frame.edgeSmooth = ParamValue(FrameworkParam::EdgeSmooth);
   frame.retention = SmoothingRetention(frame.edgeSmooth, frameStep.step);
-  frame.revealDue = config.motionReveal && RevealDue(true, ParamValue("Motion_Mode"), ParamValue("Motion"));
+  frame.revealDue = config.motionReveal && RevealDue(true, ParamValue(FrameworkParam::MotionMode), ParamValue(FrameworkParam::Motion));
 
-  frame.inertia = ParameterOr(ParamValue("Inertia"), kInertiaMissing);
+  frame.inertia = ParameterOr(ParamValue(FrameworkParam::Inertia), kInertiaMissing);
   frame.inertiaLowPass = frame.bigOutput && frame.inertia > 0.0f;
-  frame.mainVariant = ChooseMainVariant(config.make3D, config.motionReveal, ParamValue("Studio_3D"),
-                                        ParamValue("Motion_Mode"), ParamValue("Motion"),
-                                        ParamValue(kivfx::kVolumeParameter), frame.bigOutput);
+  frame.mainVariant = ChooseMainVariant(config.make3D, config.motionReveal, ParamValue(FrameworkParam::Studio3D),
+                                        ParamValue(FrameworkParam::MotionMode), ParamValue(FrameworkParam::Motion),
+                                        ParamValue(FrameworkParam::Volume3D), frame.bigOutput);
 
-  const std::optional<float> motionSens = ParamValue("Motion_Sens");
-  const std::optional<float> motionDecay = ParamValue("Motion_Decay");
+  const std::optional<float> motionSens = ParamValue(FrameworkParam::MotionSens);
+  const std::optional<float> motionDecay = ParamValue(FrameworkParam::MotionDecay);
   frame.motionSens = MotionSens(motionSens);
   frame.motionFieldDecay = MotionFieldDecay(motionDecay, frameStep.step);
   frame.revealThreshold = RevealThreshold(motionSens);
   frame.revealDecay = RevealDecay(motionDecay, frameStep.step);
 
-  frame.debris = ParamValue("Debris");
-  frame.material = MaterialIndex(ParamValue("Material"));
-  frame.collide = ParameterOr(ParamValue("Collide"), kCollideMissing);
-  frame.ground = ParameterOr(ParamValue("Ground"), kGroundMissing);
-  frame.echoInterval = EchoInterval(ParamValue("Delay"), config.historyInterval);
+  frame.debris = ParamValue(FrameworkParam::Debris);
+  frame.material = MaterialIndex(ParamValue(FrameworkParam::Material));
+  frame.collide = ParameterOr(ParamValue(FrameworkParam::Collide), kCollideMissing);
+  frame.ground = ParameterOr(ParamValue(FrameworkParam::Ground), kGroundMissing);
+  frame.echoInterval = EchoInterval(ParamValue(FrameworkParam::Delay), config.historyInterval);
   return frame;
 }
 

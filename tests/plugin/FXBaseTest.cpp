@@ -261,6 +261,31 @@ TEST(FXBaseTest, ParamValueLooksUpExactNames) {
   EXPECT_EQ(effect.ParamValue("Mask_Source"), std::optional<float>(1.0f)) << "Luma Key reads 1.0";
 }
 
+// The handles the frame reads through see the same parameter as its name:
+// every framework parameter, an effect's Volume_3D and Delay when it has
+// them, and values the host sets afterwards.
+TEST(FXBaseTest, FrameworkParamHandlesReadTheNamedParameter) {
+  const struct {
+    const char* label;
+    Recipe recipe;
+  } effects[] = {{"plain", Recipe()},
+                 {"with Volume_3D, Delay and relief", Recipe().Params({"Volume_3D", "Delay"}).Offer3D(1)}};
+  for (const auto& e : effects) {
+    TestEffect effect(e.recipe);
+    for (uint32_t index = 0; index < effect.GetNumParams(); ++index)
+      effect.SetFloatParameter(index, 0.01f * static_cast<float>(index + 1));
+    for (std::size_t i = 0; i < kivfx::kFrameworkParamCount; ++i) {
+      const auto param = static_cast<kivfx::FrameworkParam>(i);
+      EXPECT_EQ(effect.ParamValue(param), effect.ParamValue(kivfx::kFrameworkParamNames[i]))
+          << e.label << ": " << kivfx::kFrameworkParamNames[i];
+    }
+  }
+  TestEffect plain;
+  EXPECT_EQ(plain.ParamValue(kivfx::FrameworkParam::Volume3D), std::nullopt);
+  EXPECT_EQ(plain.ParamValue(kivfx::FrameworkParam::Delay), std::nullopt);
+  EXPECT_TRUE(plain.ParamValue(kivfx::FrameworkParam::RenderScale).has_value());
+}
+
 class DrawHooks : public TestEffect {
  public:
   DrawHooks() = default;
