@@ -75,10 +75,9 @@ FFResult FXBase::Render(ProcessOpenGLStruct* process) {
   PerfFrameBegin();
   FrameValues frame = PlanFrame(*input, host);
   // Asked once, not taken from the frame record: a host may hand over a name
-  // that is no framebuffer, and binding it back would leave a GL error.
-  GLint hostFramebuffer = 0;
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &hostFramebuffer);
-  frame.hostFramebuffer = static_cast<GLuint>(hostFramebuffer);
+  // that is no framebuffer, and binding it back would leave a GL error; and
+  // it may read from another framebuffer (or none) than it draws into.
+  frame.hostFramebuffers = ffglex::CurrentFramebufferBindings();
   pipeline_.lastFrame = {};
 
   PassTimerBegin(PassGroup::Stab);

@@ -62,7 +62,7 @@ void FXBase::MainPass(const FrameValues& frame, MainPassCase where) {
   std::optional<ffglex::ScopedFBOBinding> target;
   std::optional<ffglex::ScopedViewport> viewport;
   if (offscreen != nullptr) {
-    target.emplace(offscreen->GetGLID(), frame.hostFramebuffer);
+    target.emplace(offscreen->GetGLID(), frame.hostFramebuffers);
     viewport.emplace(kivfx::Viewport{0, 0, frame.renderSize.width, frame.renderSize.height}, frame.host);
     kivfx::ClearBoundFramebuffer();
   } else {

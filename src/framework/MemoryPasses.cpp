@@ -20,7 +20,7 @@ kivfx::Float2 TexelOf(const ffglex::FFGLFBO& target) {
 template <class SetInputs>
 void DrawEffectStage(const ffglqs::Plugin& effect, ffglex::FFGLShader& program, const ffglex::FFGLScreenQuad& quad,
                      const ffglex::FFGLFBO& target, const kivfx::HostBindings& host, SetInputs setInputs) {
-  ffglex::ScopedFBOBinding output(target.GetGLID(), host.framebuffer);
+  ffglex::ScopedFBOBinding output(target.GetGLID(), host.framebuffers);
   ffglex::ScopedViewport viewport(kivfx::Viewport{0, 0, target.GetWidth(), target.GetHeight()}, host.viewport);
   ffglex::ScopedShaderBinding bound(program.GetGLID());
   kivfx::ScopedPassInputs inputs(program);
