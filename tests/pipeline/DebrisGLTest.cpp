@@ -541,9 +541,8 @@ TEST_F(DebrisLifecycleGLTest, ReleaseFreesEverythingAndTheNextStartHasNoPieces) 
   EXPECT_EQ(debris.FrameCounter(), 3u);
 
   host->ReleaseGL();
-  const std::string hostObjects = "framebuffer " + std::to_string(host->host().framebuffer()) + ", texture " +
-                                  std::to_string(host->host().texture());
-  EXPECT_EQ(kivtest::GLObjectCensus::Take().NewSince(before), hostObjects) << "the GL release left objects behind";
+  EXPECT_EQ(kivtest::GLObjectCensus::Take().NewSince(before), host->HostObjects())
+      << "the GL release left objects behind";
   EXPECT_FALSE(debris.ProgramsReady());
   EXPECT_EQ(debris.EffectTarget(), nullptr);
   EXPECT_FALSE(debris.Current().Exists());
