@@ -89,7 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFixture{"overflows_display_name", "parameters.string-buffers", "(past maxToWrite)"},
         BrokenFixture{"crashes_on_odd_time", "frames.odd-values", "the plug-in crashed: "},
         BrokenFixture{"draws_straight_colour", "frames.random-parameters", "not premultiplied colour"},
-        BrokenFixture{"joins_framebuffer_bindings", "lifecycle.viewports", "GL_READ_FRAMEBUFFER_BINDING is "}),
+        BrokenFixture{"joins_framebuffer_bindings", "lifecycle.viewports", "GL_READ_FRAMEBUFFER_BINDING is "},
+        // Its GLEW is not the host's: never loaded, the first GL call crashes.
+        BrokenFixture{"skips_gl_loader", "lifecycle.viewports", "the plug-in crashed: "}),
     [](const ::testing::TestParamInfo<BrokenFixture>& info) { return std::string(info.param.fixture); });
 
 TEST(ValidateToolTest, KivLumivanePassesEveryCheckAtTheDefaultLevel) {
