@@ -131,7 +131,7 @@ FrameValues FXBase::PlanFrame(const FFGLTextureStruct& input, const kivfx::Viewp
   frame.retention = SmoothingRetention(frame.edgeSmooth, frameStep.step);
   frame.revealDue = config.motionReveal && RevealDue(true, ParamValue("Motion_Mode"), ParamValue("Motion"));
 
-  frame.inertia = ParameterOr(ParamValue("Inertia"), kInertiaMissing);
+  frame.inertia = InertiaAmount(ParamValue("Inertia"));
   frame.inertiaLowPass = frame.bigOutput && frame.inertia > 0.0f;
   frame.mainVariant = ChooseMainVariant(config.make3D, config.motionReveal, ParamValue("Studio_3D"),
                                         ParamValue("Motion_Mode"), ParamValue("Motion"),

@@ -39,6 +39,7 @@ void BindFrameInputs(ffglex::FFGLShader& program, kivfx::ScopedPassInputs& input
   program.Set("maxUV", frame.maxUV.x, frame.maxUV.y);
   inputs.Bind(kivfx::kMaskFieldUnit, fields.maskField.Newest().GetTexture());
   program.Set("fieldTexel", frame.fieldTexel.x, frame.fieldTexel.y);
+  program.Set("Inertia", frame.inertia);  // within range, as the main program gets it
   program.Set("beatClock", beatClock);
   if (frameworkMotion) inputs.Bind(kivfx::kMotionFieldUnit, fields.motionField.Newest().GetTexture());
   inputs.Bind(kivfx::kPhysFieldUnit, fields.physics.NewestPhysics().GetTexture());

@@ -76,7 +76,7 @@ struct FrameValues {
   std::optional<float> edgeSmooth;
   float retention = 0.0f;  // with the previous frame's step
   bool revealDue = false;
-  float inertia = 0.0f;
+  float inertia = 0.0f;         // Inertia within its range (InertiaAmount): for every pass and program
   bool inertiaLowPass = false;  // big output and Inertia > 0
   // Motion_Sens and Motion_Decay as the motion field and reveal passes use
   // them (decays with the previous frame's step, like retention).
