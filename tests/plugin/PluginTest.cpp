@@ -105,6 +105,9 @@ TEST_F(PluginTest, ExportsOnlyTheTwoEntryPoints) {
 // (GLEW) is linked in, its symbols hidden: a host that brings its own GLEW
 // shares nothing with ours.
 TEST_F(PluginTest, NeedsOnlyTheGLLibrariesAndTheRuntime) {
+#ifdef _WIN32
+  GTEST_SKIP() << "an ELF check; the DLL's imports are checked by scripts/test-windows.sh";
+#endif
   const std::string command = "readelf -d '" + kivtest::BuildPath("KIV_PLUGIN") + "' 2>&1";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   ASSERT_TRUE(pipe);
