@@ -24,18 +24,23 @@ ScopedTextureUnitBinding::~ScopedTextureUnitBinding() {
   glActiveTexture(GL_TEXTURE0);
 }
 
-ScopedFBOBinding::ScopedFBOBinding(GLuint framebuffer) {
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw_);
-  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead_);
+FramebufferBindings CurrentFramebufferBindings() {
+  GLint draw = 0;
+  GLint read = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+  return {static_cast<GLuint>(draw), static_cast<GLuint>(read)};
+}
+
+ScopedFBOBinding::ScopedFBOBinding(GLuint framebuffer) : previous_(CurrentFramebufferBindings()) {
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
 }
-ScopedFBOBinding::ScopedFBOBinding(GLuint framebuffer, GLuint restoreTo)
-    : previousDraw_(static_cast<GLint>(restoreTo)), previousRead_(static_cast<GLint>(restoreTo)) {
+ScopedFBOBinding::ScopedFBOBinding(GLuint framebuffer, const FramebufferBindings& restoreTo) : previous_(restoreTo) {
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
 }
 ScopedFBOBinding::~ScopedFBOBinding() {
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw_));
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead_));
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, previous_.draw);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, previous_.read);
 }
 
 ScopedViewport::ScopedViewport(GLint x, GLint y, GLsizei width, GLsizei height) {

@@ -70,21 +70,30 @@ class ScopedTextureUnitBinding {
   GLuint unit_;
 };
 
+// The draw and the read framebuffer binding: two bindings, which a host may
+// keep apart (drawing into one framebuffer, reading from another or none).
+struct FramebufferBindings {
+  GLuint draw = 0;
+  GLuint read = 0;
+};
+
+// Both bindings as they are now (two state queries).
+FramebufferBindings CurrentFramebufferBindings();
+
 // A framebuffer for drawing and reading; remembers the draw and the read
-// framebuffer bound before and restores both. A caller that knows what to
-// restore (a pass knows the host's framebuffer from the frame record) names
-// it, and the binding asks GL nothing: a state query stalls a threaded driver.
+// framebuffer bound before and restores each. A caller that knows what to
+// restore (a pass knows the host's bindings, read once per frame) names
+// them, and the binding asks GL nothing: a state query stalls a threaded driver.
 class ScopedFBOBinding {
  public:
   explicit ScopedFBOBinding(GLuint framebuffer);
-  ScopedFBOBinding(GLuint framebuffer, GLuint restoreTo);
+  ScopedFBOBinding(GLuint framebuffer, const FramebufferBindings& restoreTo);
   ~ScopedFBOBinding();
   ScopedFBOBinding(const ScopedFBOBinding&) = delete;
   ScopedFBOBinding& operator=(const ScopedFBOBinding&) = delete;
 
  private:
-  GLint previousDraw_ = 0;
-  GLint previousRead_ = 0;
+  FramebufferBindings previous_;
 };
 
 // A viewport; restores the one current before, or the one named.

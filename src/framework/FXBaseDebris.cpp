@@ -22,7 +22,7 @@ void FXBase::RenderDebris(const kivfx::FrameValues& frame) {
   debris.autoMaterial = config.autoMaterial;
   debris.collide = std::clamp(frame.collide, 0.0f, 1.0f);
   debris.ground = std::clamp(frame.ground, 0.0f, 1.0f);
-  debris.inertia = std::clamp(frame.inertia, 0.0f, kivfx::kInertiaMaximum);
+  debris.inertia = frame.inertia;
   debris.maskField = fields.maskField.Newest().GetTexture();
   debris.physField = fields.physics.NewestPhysics().GetTexture();
   debris.motionField = config.frameworkMotion ? fields.motionField.Newest().GetTexture() : 0;

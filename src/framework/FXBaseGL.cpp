@@ -75,10 +75,9 @@ FFResult FXBase::Render(ProcessOpenGLStruct* process) {
   PerfFrameBegin();
   FrameValues frame = PlanFrame(*input, host);
   // Asked once, not taken from the frame record: a host may hand over a name
-  // that is no framebuffer, and binding it back would leave a GL error.
-  GLint hostFramebuffer = 0;
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &hostFramebuffer);
-  frame.hostFramebuffer = static_cast<GLuint>(hostFramebuffer);
+  // that is no framebuffer, and binding it back would leave a GL error; and
+  // it may read from another framebuffer (or none) than it draws into.
+  frame.hostFramebuffers = ffglex::CurrentFramebufferBindings();
   pipeline_.lastFrame = {};
 
   PassTimerBegin(PassGroup::Stab);
@@ -132,7 +131,7 @@ FrameValues FXBase::PlanFrame(const FFGLTextureStruct& input, const kivfx::Viewp
   frame.retention = SmoothingRetention(frame.edgeSmooth, frameStep.step);
   frame.revealDue = config.motionReveal && RevealDue(true, ParamValue(FrameworkParam::MotionMode), ParamValue(FrameworkParam::Motion));
 
-  frame.inertia = ParameterOr(ParamValue(FrameworkParam::Inertia), kInertiaMissing);
+  frame.inertia = InertiaAmount(ParamValue(FrameworkParam::Inertia));
   frame.inertiaLowPass = frame.bigOutput && frame.inertia > 0.0f;
   frame.mainVariant = ChooseMainVariant(config.make3D, config.motionReveal, ParamValue(FrameworkParam::Studio3D),
                                         ParamValue(FrameworkParam::MotionMode), ParamValue(FrameworkParam::Motion),

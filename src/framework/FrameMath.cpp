@@ -36,6 +36,10 @@ int NearestInteger(float value) {
   return NearestInteger(static_cast<double>(std::round(value)));
 }
 
+float InertiaAmount(std::optional<float> inertia) {
+  return std::clamp(ParameterOr(inertia, kInertiaMissing), 0.0f, kInertiaMaximum);
+}
+
 int OptionIndex(std::optional<float> value, float fallback) { return NearestInteger(ParameterOr(value, fallback)); }
 
 int MaterialIndex(std::optional<float> material) { return OptionIndex(material, kMaterialMissing); }

@@ -70,6 +70,10 @@ MainVariant ChooseMainVariant(bool make3D, bool motionReveal, std::optional<floa
 // The parameter's value, or the fallback when it is missing or not finite.
 float ParameterOr(std::optional<float> value, float fallback);
 
+// `Inertia` as every pass and program of a frame uses it: inside its range
+// 0..kInertiaMaximum (a host may send any value), 1 when missing or not finite.
+float InertiaAmount(std::optional<float> inertia);
+
 // Nearest integer, halfway cases away from zero. NaN gives 0; values beyond
 // the int range saturate.
 int NearestInteger(double value);

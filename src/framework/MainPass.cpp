@@ -62,7 +62,7 @@ void FXBase::MainPass(const FrameValues& frame, MainPassCase where) {
   std::optional<ffglex::ScopedFBOBinding> target;
   std::optional<ffglex::ScopedViewport> viewport;
   if (offscreen != nullptr) {
-    target.emplace(offscreen->GetGLID(), frame.hostFramebuffer);
+    target.emplace(offscreen->GetGLID(), frame.hostFramebuffers);
     viewport.emplace(kivfx::Viewport{0, 0, frame.renderSize.width, frame.renderSize.height}, frame.host);
     kivfx::ClearBoundFramebuffer();
   } else {
@@ -99,6 +99,8 @@ void FXBase::BindMainPassInputs(const FrameValues& frame, ffglex::FFGLShader& pr
   inputs.Bind(kivfx::kInputTextureUnit, frame.currentInput);
   program.Set("maxUV", frame.maxUV.x, frame.maxUV.y);
   program.Set("fieldTexel", frame.fieldTexel.x, frame.fieldTexel.y);
+  // The SDK sent the host's value; the picture and the debris use one within range.
+  program.Set("Inertia", frame.inertia);
   inputs.Bind(kivfx::kMaskFieldUnit, fields.maskField.Newest().GetTexture());
   program.Set("beatClock", beatCounter.Advance(barPhase));
   if (config.frameworkMotion) inputs.Bind(kivfx::kMotionFieldUnit, fields.motionField.Newest().GetTexture());

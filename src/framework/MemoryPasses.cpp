@@ -20,7 +20,7 @@ kivfx::Float2 TexelOf(const ffglex::FFGLFBO& target) {
 template <class SetInputs>
 void DrawEffectStage(const ffglqs::Plugin& effect, ffglex::FFGLShader& program, const ffglex::FFGLScreenQuad& quad,
                      const ffglex::FFGLFBO& target, const kivfx::HostBindings& host, SetInputs setInputs) {
-  ffglex::ScopedFBOBinding output(target.GetGLID(), host.framebuffer);
+  ffglex::ScopedFBOBinding output(target.GetGLID(), host.framebuffers);
   ffglex::ScopedViewport viewport(kivfx::Viewport{0, 0, target.GetWidth(), target.GetHeight()}, host.viewport);
   ffglex::ScopedShaderBinding bound(program.GetGLID());
   kivfx::ScopedPassInputs inputs(program);
@@ -39,6 +39,7 @@ void BindFrameInputs(ffglex::FFGLShader& program, kivfx::ScopedPassInputs& input
   program.Set("maxUV", frame.maxUV.x, frame.maxUV.y);
   inputs.Bind(kivfx::kMaskFieldUnit, fields.maskField.Newest().GetTexture());
   program.Set("fieldTexel", frame.fieldTexel.x, frame.fieldTexel.y);
+  program.Set("Inertia", frame.inertia);  // within range, as the main program gets it
   program.Set("beatClock", beatClock);
   if (frameworkMotion) inputs.Bind(kivfx::kMotionFieldUnit, fields.motionField.Newest().GetTexture());
   inputs.Bind(kivfx::kPhysFieldUnit, fields.physics.NewestPhysics().GetTexture());

@@ -71,7 +71,7 @@ bool DrawPass(ffglex::FFGLShader& program, const ffglex::FFGLScreenQuad& quad, c
   std::optional<ffglex::ScopedViewport> viewport;
   const Viewport& v = output.viewport;
   if (output.restore) {
-    if (output.bindsFramebuffer) target.emplace(output.framebuffer, output.restore->framebuffer);
+    if (output.bindsFramebuffer) target.emplace(output.framebuffer, output.restore->framebuffers);
     viewport.emplace(v, output.restore->viewport);
   } else {
     if (output.bindsFramebuffer) target.emplace(output.framebuffer);

@@ -27,10 +27,10 @@ namespace kivfx {
 
 using Viewport = ffglex::Viewport;
 
-// What a pass puts back when it ends: the host's framebuffer (for drawing and
-// reading, from the frame record) and the host's viewport, read once per frame.
+// What a pass puts back when it ends: the host's draw and read framebuffer
+// bindings, each as found, and the host's viewport, read once per frame.
 struct HostBindings {
-  GLuint framebuffer = 0;
+  ffglex::FramebufferBindings framebuffers;
   Viewport viewport;
 };
 

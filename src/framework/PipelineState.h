@@ -65,7 +65,7 @@ struct FrameValues {
   PixelSize fieldSize;
   Float2 fieldTexel;
   Viewport host;  // the viewport current on entry
-  GLuint hostFramebuffer = 0;  // the draw framebuffer bound on entry
+  ffglex::FramebufferBindings hostFramebuffers;  // the draw and read framebuffers bound on entry
   float renderScale = 1.0f;
   PixelSize renderSize;
   bool bigOutput = false;
@@ -76,7 +76,7 @@ struct FrameValues {
   std::optional<float> edgeSmooth;
   float retention = 0.0f;  // with the previous frame's step
   bool revealDue = false;
-  float inertia = 0.0f;
+  float inertia = 0.0f;         // Inertia within its range (InertiaAmount): for every pass and program
   bool inertiaLowPass = false;  // big output and Inertia > 0
   // Motion_Sens and Motion_Decay as the motion field and reveal passes use
   // them (decays with the previous frame's step, like retention).
@@ -91,7 +91,7 @@ struct FrameValues {
   MainVariant mainVariant = MainVariant::Full;  // the main program that draws this frame's picture
   float echoInterval = 0.0f;    // seconds between echo captures (Delay)
   // What every pass restores: read once per frame, no query per pass.
-  HostBindings Host() const { return {hostFramebuffer, host}; }
+  HostBindings Host() const { return {hostFramebuffers, host}; }
   // The host's input; the newest stabilised picture once the input
   // stabilisation has run.
   GLuint currentInput = 0;

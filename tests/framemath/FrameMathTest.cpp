@@ -137,6 +137,17 @@ TEST(RenderScaleTest, AutoRuleAtTheThreshold) {
   EXPECT_TRUE(DrawsOffscreen(0.75f));
 }
 
+// Inertia as every pass and program takes it: clamped into 0..2 once; a
+// missing or non-finite value is the fallback 1.
+TEST(InertiaAmountTest, ClampedIntoItsRangeWithTheFallbackForNonFinite) {
+  const struct {
+    Param value;
+    float expected;
+  } cases[] = {{0.0f, 0.0f},  {1.3f, 1.3f},     {2.0f, 2.0f}, {2.5f, 2.0f}, {-0.5f, 0.0f},
+               {1e30f, 2.0f}, {kMissing, 1.0f}, {kNaN, 1.0f}, {kInf, 1.0f}, {-kInf, 1.0f}};
+  for (const auto& c : cases) EXPECT_EQ(InertiaAmount(c.value), c.expected) << (c.value ? *c.value : -99.0f);
+}
+
 TEST(BigOutputTest, NeedsInertiaAndMoreThanFourMillionPixels) {
   struct Case {
     bool genericInertia;

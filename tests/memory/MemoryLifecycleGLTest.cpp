@@ -112,9 +112,8 @@ TEST_F(MemoryLifecycleGLTest, ReleaseFreesEveryMemoryTargetAndTheNextFrameStarts
   ASSERT_NE(memory.EchoWriteIndex(), 0);
 
   host->ReleaseGL();
-  const std::string hostObjects = "framebuffer " + std::to_string(host->host().framebuffer()) + ", texture " +
-                                  std::to_string(host->host().texture());
-  EXPECT_EQ(kivtest::GLObjectCensus::Take().NewSince(before), hostObjects) << "the GL release left objects behind";
+  EXPECT_EQ(kivtest::GLObjectCensus::Take().NewSince(before), host->HostObjects())
+      << "the GL release left objects behind";
   EXPECT_EQ(memory.EchoSlotSize(), kivfx::PixelSize{});
   EXPECT_EQ(memory.PreTargetSize(), kivfx::PixelSize{});
   EXPECT_EQ(memory.StatePairSize(), kivfx::PixelSize{});

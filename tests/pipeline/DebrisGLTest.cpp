@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -441,6 +442,42 @@ TEST_F(DebrisGLTest, OnePieceFollowsDragFloorWallsKillBoxAndLife) {
   }
 }
 
+// A piece whose state is not a finite number, in any stage, dies in the next
+// step with a finite state: no screen tile lists it (else the drawing would
+// run over the whole output until the piece respawned) and it draws nothing.
+TEST_F(DebrisGLTest, APieceWhoseStateIsNotFiniteDiesAndNoTileListsIt) {
+  auto empty = pipelinetest::UniformInput(16, 16, {0, 0, 0, 0});
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* name;
+    int stage, channel;
+    float value;
+  } cases[] = {
+      {"position NaN", 0, 0, nan},        {"velocity infinite", 0, 3, inf}, {"life NaN", 1, 0, nan},
+      {"angle -infinite", 1, 2, -inf},    {"size infinite", 2, 0, inf},     {"depth NaN", 3, 0, nan},
+      {"tilt speed infinite", 3, 3, inf},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EffectHost host(Effect(kClearBody), 32, 18);
+    host.Set("Material", kSolid);
+    host.Set("Debris", 1.0f);
+    Piece start = MakePiece(0.5f, 0.5f, 0.1f, 0.0f, 4.9f);
+    RGBA* stages[] = {&start.s0, &start.s1, &start.s2, &start.s3};
+    (*stages[c.stage])[c.channel] = c.value;
+    const Piece after = Simulate(host, *empty, start, 1.0 / 60.0);
+    for (const RGBA* stage : {&after.s0, &after.s1, &after.s2, &after.s3})
+      for (float value : *stage) EXPECT_TRUE(std::isfinite(value)) << "the state stayed not finite";
+    EXPECT_EQ(after.life(), 0.0f);
+    const std::vector<float> tiles = pipelinetest::ReadTarget(host.pipeline().debris.Tiles());
+    EXPECT_EQ(std::count(tiles.begin(), tiles.end(), 0.0f), static_cast<long>(tiles.size())) << "a tile lists a piece";
+    const std::vector<float> picture = host.host().read();
+    EXPECT_EQ(std::count(picture.begin(), picture.end(), 0.0f), static_cast<long>(picture.size()))
+        << "the piece drew something";
+  }
+}
+
 // The drag is solved exactly: two steps of 1/60 s end where one of 1/30 s does.
 TEST_F(DebrisGLTest, DragDoesNotDependOnTheFrameRate) {
   auto empty = pipelinetest::UniformInput(16, 16, {0, 0, 0, 0});
@@ -541,9 +578,8 @@ TEST_F(DebrisLifecycleGLTest, ReleaseFreesEverythingAndTheNextStartHasNoPieces) 
   EXPECT_EQ(debris.FrameCounter(), 3u);
 
   host->ReleaseGL();
-  const std::string hostObjects = "framebuffer " + std::to_string(host->host().framebuffer()) + ", texture " +
-                                  std::to_string(host->host().texture());
-  EXPECT_EQ(kivtest::GLObjectCensus::Take().NewSince(before), hostObjects) << "the GL release left objects behind";
+  EXPECT_EQ(kivtest::GLObjectCensus::Take().NewSince(before), host->HostObjects())
+      << "the GL release left objects behind";
   EXPECT_FALSE(debris.ProgramsReady());
   EXPECT_EQ(debris.EffectTarget(), nullptr);
   EXPECT_FALSE(debris.Current().Exists());

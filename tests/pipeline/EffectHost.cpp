@@ -16,9 +16,16 @@ TestEffect::TestEffect(const Options& options) {
 
 EffectHost::EffectHost(std::unique_ptr<FXBase> effect, int width, int height) : effect_(std::move(effect)) {
   host_ = std::make_unique<kivtest::ProbeTarget>(width, height, GL_RGBA8);
+  other_ = std::make_unique<ffglhost::GLFramebuffer>();
+  {
+    ffglex::ScopedFBOBinding bound(other_->id());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, host_->texture(), 0);
+  }
   bindings_.drawFramebuffer = bindings_.readFramebuffer = host_->framebuffer();
+  bindings_.otherFramebuffer = other_->id();
   bindings_.viewport[2] = width;
   bindings_.viewport[3] = height;
+  entry_.Rebind(bindings_);
   ffglhost::ApplyDefaultState(bindings_);
   EXPECT_TRUE(InitGL()) << "GL initialisation failed";
 }
@@ -31,7 +38,7 @@ EffectHost::~EffectHost() {
 bool EffectHost::InitGL() {
   const FFGLViewportStruct viewport{0, 0, static_cast<uint32_t>(host_->width()),
                                     static_cast<uint32_t>(host_->height())};
-  ffglhost::ApplyDefaultState(bindings_);
+  Enter(ffgl::kInstantiateGL);
   initialised_ = effect_->InitGL(&viewport) == ffgl::kSuccess;
   ExpectDefaultState("GL initialisation");
   return initialised_;
@@ -40,7 +47,7 @@ bool EffectHost::InitGL() {
 void EffectHost::ReleaseGL() {
   if (!initialised_) return;
   initialised_ = false;
-  ffglhost::ApplyDefaultState(bindings_);
+  Enter(ffgl::kDeInstantiateGL);
   effect_->DeInitGL();
   ExpectDefaultState("GL release");
 }
@@ -59,6 +66,7 @@ void EffectHost::SetHostViewport(int x, int y, int width, int height) {
   bindings_.viewport[1] = y;
   bindings_.viewport[2] = width;
   bindings_.viewport[3] = height;
+  entry_.Rebind(bindings_);
   ffglhost::ApplyDefaultState(bindings_);
 }
 
@@ -76,7 +84,7 @@ bool EffectHost::Frame(const kivtest::ProbeTexture& input, int visibleWidth, int
 }
 
 bool EffectHost::Frame(ProcessOpenGLStruct* process) {
-  ffglhost::ApplyDefaultState(bindings_);
+  Enter(ffgl::kProcessOpenGL);
   const bool succeeded = effect_->ProcessOpenGL(process) == ffgl::kSuccess;
   ExpectDefaultState("a frame");
   return succeeded;
@@ -93,8 +101,19 @@ void EffectHost::ClearHost(const RGBA& colour) {
   ffglhost::ApplyDefaultState(bindings_);
 }
 
+std::string EffectHost::HostObjects() const {
+  return "framebuffer " + std::to_string(host_->framebuffer()) + ", framebuffer " + std::to_string(other_->id()) +
+         ", texture " + std::to_string(host_->texture());
+}
+
+void EffectHost::Enter(uint32_t code) {
+  ffglhost::ApplyDefaultState(bindings_);
+  entry_.Enter(code);
+}
+
 void EffectHost::ExpectDefaultState(const char* after) {
-  EXPECT_EQ(ffglhost::CheckDefaultState(bindings_), "") << "after " << after;
+  EXPECT_EQ(ffglhost::CheckDefaultState(entry_.Entered()), "") << "after " << after;
+  entry_.Leave();
   ffglhost::ApplyDefaultState(bindings_);
 }
 

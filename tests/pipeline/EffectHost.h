@@ -1,7 +1,9 @@
 // FXBase effects driven directly, the way the SDK side of a host drives them:
 // GL initialisation at a viewport, parameters by name, time and beat, frames
 // with an input texture into the host's own framebuffer, GL release. After
-// every call the context must be in the host's default state. Tests read the
+// every call the context must be in the host's default state, with each
+// framebuffer binding as the call found it (calls enter with the read binding
+// apart from the draw binding, and joined, in turn). Tests read the
 // instance's targets through FXBase::Pipeline().
 #pragma once
 #include <GL/glew.h>
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include "DefaultState.h"
+#include "EntryBindings.h"
+#include "GLObjects.h"
 #include "GLProbe.h"
 #include "GLTest.h"
 #include "ffgl/FFGLFBO.h"
@@ -88,13 +92,19 @@ class EffectHost {
 
   void ClearHost(const RGBA& colour);
   const kivtest::ProbeTarget& host() const { return *host_; }
+  // The host's own GL objects, as a census names them ("framebuffer 3, ...").
+  std::string HostObjects() const;
 
  private:
+  // The default state, then the framebuffer bindings for a call of `code`.
+  void Enter(uint32_t code);
   void ExpectDefaultState(const char* after);
 
   std::unique_ptr<FXBase> effect_;
   std::unique_ptr<kivtest::ProbeTarget> host_;
+  std::unique_ptr<ffglhost::GLFramebuffer> other_;  // onto the host's picture, bound for reading in some calls
   ffglhost::HostBindings bindings_;
+  ffglhost::EntryBindings entry_{bindings_};
   bool initialised_ = false;
 };
 

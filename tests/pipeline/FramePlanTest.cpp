@@ -28,6 +28,19 @@ struct Effect : TestEffect {
   }
 };
 
+// Every pass and program of a frame takes Inertia within 0..2, clamped once
+// (the host cannot set a value that is not finite: see FrameMathTest).
+TEST(FramePlanTest, InertiaIsClampedIntoItsRange) {
+  const struct {
+    float set, planned;
+  } cases[] = {{0.5f, 0.5f}, {2.0f, 2.0f}, {5.0f, 2.0f}, {-1.0f, 0.0f}, {-1e30f, 0.0f}};
+  for (const auto& c : cases) {
+    Effect effect;
+    effect.Set("Inertia", c.set);
+    EXPECT_EQ(effect.Plan(64, 36).inertia, c.planned) << c.set;
+  }
+}
+
 // Big outputs low-pass the inertia once per frame at field size; the decision
 // needs generic inertia, more than 4,000,000 render pixels and Inertia > 0.
 TEST(FramePlanTest, InertiaLowPassRunsOnlyForBigOutputs) {

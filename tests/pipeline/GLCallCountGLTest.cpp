@@ -1,8 +1,9 @@
 // What a frame asks of GL besides drawing. A state query (glGet*) stalls a
 // threaded driver until its queue drains, and a program compile costs frames:
-// a steady-state frame makes two queries (the host's viewport and draw
-// framebuffer) and no
-// compile, whatever the parameters do; a second instance compiles nothing.
+// a steady-state frame makes three queries (the host's viewport, draw
+// framebuffer and read framebuffer: a host may keep the two bindings apart, and
+// each goes back as found) and no compile, whatever the parameters do; a second
+// instance compiles nothing.
 //
 // The counting layer: the plain glGet* entry points are defined here, in the
 // test program, so that the statically linked framework calls these, which
@@ -121,7 +122,7 @@ TEST_F(GLCallCountGLTest, SteadyStateFrameAsksOnlyForTheHostBindings) {
     host->SetTime(1.1);
     Counting counting;
     ASSERT_TRUE(host->Frame(*input));
-    EXPECT_EQ(gQueries, 2) << "the host's viewport and framebuffer, once each";
+    EXPECT_EQ(gQueries, 3) << "the host's viewport, draw and read framebuffer, once each";
     EXPECT_EQ(gCompiles, 0);
   }
 }

@@ -118,9 +118,8 @@ TEST_F(LifecycleGLTest, CleanFreesEverythingAndANewInitialisationRebuilds) {
   ASSERT_FALSE(pipeline.scaleSlot.Empty());
 
   host->ReleaseGL();
-  const std::string hostObjects = "framebuffer " + std::to_string(host->host().framebuffer()) + ", texture " +
-                                  std::to_string(host->host().texture());
-  EXPECT_EQ(kivtest::GLObjectCensus::Take().NewSince(before), hostObjects) << "the GL release left objects behind";
+  EXPECT_EQ(kivtest::GLObjectCensus::Take().NewSince(before), host->HostObjects())
+      << "the GL release left objects behind";
   EXPECT_EQ(pipeline.fields.size, (kivfx::PixelSize{}));
   EXPECT_EQ(pipeline.stab.size, (kivfx::PixelSize{}));
   EXPECT_EQ(pipeline.scaleSize, (kivfx::PixelSize{}));

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "EffectHost.h"
 #include "Image.h"
@@ -57,6 +58,35 @@ TEST_F(MotionPhysicsGLTest, FirstTwoFramesAreAtRest) {
       EXPECT_GT(MaxAbs(physics.NewestPhysics(), 0, 2), 0.05f) << "no body velocity once warm";
       EXPECT_GT(MaxAbs(pipeline.stab.reveal.Newest(), 1, 1), 0.5f) << "no reveal once warm";
     }
+  }
+}
+
+// `Inertia` outside its range 0..2: the main program, the physics and the
+// debris all take the one value clamped into the range, so the picture and
+// the pieces agree, and a host's 5 draws what 2 draws.
+TEST_F(MotionPhysicsGLTest, InertiaOutOfRangeDrawsAsTheNearestValueInRange) {
+  const auto picture = [](float inertia) {
+    EffectHost host(64, 16);
+    host.Set("Inertia", inertia);
+    host.Set("Material", 3.0f);  // "Solid": the debris passes draw the output
+    host.Set("Debris", 1.0f);
+    for (int frame = 0; frame < 4; ++frame) {
+      const int edge = 16 + 6 * frame;
+      auto input = pipelinetest::MakeInput(64, 16, [edge](int x, int) {
+        return x < edge ? RGBA{0.8f, 0.8f, 0.8f, 1.0f} : RGBA{0, 0, 0, 0};
+      });
+      host.SetTime(frame / 60.0);
+      EXPECT_TRUE(host.Frame(*input));
+    }
+    EXPECT_EQ(host.pipeline().lastFrame.mainCase, kivfx::MainPassCase::Debris);
+    return host.host().read();
+  };
+  const std::vector<float> atTwo = picture(2.0f);
+  ASSERT_NE(atTwo, picture(1.0f)) << "the scene does not show the inertia";
+  const struct { float outside, inside; } cases[] = {{5.0f, 2.0f}, {1e30f, 2.0f}, {-1.0f, 0.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.outside);
+    EXPECT_TRUE(picture(c.outside) == (c.inside == 2.0f ? atTwo : picture(c.inside)));
   }
 }
 

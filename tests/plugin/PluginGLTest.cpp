@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DefaultState.h"
 #include "GLContext.h"
+#include "GLObjects.h"
 #include "GLObjectCensus.h"
 #include "GLProbe.h"
 #include "GLTest.h"
@@ -27,6 +30,18 @@ using namespace ffgl;
 
 constexpr uint32_t kHue = 0;
 constexpr uint32_t kRenderScale = 21;
+
+// The index of the parameter named `name` (the table's size when none is).
+uint32_t ParameterIndex(const std::string& name) {
+  const kivtest::LoadedPlugin& plugin = kivtest::BuiltPlugin();
+  const uint32_t count = plugin.CallValue(kGetNumParameters);
+  for (uint32_t i = 0; i < count; ++i) {
+    const auto* found = static_cast<const char*>(plugin.Call(kGetParameterName, ffglhost::MixedValue(i)).PointerValue);
+    if (found != nullptr && std::string(found, strnlen(found, 16)) == name) return i;
+  }
+  ADD_FAILURE() << "no parameter " << name;
+  return count;
+}
 
 // The strict host in a context of its own, so that the object census starts
 // from small names.
@@ -128,6 +143,48 @@ TEST_F(PluginGLTest, FramesWithoutAUsableInputFailAndDrawNothing) {
   }
   EXPECT_EQ(plugin.CallRecord(kProcessOpenGL, nullptr, instance), kFailure);
   EXPECT_EQ(host_->Frame(instance), kSuccess) << "a good frame after bad ones";
+}
+
+// A host may bind its framebuffer for drawing only and read from another
+// framebuffer or from none: the draw and the read binding each come back as
+// found, on every way a frame takes through the pipeline.
+TEST_F(PluginGLTest, FramesHandEachFramebufferBindingBackAsFound) {
+  ffglhost::GLFramebuffer other;  // the host's read framebuffer, onto its own picture
+  {
+    ffglhost::ScopedFramebufferBinding bound(other.id());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, host_->target().texture(), 0);
+  }
+  const struct {
+    const char* name;
+    GLuint read;
+  } reads[] = {{"read binding 0", 0}, {"read binding another framebuffer", other.id()},
+               {"read binding joined", host_->framebuffer()}};
+  const struct {
+    const char* name;
+    std::vector<std::pair<const char*, float>> values;
+  } ways[] = {
+      {"direct", {}},
+      {"scaled", {{"Render_Scale", 3.0f}}},  // "50%": off-screen, then the blit
+      {"debris", {{"Debris", 1.0f}, {"Material", 1.0f}}},
+      {"reveal and relief", {{"Motion_Mode", 1.0f}, {"Studio_3D", 0.7f}}},
+  };
+  for (const auto& way : ways) {
+    FFInstanceID instance = host_->Instantiate();
+    ASSERT_NE(instance, nullptr);
+    for (const auto& [name, value] : way.values) EXPECT_EQ(host_->Set(instance, ParameterIndex(name), value), kSuccess);
+    for (const auto& read : reads) {
+      SCOPED_TRACE(std::string(way.name) + ", " + read.name);
+      ffglhost::HostBindings entry = host_->bindings;
+      entry.readFramebuffer = read.read;
+      ffglhost::ApplyDefaultState(entry);
+      FFGLTextureStruct* inputs[] = {&host_->inputRecord};
+      ProcessOpenGLStruct frame{1, inputs, host_->framebuffer()};
+      EXPECT_EQ(plugin.CallRecord(kProcessOpenGL, &frame, instance), kSuccess);
+      EXPECT_EQ(ffglhost::CheckDefaultState(entry), "");
+      ffglhost::ApplyDefaultState(host_->bindings);
+    }
+    EXPECT_EQ(host_->DeInstantiate(instance), kSuccess);
+  }
 }
 
 TEST_F(PluginGLTest, ParameterCallsOnAnInstance) {

@@ -100,6 +100,37 @@ TEST_F(PluginTest, ExportsOnlyTheTwoEntryPoints) {
   EXPECT_EQ(exported, (std::set<std::string>{"plugMain", "SetLogCallback"}));
 }
 
+// The library loads wherever GL does: it needs the GL libraries (EGL, GLX or
+// libGL themselves) and the C and C++ runtime, nothing else. Its GL loader
+// (GLEW) is linked in, its symbols hidden: a host that brings its own GLEW
+// shares nothing with ours.
+TEST_F(PluginTest, NeedsOnlyTheGLLibrariesAndTheRuntime) {
+#ifdef _WIN32
+  GTEST_SKIP() << "an ELF check; the DLL's imports are checked by scripts/test-windows.sh";
+#endif
+  const std::string command = "readelf -d '" + kivtest::BuildPath("KIV_PLUGIN") + "' 2>&1";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  ASSERT_TRUE(pipe);
+  std::vector<std::string> needed;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe.get())) {
+    const std::string text(line);
+    const size_t open = text.find("Shared library: [");
+    if (text.find("(NEEDED)") == std::string::npos || open == std::string::npos) continue;
+    const size_t start = open + std::strlen("Shared library: [");
+    needed.push_back(text.substr(start, text.find(']', start) - start));
+  }
+  ASSERT_FALSE(needed.empty()) << "readelf -d listed no needed library (is binutils installed?)";
+  const char* const allowed[] = {"libGL.so.", "libOpenGL.so.", "libEGL.so.", "libGLX.so.", "libstdc++.so.",
+                                 "libm.so.",  "libgcc_s.so.",  "libc.so.",   "ld-linux"};
+  for (const std::string& library : needed) {
+    EXPECT_EQ(library.find("GLEW"), std::string::npos) << library << ": GLEW must be linked in";
+    bool known = false;
+    for (const char* prefix : allowed) known = known || library.rfind(prefix, 0) == 0;
+    EXPECT_TRUE(known) << "the plug-in needs " << library;
+  }
+}
+
 TEST_F(PluginTest, InfoRecordsAnswerTheRegistration) {
   const auto* info = static_cast<const PluginInfoStruct*>(plugin.Call(kGetInfo).PointerValue);
   ASSERT_NE(info, nullptr);

@@ -79,15 +79,19 @@ TEST_P(BrokenFixtureTest, FailsTheCheckThatCatchesItsFault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, BrokenFixtureTest,
-    ::testing::Values(BrokenFixture{"no_plugmain", "library.load", "exports no plugMain"},
-                      BrokenFixture{"fails_instantiate", "lifecycle.viewports", "instantiate (code 18) at 64x36 failed"},
-                      BrokenFixture{"leaves_blend", "lifecycle.viewports", "GL_BLEND is enabled"},
-                      BrokenFixture{"leaves_texture", "lifecycle.viewports", "GL_TEXTURE_BINDING_2D on unit 3"},
-                      BrokenFixture{"raises_gl_error", "lifecycle.viewports", "GL error pending: GL_INVALID_OPERATION"},
-                      BrokenFixture{"leaks_texture", "lifecycle.viewports", "GL objects left after de-instantiating"},
-                      BrokenFixture{"overflows_display_name", "parameters.string-buffers", "(past maxToWrite)"},
-                      BrokenFixture{"crashes_on_odd_time", "frames.odd-values", "the plug-in crashed: "},
-                      BrokenFixture{"draws_straight_colour", "frames.random-parameters", "not premultiplied colour"}),
+    ::testing::Values(
+        BrokenFixture{"no_plugmain", "library.load", "exports no plugMain"},
+        BrokenFixture{"fails_instantiate", "lifecycle.viewports", "instantiate (code 18) at 64x36 failed"},
+        BrokenFixture{"leaves_blend", "lifecycle.viewports", "GL_BLEND is enabled"},
+        BrokenFixture{"leaves_texture", "lifecycle.viewports", "GL_TEXTURE_BINDING_2D on unit 3"},
+        BrokenFixture{"raises_gl_error", "lifecycle.viewports", "GL error pending: GL_INVALID_OPERATION"},
+        BrokenFixture{"leaks_texture", "lifecycle.viewports", "GL objects left after de-instantiating"},
+        BrokenFixture{"overflows_display_name", "parameters.string-buffers", "(past maxToWrite)"},
+        BrokenFixture{"crashes_on_odd_time", "frames.odd-values", "the plug-in crashed: "},
+        BrokenFixture{"draws_straight_colour", "frames.random-parameters", "not premultiplied colour"},
+        BrokenFixture{"joins_framebuffer_bindings", "lifecycle.viewports", "GL_READ_FRAMEBUFFER_BINDING is "},
+        // Its GLEW is not the host's: never loaded, the first GL call crashes.
+        BrokenFixture{"skips_gl_loader", "lifecycle.viewports", "the plug-in crashed: "}),
     [](const ::testing::TestParamInfo<BrokenFixture>& info) { return std::string(info.param.fixture); });
 
 TEST(ValidateToolTest, KivLumivanePassesEveryCheckAtTheDefaultLevel) {

@@ -10,7 +10,9 @@
 // the reach by a small factor, so that rounding differences between the two
 // programs never drop a piece; the drawing pass repeats the exact per-pixel
 // tests, so a listed piece that does not reach a pixel changes nothing. A
-// piece whose state is not finite cannot be bounded and is listed everywhere.
+// piece whose state is not finite cannot be bounded and is listed everywhere;
+// the simulation kills such a piece with a finite state, so this stays a
+// safeguard.
 //
 // Output: pieces 24 k .. 24 k + 23 as the bits of channel k, a whole number
 // below 2^24, which a 32-bit float holds exactly.

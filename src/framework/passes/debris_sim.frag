@@ -38,6 +38,11 @@ float h21(vec2 p)
     return fract(p.x * p.y);
 }
 
+bool finite(vec4 v)
+{
+    return !any(isnan(v)) && !any(isinf(v));
+}
+
 // Central difference of the wide blur: points into the body.
 vec2 wideGradient(vec2 q)
 {
@@ -57,6 +62,11 @@ void main()
     vec4 S1 = texelFetch(s1Tex, ivec2(i, 0), 0);
     vec4 S2 = texelFetch(s2Tex, ivec2(i, 0), 0);
     vec4 S3 = texelFetch(s3Tex, ivec2(i, 0), 0);
+    // A piece whose state is not a finite number can be neither drawn nor
+    // bounded by the culling: it is dead, its whole state zero, so that no
+    // screen tile lists it (as a dead piece it may break off anew).
+    if (!finite(S0) || !finite(S1) || !finite(S2) || !finite(S3))
+        S0 = S1 = S2 = S3 = vec4(0.0);
     vec2 pos = S0.xy, vel = S0.zw;
     float life = S1.x, grav = S1.y, ang = S1.z, spin = S1.w;
     float size = S2.x, sd = S2.y, spawned = 0.0, lifeScale = S2.w;
@@ -201,12 +211,11 @@ void main()
         }
     }
 
-    if (stage < 0.5)
-        fragColor = vec4(pos, vel);
-    else if (stage < 1.5)
-        fragColor = vec4(max(life, 0.0), grav, ang, spin);
-    else if (stage < 2.5)
-        fragColor = vec4(size, sd, spawned, lifeScale);
-    else
-        fragColor = vec4(z, vz, tilt, tspd);
+    vec4 next[4] = vec4[4](vec4(pos, vel), vec4(max(life, 0.0), grav, ang, spin), vec4(size, sd, spawned, lifeScale),
+                           vec4(z, vz, tilt, tspd));
+    // The same for a state that this step took out of range. Every stage
+    // computes the same state and so agrees.
+    if (!finite(next[0]) || !finite(next[1]) || !finite(next[2]) || !finite(next[3]))
+        next = vec4[4](vec4(0.0), vec4(0.0), vec4(0.0), vec4(0.0));
+    fragColor = next[clamp(int(stage + 0.5), 0, 3)];
 }

@@ -10,6 +10,9 @@ struct HostBindings {
   uint32_t drawFramebuffer = 0;
   uint32_t readFramebuffer = 0;
   int viewport[4] = {0, 0, 0, 0};
+  // Another framebuffer of the host, which a strict host keeps bound for
+  // reading in some calls while it draws into drawFramebuffer (0: none).
+  uint32_t otherFramebuffer = 0;
 };
 
 // Puts the current context into the default state with the given bindings.

@@ -1,5 +1,7 @@
 #include "HostTarget.h"
 
+#include <initializer_list>
+
 #include "HostError.h"
 
 namespace ffglhost {
@@ -12,15 +14,18 @@ HostTarget::HostTarget(int width, int height) : width_(width), height_(height) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   }
-  ScopedFramebufferBinding bound(framebuffer_.id());
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_.id(), 0);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-    throw HostError("cannot create a " + std::to_string(width) + "x" + std::to_string(height) + " host framebuffer");
+  for (GLuint framebuffer : {framebuffer_.id(), otherFramebuffer_.id()}) {
+    ScopedFramebufferBinding bound(framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_.id(), 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+      throw HostError("cannot create a " + std::to_string(width) + "x" + std::to_string(height) + " host framebuffer");
+  }
 }
 
 HostBindings HostTarget::bindings() const {
   HostBindings bindings;
   bindings.drawFramebuffer = bindings.readFramebuffer = framebuffer_.id();
+  bindings.otherFramebuffer = otherFramebuffer_.id();
   bindings.viewport[2] = width_;
   bindings.viewport[3] = height_;
   return bindings;

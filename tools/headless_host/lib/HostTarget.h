@@ -17,7 +17,8 @@ class HostTarget {
   GLuint framebuffer() const { return framebuffer_.id(); }
   int width() const { return width_; }
   int height() const { return height_; }
-  // The default state with this framebuffer bound and a full-size viewport.
+  // The default state with this framebuffer bound and a full-size viewport;
+  // the other framebuffer is the second one onto the same picture.
   HostBindings bindings() const;
   FFGLViewportStruct viewport() const;
 
@@ -30,6 +31,9 @@ class HostTarget {
   int width_, height_;
   GLTexture colour_;
   GLFramebuffer framebuffer_;
+  // A second framebuffer onto the same picture: what a host that draws into
+  // one framebuffer may keep bound for reading.
+  GLFramebuffer otherFramebuffer_;
 };
 
 }  // namespace ffglhost

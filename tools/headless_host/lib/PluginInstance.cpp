@@ -79,6 +79,7 @@ FrameResult PluginInstance::ProcessFrame(const InputTexture& input, uint32_t hos
   FFGLTextureStruct* textures[] = {&texture};
   ProcessOpenGLStruct process{1, textures, hostFramebuffer};
   using Clock = std::chrono::steady_clock;
+  library_.NotifyBeforeCall(ffgl::kProcessOpenGL);
   glFinish();
   const Clock::time_point start = Clock::now();
   const FFMixed result = library_.CallUnobserved(ffgl::kProcessOpenGL, MixedPointer(&process), instance_);

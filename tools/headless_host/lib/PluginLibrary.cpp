@@ -64,11 +64,16 @@ FFMixed PluginLibrary::CallUnobserved(uint32_t code, FFMixed input, FFInstanceID
   return plugMain_(code, input, instance);
 }
 
+void PluginLibrary::NotifyBeforeCall(uint32_t code) {
+  if (observer_) observer_->BeforeCall(code);
+}
+
 void PluginLibrary::NotifyAfterCall(const std::string& call) {
   if (observer_) observer_->AfterCall(call);
 }
 
 FFMixed PluginLibrary::Call(uint32_t code, FFMixed input, FFInstanceID instance, const std::string& label) {
+  NotifyBeforeCall(code);
   const FFMixed result = CallUnobserved(code, input, instance);
   NotifyAfterCall(label.empty() ? DescribeCall(code) : label);
   return result;

@@ -13,6 +13,9 @@ namespace ffglhost {
 class CallObserver {
  public:
   virtual ~CallObserver() = default;
+  // Just before the call of function `code` (the observer may bind state the
+  // call must hand back).
+  virtual void BeforeCall(uint32_t code) {}
   // `call` names the call for messages, e.g. "process frame (code 17), frame 3".
   virtual void AfterCall(const std::string& call) = 0;
 };
@@ -42,6 +45,7 @@ class PluginLibrary {
   // Calls plugMain without telling the observer: for timed calls, whose check
   // follows through NotifyAfterCall once the clock has stopped.
   FFMixed CallUnobserved(uint32_t code, FFMixed input, FFInstanceID instance = nullptr);
+  void NotifyBeforeCall(uint32_t code);
   void NotifyAfterCall(const std::string& call);
 
   // Shorthands: a number in, a pointer in.

@@ -7,22 +7,23 @@
 namespace ffglhost {
 
 StateGuard::StateGuard(const HostBindings& bindings, bool strict, Warn warn)
-    : bindings_(bindings), strict_(strict), warn_(std::move(warn)) {
+    : entry_(bindings), strict_(strict), warn_(std::move(warn)) {
   if (!warn_) warn_ = [](const std::string& message) { std::fprintf(stderr, "warning: %s\n", message.c_str()); };
-  ApplyDefaultState(bindings_);
+  ApplyDefaultState(entry_.Home());
 }
 
 void StateGuard::Rebind(const HostBindings& bindings) {
-  bindings_ = bindings;
-  ApplyDefaultState(bindings_);
+  entry_.Rebind(bindings);
+  ApplyDefaultState(entry_.Home());
 }
 
 void StateGuard::AfterCall(const std::string& call) {
-  const std::string difference = CheckDefaultState(bindings_);
+  const std::string difference = CheckDefaultState(entry_.Entered());
+  entry_.Leave();
   if (difference.empty()) return;
   // Put the host's state back first, so that whatever follows (cleanup or the
   // next frame) starts from the default state.
-  ApplyDefaultState(bindings_);
+  ApplyDefaultState(entry_.Home());
   if (strict_)
     throw HostError("strict host: after " + call + " the GL state differs: " + difference +
                     " (a plug-in must leave the host's default state; --no-strict only warns)");

@@ -1,5 +1,7 @@
 // The strict host: after every call into the plug-in, the GL context must be
-// back in the host's default state with no GL error pending. In strict mode a
+// back in the host's default state with no GL error pending, with both
+// framebuffer bindings as the call found them (calls enter with the read
+// binding apart from the draw binding as well as joined: EntryBindings). In strict mode a
 // difference is an error naming the call and the first difference; otherwise
 // it is a warning (once per kind) and the host restores its state.
 #pragma once
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "DefaultState.h"
+#include "EntryBindings.h"
 #include "PluginLibrary.h"
 
 namespace ffglhost {
@@ -19,6 +22,7 @@ class StateGuard : public CallObserver {
   // standard error unless `warn` is given.
   StateGuard(const HostBindings& bindings, bool strict, Warn warn = nullptr);
 
+  void BeforeCall(uint32_t code) override { entry_.Enter(code); }
   // Throws HostError in strict mode when the state differs.
   void AfterCall(const std::string& call) override;
   // A new host framebuffer and viewport (the default state follows).
@@ -28,7 +32,7 @@ class StateGuard : public CallObserver {
   void Report(const std::string& message);
 
  private:
-  HostBindings bindings_;
+  EntryBindings entry_;
   bool strict_;
   Warn warn_;
   std::set<std::string> warned_;

@@ -11,6 +11,7 @@
 
 #include "DefaultState.h"
 #include "EglContext.h"
+#include "EntryBindings.h"
 #include "GLObjects.h"
 #include "HostCallFuzzer.h"
 #include "HostContext.h"
@@ -40,14 +41,17 @@ class FloatTarget {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     }
-    ScopedFramebufferBinding bound(framebuffer_.id());
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_.id(), 0);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-      throw CheckFailure("the host cannot make a " + SizeText(width, height) + " float framebuffer");
+    for (GLuint framebuffer : {framebuffer_.id(), otherFramebuffer_.id()}) {
+      ScopedFramebufferBinding bound(framebuffer);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_.id(), 0);
+      if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        throw CheckFailure("the host cannot make a " + SizeText(width, height) + " float framebuffer");
+    }
   }
   HostBindings bindings() const {
     HostBindings bindings;
     bindings.drawFramebuffer = bindings.readFramebuffer = framebuffer_.id();
+    bindings.otherFramebuffer = otherFramebuffer_.id();
     bindings.viewport[2] = width_;
     bindings.viewport[3] = height_;
     return bindings;
@@ -89,25 +93,30 @@ class FloatTarget {
   int width_, height_;
   GLTexture colour_;
   GLFramebuffer framebuffer_;
+  GLFramebuffer otherFramebuffer_;  // onto the same picture: a host's read binding
 };
 
-// After every call: the host's default state and no GL error, or the check fails.
+// After every call: the host's default state, both framebuffer bindings as
+// the call found them (split or joined, in turn) and no GL error, or the check
+// fails.
 class StrictObserver : public CallObserver {
  public:
-  explicit StrictObserver(const HostBindings& bindings) { Rebind(bindings); }
+  explicit StrictObserver(const HostBindings& bindings) : entry_(bindings) { Rebind(bindings); }
   void Rebind(const HostBindings& bindings) {
-    bindings_ = bindings;
-    ApplyDefaultState(bindings_);
+    entry_.Rebind(bindings);
+    ApplyDefaultState(entry_.Home());
   }
+  void BeforeCall(uint32_t code) override { entry_.Enter(code); }
   void AfterCall(const std::string& call) override {
-    const std::string difference = CheckDefaultState(bindings_);
+    const std::string difference = CheckDefaultState(entry_.Entered());
+    entry_.Leave();
     if (difference.empty()) return;
-    ApplyDefaultState(bindings_);
+    ApplyDefaultState(entry_.Home());
     throw CheckFailure("after " + call + ": " + difference);
   }
 
  private:
-  HostBindings bindings_;
+  EntryBindings entry_;
 };
 
 // The host side of one GL context: the plug-in's library with the strict
