@@ -12,6 +12,8 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   exit 1
 fi
 cmake --build "$build" -j "$(nproc)" --target KivLumivane ffglhost >/dev/null
+# The licence texts we ship cover everything the two programs link.
+python3 "$root/scripts/notices.py" --check "$build"
 log="$build/packages/cpack.log"
 mkdir -p "$build/packages"
 if ! (cd "$build" && cpack -G DEB -B "$build/packages" >"$log" 2>&1); then
