@@ -162,10 +162,10 @@ def classify(path, build):
     for name, _, _, pattern, _ in COMPONENTS:
         if re.search(pattern, path):
             return name
-    if path.startswith(os.path.realpath(build) + os.sep) or path.startswith(build + os.sep):
-        if "/deps/" in path:
-            return None  # a library built for the Windows build that no component claims
-        return "own"
+    if path.startswith(build + os.sep) and "/deps/" in path:
+        return None  # a library built for the Windows build that no component claims
+    if path.startswith((build + os.sep, ROOT + os.sep)):
+        return "own"  # our objects, static libraries and link inputs (exports.def)
     if any(re.search(p, path) for p in SYSTEM):
         return "system"
     return None
@@ -189,7 +189,8 @@ def check(builds):
     for build in builds:
         build = os.path.abspath(build)
         cache = open(os.path.join(build, "CMakeCache.txt")).read()
-        windows = "CMAKE_SYSTEM_NAME:UNINITIALIZED=Windows" in cache or "mingw" in cache.split("CMAKE_CXX_COMPILER:")[1].split("\n")[0]
+        # A cross build for Windows links with the mingw-w64 compiler.
+        windows = re.search(r"^CMAKE_TOOLCHAIN_FILE:FILEPATH=.*mingw", cache, re.M) is not None
         kinds = {"windows"} if windows else {"linux"}
         if not windows and re.search(r"^KIV_BUILD_PREVIEW:BOOL=ON$", cache, re.M):
             kinds.add("linux-preview")
