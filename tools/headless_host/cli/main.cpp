@@ -6,10 +6,11 @@
 
 #include "Commands.h"
 #include "HostError.h"
+#include "HostPlatform.h"
 #include "kiv/Version.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> arguments(argv + 1, argv + argc);
+  std::vector<std::string> arguments = ffglhost::os::CommandLineArguments(argc, argv);
   if (arguments.empty()) {
     ffglhost::cli::PrintUsage();
     return 2;
