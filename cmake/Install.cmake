@@ -91,7 +91,13 @@ if(KIV_BUILD_TOOLS AND NOT CMAKE_CROSSCOMPILING)
     message(WARNING "help2man is missing, so ffglhost is installed without its manual page (scripts/install-deps.sh installs it)")
   endif()
 endif()
-add_custom_target(package_files ALL DEPENDS ${KIV_PACKAGE_OUTPUTS})
+# Made with every build, so that `cmake --install` finds them; a sanitizer or
+# fuzzing build is never installed.
+if(KIV_SANITIZE OR KIV_FUZZ)
+  add_custom_target(package_files DEPENDS ${KIV_PACKAGE_OUTPUTS})
+else()
+  add_custom_target(package_files ALL DEPENDS ${KIV_PACKAGE_OUTPUTS})
+endif()
 
 # --- The Debian packages --------------------------------------------------------
 set(CPACK_GENERATOR DEB)
