@@ -14,6 +14,7 @@ fail() { echo "error: $*" >&2; exit 1; }
 for file in KivLumivane.dll ffglhost.exe; do
   [ -f "$build/$file" ] || fail "$build/$file is missing; run scripts/build-windows.sh first"
 done
+command -v python3 >/dev/null || fail "python3 is missing (it makes the zip); install it with apt-get install python3"
 command -v x86_64-w64-mingw32-strip >/dev/null || fail "x86_64-w64-mingw32-strip is missing; run scripts/build-windows.sh as root (it installs mingw-w64)"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || fail "no project version in $build/CMakeCache.txt; configure the build again"

@@ -48,7 +48,7 @@ fi
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 debs=()
 for package in kiv-lumivane ffglhost; do
-  deb=$(ls "$build"/packages/"${package}"_*.deb 2>/dev/null | head -n 1)
+  deb=$(ls "$build"/packages/"${package}"_*.deb 2>/dev/null | head -n 1 || true)
   [ -n "$deb" ] || fail "cpack made no package $package (log: $log)"
   debs+=("$deb")
   # One version: the package's, its changelog's and the project's.
