@@ -83,9 +83,10 @@ HEADER = """Third-party notices for Kiv Lumivane
 
 The Kiv Lumivane plug-in and ffglhost are under the MIT licence (LICENSE).
 They are built with the software below, each under its own licence, whose text
-follows as Debian ships it. On Linux the libraries are shared libraries of the
-system, except Dear ImGui, which ffglhost contains; the Windows KivLumivane.dll
-and ffglhost.exe contain GLEW, zlib, libpng and the GCC and MinGW-w64 runtimes.
+follows as Debian ships it. On Linux most of them are shared libraries of the
+system; ffglhost contains Dear ImGui, and a build with a static GLEW contains
+GLEW. The Windows KivLumivane.dll and ffglhost.exe contain GLEW, zlib, libpng
+and the GCC and MinGW-w64 runtimes.
 This file is made by scripts/notices.py --write; scripts/notices.py --check
 compares it with what the builds link.
 
