@@ -6,6 +6,12 @@
 #   - 'ffglhost.exe info --json' of the DLL equals the Linux build's for the .so;
 #   - 'ffglhost.exe render' of the performer clip (strict) succeeds and its
 #     frames match the Linux build's within 1/255 per channel;
+#   - both carry a version resource with the project's version, and
+#     THIRD-PARTY-NOTICES covers everything they link;
+#   - the release zip (scripts/package-windows.sh), unpacked into a folder whose
+#     name has spaces and non-ASCII letters, runs from there: the zipped
+#     ffglhost.exe's --version and info of the zipped DLL, and a few strict
+#     frames written into another such folder;
 #   - the cross-compiled GoogleTest programs pass.
 # Needs the Linux build in build/ (or $BUILD_DIR) for the comparisons; builds
 # the two targets it compares against when they are missing.
@@ -73,6 +79,23 @@ for dll in $imports; do
 done
 echo "exports: $exports; imports: $imports"
 
+# --- Version resources and notices ---------------------------------------------
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[ -n "$version" ] || fail "no project version in $build/CMakeCache.txt"
+step "version resources ($version)"
+IFS=. read -r major minor patch <<<"$version"
+for file in KivLumivane.dll ffglhost.exe; do
+  x86_64-w64-mingw32-windres -i "$build/$file" -O rc > "$work/$file.rc" 2>/dev/null ||
+    fail "$file has no resources to read"
+  for line in "FILEVERSION $major, $minor, $patch, 0" "VALUE \"FileVersion\", \"$version\"" \
+              "VALUE \"ProductVersion\", \"$version\"" "VALUE \"ProductName\", \"Kiv Lumivane\"" \
+              "VALUE \"OriginalFilename\", \"$file\""; do
+    grep -qF "$line" "$work/$file.rc" || fail "the version resource of $file lacks '$line'"
+  done
+  grep -q 'VALUE "LegalCopyright", ".*MIT licence' "$work/$file.rc" || fail "the version resource of $file names no licence"
+done
+python3 "$root/scripts/notices.py" --check "$build"
+
 # --- A virtual display for Wine's OpenGL ---------------------------------------
 display=
 for n in $(seq 90 199); do
@@ -138,6 +161,36 @@ run_wine "ffglhost.exe render" "$work/render-windows.txt" \
 "$linux_build/ffglhost" render "$linux_build/KivLumivane.so" "${options[@]}" --out "$work/linux" > "$work/render-linux.txt"
 python3 "$root/scripts/png-diff.py" "$work/linux" "$work/windows" --tolerance 1 ||
   fail "the Windows frames differ from the Linux frames by more than 1/255"
+
+# --- The release zip, run from a folder named with spaces and other letters ---------
+step "release zip from a folder with spaces and non-ASCII letters"
+bash "$root/scripts/package-windows.sh" >"$work/zip.txt" || { cat "$work/zip.txt" >&2; fail "package-windows.sh failed"; }
+name=kiv-lumivane-$version-windows-x64
+unpacked="$work/Kiv Lumivane – Prüfung ÄÖ 試験"
+mkdir -p "$unpacked"
+python3 -m zipfile -e "$build/$name.zip" "$unpacked"
+zipped="$unpacked/$name"
+for file in KivLumivane.dll ffglhost.exe INSTALL.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
+  [ -f "$zipped/$file" ] || fail "the zip lacks $name/$file"
+done
+run_wine "zipped ffglhost.exe --version" "$work/zip-version.txt" "$zipped/ffglhost.exe" --version
+[ "$(tr -d '\r' < "$work/zip-version.txt")" = "ffglhost $version" ] ||
+  fail "the zipped ffglhost.exe --version says '$(cat "$work/zip-version.txt")'; expected 'ffglhost $version'"
+run_wine "zipped ffglhost.exe info" "$work/zip-info.json" "$zipped/ffglhost.exe" info "$zipped/KivLumivane.dll" --json
+tr -d '\r' < "$work/zip-info.json" | grep -v '^ *"path": ' > "$work/zip-info.cmp"
+diff -u "$work/info-windows.cmp" "$work/zip-info.cmp" >&2 || fail "the zipped DLL's info differs from the build's (diff above)"
+zip_frames=2
+zip_out="$unpacked/Bilder ü 出力"
+run_wine "zipped ffglhost.exe render" "$work/zip-render.txt" "$zipped/ffglhost.exe" render "$zipped/KivLumivane.dll" \
+  --input clip --size "$size" --frames "$zip_frames" --no-sheet --no-preview --set "Render Scale=50%" --out "$zip_out"
+for ((i = 0; i < zip_frames; ++i)); do
+  frame=$(printf 'frame_%05d.png' "$i")
+  [ -f "$zip_out/$frame" ] || fail "the zipped ffglhost.exe wrote no '$zip_out/$frame' (in $unpacked: $(ls "$unpacked" | tr '\n' ' '))"
+done
+# The first frames of the longer render above: the same pictures.
+python3 "$root/scripts/png-diff.py" "$zip_out" "$work/windows" --tolerance 1 ||
+  fail "the frames of the zipped DLL differ from the build's"
+echo "ran from $zipped: --version, info, $zip_frames strict frames into $zip_out"
 
 # --- GoogleTest programs ----------------------------------------------------------
 tests=("$build"/test_*.exe)

@@ -1,7 +1,8 @@
 // The registration record of this library: "Kiv Lumivane", identifier "7KM4",
-// FFGL 2.1, version 1.0, an effect whose factory creates IMAG_Lumivane.
+// FFGL 2.1, the release's major and minor version, an effect whose factory creates IMAG_Lumivane.
 #include "effects/IMAG_Lumivane.h"
 #include "ffgl/PluginInfo.h"
+#include "kiv/Version.h"
 
 namespace {
 
@@ -11,8 +12,8 @@ const ffgl::PluginInfo kRegistration{
     "Kiv Lumivane",
     2,  // FFGL API 2.1
     1,
-    1,  // plug-in version 1.0
-    0,
+    kiv::kVersionMajor,
+    kiv::kVersionMinor,
     ffgl::kTypeEffect,
     "",  // description
     "",  // about

@@ -65,6 +65,8 @@ void PrintUsage() {
       10 a long soak); --only runs the named checks or groups; a failure
       prints the command that repeats it. Exit code 0 only when all pass.
 
+  ffglhost --version                     prints "ffglhost" and the version
+
 Exit codes: 0 success, 1 failure (missing file, not a plug-in, plug-in error),
 2 a mistake on the command line (unknown option, parameter or option text,
 a value that is not a number).

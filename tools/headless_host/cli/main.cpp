@@ -6,12 +6,18 @@
 
 #include "Commands.h"
 #include "HostError.h"
+#include "HostPlatform.h"
+#include "kiv/Version.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> arguments(argv + 1, argv + argc);
+  std::vector<std::string> arguments = ffglhost::os::CommandLineArguments(argc, argv);
   if (arguments.empty()) {
     ffglhost::cli::PrintUsage();
     return 2;
+  }
+  if (arguments.front() == "--version") {
+    std::printf("ffglhost %s\n", kiv::kVersionText);
+    return 0;
   }
   // "--help" or "-h" anywhere shows the usage, as a user would expect.
   for (const std::string& argument : arguments)

@@ -140,7 +140,7 @@ bool NaturalLess(const std::string& a, const std::string& b) {
 }
 
 bool IsPngName(const fs::path& path) {
-  std::string extension = path.extension().string();
+  std::string extension = path.extension().u8string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return extension == ".png";
@@ -157,15 +157,15 @@ std::unique_ptr<FrameSource> OpenPerformerClip(int width, int height, double fps
 std::unique_ptr<FrameSource> OpenPngSequence(const std::string& input) {
   std::vector<std::string> files;
   std::error_code error;
-  if (fs::is_directory(input, error)) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(input, error))
-      if (entry.is_regular_file() && IsPngName(entry.path())) files.push_back(entry.path().string());
+  if (fs::is_directory(fs::u8path(input), error)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::u8path(input), error))
+      if (entry.is_regular_file() && IsPngName(entry.path())) files.push_back(entry.path().u8string());
     if (files.empty()) throw HostError("no PNG files in " + input + " (expected a folder of *.png frames)");
   } else if (HasGlobCharacters(input)) {
     files = os::MatchingFiles(input);
     if (files.empty()) throw HostError("no file matches " + input);
   } else {
-    if (!fs::is_regular_file(input, error)) throw HostError("input not found: " + input);
+    if (!fs::is_regular_file(fs::u8path(input), error)) throw HostError("input not found: " + input);
     files.push_back(input);
   }
   std::sort(files.begin(), files.end(), NaturalLess);
@@ -174,7 +174,7 @@ std::unique_ptr<FrameSource> OpenPngSequence(const std::string& input) {
 
 std::unique_ptr<FrameSource> OpenVideo(const std::string& path, int width, int height, double fps) {
   std::error_code error;
-  if (!fs::is_regular_file(path, error)) throw HostError("input not found: " + path);
+  if (!fs::is_regular_file(fs::u8path(path), error)) throw HostError("input not found: " + path);
   const std::string ffmpeg = FindExecutable("ffmpeg");
   if (ffmpeg.empty())
     throw HostError(MissingToolMessage("ffmpeg", "read video files") +
@@ -186,7 +186,7 @@ bool IsCameraDevice(const std::string& input) { return input.rfind("/dev/video",
 
 std::unique_ptr<FrameSource> OpenCamera(const std::string& device, int width, int height, double fps) {
   std::error_code error;
-  if (!fs::exists(device, error)) throw HostError("camera not found: " + device + " (no such device)");
+  if (!fs::exists(fs::u8path(device), error)) throw HostError("camera not found: " + device + " (no such device)");
   const std::string ffmpeg = FindExecutable("ffmpeg");
   if (ffmpeg.empty()) throw HostError(MissingToolMessage("ffmpeg", "read a camera") + ", or give a video, a folder of PNG frames or 'clip' with --input");
   return std::make_unique<VideoSource>(ffmpeg, device, true, width, height, fps);
@@ -198,7 +198,7 @@ std::unique_ptr<FrameSource> OpenFrameSource(const SourceRequest& request) {
   if (request.input.empty() || request.input == "clip") return OpenPerformerClip(width, height, request.fps);
   if (IsCameraDevice(request.input)) return OpenCamera(request.input, width, height, request.fps);
   std::error_code error;
-  const fs::path path(request.input);
+  const fs::path path = fs::u8path(request.input);
   if (fs::is_directory(path, error) || HasGlobCharacters(request.input) || IsPngName(path))
     return OpenPngSequence(request.input);
   return OpenVideo(request.input, width, height, request.fps);

@@ -1,11 +1,22 @@
 // The host's operating-system services besides the GL context and child
-// processes: loading a plug-in library and listing files that match a
-// pattern. One implementation per platform sits beside this header.
+// processes: the command line, opening files, loading a plug-in library and
+// listing files that match a pattern. Paths and arguments are UTF-8
+// throughout. One implementation per platform sits beside this header.
 #pragma once
+#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace ffglhost::os {
+
+// The program's arguments after its name, in UTF-8. On Windows they come from
+// the wide command line: argv there is in the ANSI code page, which loses
+// every letter outside it.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+// std::fopen for a UTF-8 path (the wide file functions on Windows); null
+// when it cannot be opened.
+std::FILE* OpenFile(const std::string& path, const char* mode);
 
 // Loads a shared library (a .so or a .dll); null on failure, with the
 // system's reason in `error`.

@@ -7,6 +7,12 @@
 
 namespace ffglhost::os {
 
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+std::FILE* OpenFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
 void* OpenLibrary(const std::string& path, std::string& error) {
   // A bare file name would make dlopen search the library path instead.
   const std::string loadPath = path.find('/') == std::string::npos ? "./" + path : path;

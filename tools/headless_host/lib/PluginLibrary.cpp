@@ -40,7 +40,7 @@ std::string DescribeCall(uint32_t code) { return FunctionName(code) + " (code " 
 
 PluginLibrary::PluginLibrary(const std::string& path) : path_(path) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error))
+  if (!std::filesystem::is_regular_file(std::filesystem::u8path(path), error))
     throw HostError("plug-in not found: " + path + " (give the path of an FFGL plug-in library, e.g. build/KivLumivane.so)");
   std::string reason;
   handle_ = os::OpenLibrary(path, reason);

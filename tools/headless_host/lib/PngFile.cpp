@@ -2,9 +2,12 @@
 
 #include <png.h>
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "HostError.h"
+#include "HostPlatform.h"
 
 namespace ffglhost {
 
@@ -20,11 +23,17 @@ struct PngImage {
   ~PngImage() { png_image_free(&image); }
 };
 
+// A file opened by its UTF-8 path, closed however the read or write ends.
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+File Open(const std::string& path, const char* mode) { return File(os::OpenFile(path, mode), &std::fclose); }
+
 }  // namespace
 
 Image ReadPng(const std::string& path) {
   PngImage png;
-  if (!png_image_begin_read_from_file(&png.image, path.c_str()))
+  const File file = Open(path, "rb");
+  if (!file) throw HostError("cannot read PNG " + path + ": cannot open the file");
+  if (!png_image_begin_read_from_stdio(&png.image, file.get()))
     throw HostError("cannot read PNG " + path + ": " + png.image.message);
   png.image.format = PNG_FORMAT_RGBA;
   if (png.image.width == 0 || png.image.height == 0 || png.image.width > 16384 || png.image.height > 16384)
@@ -45,8 +54,11 @@ void WritePng(const std::string& path, const Image& image) {
   png.image.width = static_cast<png_uint_32>(image.width);
   png.image.height = static_cast<png_uint_32>(image.height);
   png.image.format = PNG_FORMAT_RGBA;
-  if (!png_image_write_to_file(&png.image, path.c_str(), 0, straight.rgba.data(), 0, nullptr))
+  const File file = Open(path, "wb");
+  if (!file) throw HostError("cannot write PNG " + path + ": cannot create the file");
+  if (!png_image_write_to_stdio(&png.image, file.get(), 0, straight.rgba.data(), 0, nullptr))
     throw HostError("cannot write PNG " + path + ": " + png.image.message);
+  if (std::fflush(file.get()) != 0) throw HostError("cannot write PNG " + path + ": the disk refused the data");
 }
 
 }  // namespace ffglhost

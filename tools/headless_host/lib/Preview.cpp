@@ -19,7 +19,7 @@ PreviewResult EncodeFrames(const std::string& what, const std::string& folder, c
   const std::string ffmpeg = FindExecutable("ffmpeg");
   if (ffmpeg.empty()) {
     result.note = "no " + what + ": " +
-                  MissingToolMessage("ffmpeg", "get " + std::filesystem::path(outPath).filename().string());
+                  MissingToolMessage("ffmpeg", "get " + std::filesystem::u8path(outPath).filename().u8string());
     return result;
   }
   char rate[32];
@@ -27,7 +27,7 @@ PreviewResult EncodeFrames(const std::string& what, const std::string& folder, c
   // The image sequence reader reads "%" as the start of a number pattern; a
   // "%" in the folder's name must be doubled.
   std::string pattern;
-  for (char c : (std::filesystem::path(folder) / "").string()) pattern += c == '%' ? std::string("%%") : std::string(1, c);
+  for (char c : (std::filesystem::u8path(folder) / "").u8string()) pattern += c == '%' ? std::string("%%") : std::string(1, c);
   pattern += frameName;
   std::vector<std::string> arguments = {"-hide_banner", "-loglevel", "error",  "-nostdin",
                                         "-y",           "-framerate", rate,    "-start_number",

@@ -34,16 +34,16 @@ void RemoveOldFrames(const fs::path& folder) {
   static const std::regex ownFrame("frame_[0-9]{5,}\\.png");
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
-    if (entry.is_regular_file() && std::regex_match(entry.path().filename().string(), ownFrame))
+    if (entry.is_regular_file() && std::regex_match(entry.path().filename().u8string(), ownFrame))
       fs::remove(entry.path(), error);
 }
 
 fs::path PrepareOutputFolder(const std::string& outDir) {
-  const fs::path folder(outDir.empty() ? "." : outDir);
+  const fs::path folder = fs::u8path(outDir.empty() ? "." : outDir);
   std::error_code error;
   fs::create_directories(folder, error);
   if (!fs::is_directory(folder, error))
-    throw HostError("cannot create the output folder " + folder.string() + (error ? ": " + error.message() : ""));
+    throw HostError("cannot create the output folder " + folder.u8string() + (error ? ": " + error.message() : ""));
   RemoveOldFrames(folder);
   return folder;
 }
@@ -123,8 +123,8 @@ RenderSummary Render(const RenderOptions& options, const std::function<void(cons
       throw HostError("the plug-in failed to process frame " + std::to_string(index) + " (process frame, code 17)");
     processMilliseconds += frame.milliseconds;
     const fs::path file = folder / FrameFileName(index);
-    WritePng(file.string(), target.Read());
-    written.push_back(file.string());
+    WritePng(file.u8string(), target.Read());
+    written.push_back(file.u8string());
     if (progress) progress({index + 1, total, frame.milliseconds});
   }
   instance.Release();
@@ -133,26 +133,26 @@ RenderSummary Render(const RenderOptions& options, const std::function<void(cons
   summary.frames = static_cast<int>(written.size());
   summary.width = width;
   summary.height = height;
-  summary.outDir = folder.string();
+  summary.outDir = folder.u8string();
   summary.firstFrame = written.front();
   summary.lastFrame = written.back();
   summary.meanProcessMilliseconds = processMilliseconds / summary.frames;
   if (options.contactSheet) {
-    summary.contactSheet = (folder / kContactSheetName).string();
+    summary.contactSheet = (folder / kContactSheetName).u8string();
     WriteContactSheet(written, summary.contactSheet);
   }
   if (options.preview) {
-    const std::string gif = (folder / kPreviewName).string();
+    const std::string gif = (folder / kPreviewName).u8string();
     const PreviewResult preview =
-        WriteGifPreview(folder.string(), kFramePattern, summary.frames, options.source.fps, gif);
+        WriteGifPreview(folder.u8string(), kFramePattern, summary.frames, options.source.fps, gif);
     if (preview.written)
       summary.preview = gif;
     else
       summary.notes.push_back(preview.note);
   }
   if (options.video) {
-    const std::string mp4 = (folder / kVideoName).string();
-    const PreviewResult video = WriteMp4Video(folder.string(), kFramePattern, summary.frames, options.source.fps, mp4);
+    const std::string mp4 = (folder / kVideoName).u8string();
+    const PreviewResult video = WriteMp4Video(folder.u8string(), kFramePattern, summary.frames, options.source.fps, mp4);
     if (video.written)
       summary.video = mp4;
     else

@@ -129,7 +129,7 @@ SheetSummary RenderVariationSheet(const SheetOptions& options,
   initialisation.Release();
 
   const Image sheet = Compose(pictures, labels, options.columns);
-  const std::filesystem::path path(options.out);
+  const std::filesystem::path path = std::filesystem::u8path(options.out);
   std::error_code error;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
   WritePng(options.out, sheet);
