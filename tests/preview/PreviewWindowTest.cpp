@@ -183,7 +183,7 @@ TEST(PreviewWindowTest, PluginFailuresAreShownAndTheWindowCarriesOn) {
   };
   const Case cases[] = {
       {"fails_instantiate", 1, "Plug-in: the plug-in failed to instantiate at 64x48"},
-      {"leaves_blend", 0, "GL state: GL_BLEND is enabled (after process frame (code 17), frame 1)"},
+      {"leaves_blend", 1, "GL state: GL_BLEND is enabled (after process frame (code 17), frame 1)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.plugin);
@@ -231,10 +231,12 @@ TEST(PreviewWindowTest, RunsOnAVideoAndLoopsIt) {
   EXPECT_GT(CornerDifference(window, second), 0.01);
 }
 
-// Problems found before the window opens: one line, exit code 1.
+// Problems found before the window opens: one line, exit code 1 (a
+// screenshot that would replace a file among them).
 TEST(PreviewWindowTest, BadInputAndNoDisplayEndWithOneLine) {
   const Scratch scratch;
   std::ofstream(scratch.File("notes.mp4")) << "not a video";
+  std::ofstream(scratch.File("taken.png")) << "the user's own";
   const std::string plugin = kivtest::BuildPath("KIV_PLUGIN");
   const bool ffmpeg = !ffglhost::FindExecutable("ffmpeg").empty();
   struct Case {
@@ -246,6 +248,7 @@ TEST(PreviewWindowTest, BadInputAndNoDisplayEndWithOneLine) {
       {{"--input", scratch.File("missing.mp4")}, {}, "input not found"},
       {{"--input", "/dev/video-none"}, {}, "camera not found: /dev/video-none"},
       {{}, {{"DISPLAY", ""}}, "no display to open the preview window on"},
+      {{"--screenshot", scratch.File("taken.png")}, {}, "exists already; give another --screenshot, or --overwrite"},
   };
   if (ffmpeg) cases.push_back({{"--input", scratch.File("notes.mp4")}, {}, "ffmpeg could not decode"});
   for (const Case& c : cases) {
@@ -263,6 +266,12 @@ TEST(PreviewWindowTest, BadInputAndNoDisplayEndWithOneLine) {
     EXPECT_EQ(run.err.find("ffglhost: "), run.err.rfind("ffglhost: ")) << run.err;
     EXPECT_TRUE(Contains(line, c.message)) << run.err;
   }
+  EXPECT_EQ(ReadFile(scratch.File("taken.png")), "the user's own");
+  // A screenshot in another format is a command-line mistake, found first.
+  const ToolRun jpeg = RunFfglhost(scratch, {"preview", plugin, "--frames", "1", "--screenshot", scratch.File("x.jpg")},
+                                   {{"DISPLAY", ":65000"}});
+  EXPECT_EQ(jpeg.exitCode, 2) << jpeg.err;
+  EXPECT_TRUE(Contains(jpeg.err, "only .png files can be written")) << jpeg.err;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "InputTexture.h"
 #include "LiveInput.h"
 #include "LivePlugin.h"
+#include "OutputFiles.h"
 #include "ParameterAssignment.h"
 #include "PluginInfo.h"
 #include "PluginInstance.h"
@@ -84,10 +85,12 @@ class RateMeter {
   double rate_ = 0.0;
 };
 
+// A new file each time: a picture saved in an earlier session keeps its name.
 std::string SavePicture(const LivePlugin& plugin, const std::string& outDir, long frame) {
   std::error_code error;
   fs::create_directories(outDir, error);
-  const std::string path = (fs::path(outDir) / ("preview_" + FrameFileName(static_cast<int>(frame)))).string();
+  const std::string stem = "preview_" + fs::path(FrameFileName(static_cast<int>(frame))).stem().string();
+  const std::string path = FreeFileName(outDir, stem, ".png");
   WritePng(path, plugin.output().Read());
   return path;
 }
@@ -121,6 +124,7 @@ int RunPreviewSession(const PreviewOptions& options) {
   const PluginInfo info = ReadPluginInfo(library);
   std::vector<ParameterValue> sets;
   for (const std::string& set : options.sets) sets.push_back(ResolveAssignment(info.parameters, set));
+  if (!options.screenshot.empty()) CheckOutputFile(options.screenshot, "--screenshot", ".png", options.overwrite);
   LiveInput input(options.source);
   const int width = input.picture().width, height = input.picture().height;
   // KivFX plug-ins then follow the host clock, so pausing and stepping hold
@@ -209,7 +213,7 @@ int RunPreviewSession(const PreviewOptions& options) {
       PrintSummary(options, plugin, input, status);
     else if (!ChangedAssignments(info, plugin.values()).empty())  // the look found live is not lost
       std::printf("Settings: %s\n", SettingsLine(options, plugin, width, height).c_str());
-    failed = !plugin.failure().empty() || !status.inputProblem.empty();
+    failed = !plugin.failure().empty() || !status.inputProblem.empty() || !plugin.stateDifferences().empty();
   }
   initialisation.Release();
   return options.frames > 0 && failed ? 1 : 0;
