@@ -12,6 +12,7 @@
 #include "HostTarget.h"
 #include "InputTexture.h"
 #include "OutputFiles.h"
+#include "ParameterGuide.h"
 #include "PluginInfo.h"
 #include "PluginInstance.h"
 #include "PluginLibrary.h"
@@ -102,6 +103,7 @@ RenderSummary Render(const RenderOptions& options, const std::function<void(cons
     warnings.push_back(info.name + " is a " + PluginTypeName(info.type) +
                        " plug-in; ffglhost drives it as an effect with one input");
   const std::vector<ParameterValue> values = ResolveAll(info, options.sets, warnings);
+  for (const std::string& warning : SettingWarnings(info, values)) warnings.push_back(warning);
   CheckOutputBesideInput(options.outDir, options.source.input);
   PrepareRenderFolder(options.outDir, "--out", OutputNames(options), options.overwrite);
   const fs::path folder(options.outDir.empty() ? "." : options.outDir);
@@ -132,6 +134,10 @@ RenderSummary Render(const RenderOptions& options, const std::function<void(cons
       if (index == 0) throw HostError("the input gave no frame: " + summary.inputDescription);
       if (total > 0) summary.notes.push_back("the input ended after " + std::to_string(index) + " frames");
       break;
+    }
+    if (index == 0 && IsOpaque(*picture)) {
+      const std::string warning = OpaqueInputWarning(info, values);
+      if (!warning.empty()) warn(warning);
     }
     input.Upload(*picture);
     const double seconds = FrameTime(index, options.source.fps);
