@@ -16,6 +16,7 @@
 #include "GLTest.h"
 #include "Image.h"
 #include "PngFile.h"
+#include "PreviewWindow.h"
 #include "Process.h"
 
 namespace {
@@ -100,16 +101,25 @@ class VirtualDisplay {
 };
 
 // The fraction of the pixels of `picture` (shown over black) that differ
-// visibly from the top-left corner of `shot`.
-double CornerDifference(const Image& shot, const Image& picture) {
+// visibly from `shot` at (left, top) onwards.
+double Difference(const Image& shot, const Image& picture, int left, int top) {
   int differing = 0;
   for (int y = 0; y < picture.height; ++y)
     for (int x = 0; x < picture.width; ++x) {
+      const uint8_t* shown = shot.pixel(std::min(shot.width - 1, left + x), std::min(shot.height - 1, top + y));
       int largest = 0;
-      for (int c = 0; c < 3; ++c) largest = std::max(largest, std::abs(shot.pixel(x, y)[c] - picture.pixel(x, y)[c]));
+      for (int c = 0; c < 3; ++c) largest = std::max(largest, std::abs(shown[c] - picture.pixel(x, y)[c]));
       if (largest > 12) ++differing;
     }
   return static_cast<double>(differing) / (picture.width * picture.height);
+}
+
+// The same for where a window shows the picture: 1:1 in the middle of the
+// area left of the panel.
+double WindowDifference(const Image& shot, const Image& picture) {
+  const auto rect = ffglhost::preview::FitPicture(picture.width, picture.height, shot.width - kPanelWidth, shot.height);
+  EXPECT_EQ(rect.width, picture.width) << "not shown 1:1";
+  return Difference(shot, picture, rect.x, rect.y);
 }
 
 // Fractions of the panel's pixels that are text (near white) and widget
@@ -155,7 +165,7 @@ TEST(PreviewWindowTest, ScreenshotShowsThePluginPictureBesideThePanel) {
   const Image window = ffglhost::ReadPng(shot);
   ASSERT_GE(window.width, 160 + kPanelWidth);
   ASSERT_GE(window.height, 90);
-  EXPECT_LT(CornerDifference(window, expected), 0.002);
+  EXPECT_LT(WindowDifference(window, expected), 0.002);
   // A blank window, or the input without the effect, would be far from it.
   const ToolRun input = RunFfglhost(scratch,
                                 {"render", kivtest::BuildPath("KIV_FIXTURE_PLUGINS") + "/fixture_passthrough.so",
@@ -163,8 +173,8 @@ TEST(PreviewWindowTest, ScreenshotShowsThePluginPictureBesideThePanel) {
                                  "--no-preview"},
                                 {});
   ASSERT_EQ(input.exitCode, 0) << input.err;
-  EXPECT_GT(CornerDifference(Image(160, 90), expected), 0.05);
-  EXPECT_GT(CornerDifference(ffglhost::ReadPng(scratch.File("input/frame_00002.png")), expected), 0.05);
+  EXPECT_GT(WindowDifference(Image(window.width, window.height), expected), 0.05);
+  EXPECT_GT(Difference(ffglhost::ReadPng(scratch.File("input/frame_00002.png")), expected, 0, 0), 0.05);
 
   const PanelLook panel = LookAtPanel(window);
   EXPECT_GT(panel.text, 0.01);    // labels and values
@@ -227,8 +237,8 @@ TEST(PreviewWindowTest, RunsOnAVideoAndLoopsIt) {
   const Image window = ffglhost::ReadPng(scratch.File("video.png"));
   const Image second = ffglhost::ReadPng(scratch.File("render/frame_00001.png"));
   const Image third = ffglhost::ReadPng(scratch.File("render/frame_00002.png"));
-  EXPECT_LT(CornerDifference(window, third), 0.002);
-  EXPECT_GT(CornerDifference(window, second), 0.01);
+  EXPECT_LT(WindowDifference(window, third), 0.002);
+  EXPECT_GT(WindowDifference(window, second), 0.01);
 }
 
 // Problems found before the window opens: one line, exit code 1 (a

@@ -85,6 +85,13 @@ class RateMeter {
   double rate_ = 0.0;
 };
 
+bool SameValues(const std::vector<CurrentValue>& a, const std::vector<CurrentValue>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].number != b[i].number || a[i].text != b[i].text) return false;
+  return true;
+}
+
 // A new file each time: a picture saved in an earlier session keeps its name.
 std::string SavePicture(const LivePlugin& plugin, const std::string& outDir, long frame) {
   std::error_code error;
@@ -154,34 +161,46 @@ int RunPreviewSession(const PreviewOptions& options) {
     status.width = width;
     status.height = height;
     bool inputStopped = false;
+    bool drawDue = true;  // while paused: a step or a changed parameter draws one frame
     long drawn = 0;
     while (!window.ShouldClose() && (!scripted || drawn < options.frames)) {
-      window.BeginFrame();
-      clock.Tick(status.paused);
-      if (!inputStopped) {
-        try {
-          if (input.AdvanceTo(clock.sourceFrame())) texture.Upload(input.picture());
-        } catch (const std::exception& error) {
-          status.inputProblem = error.what();
-          inputStopped = true;
+      const bool drawing = !status.paused || drawDue;
+      window.BeginFrame(!drawing);
+      // Paused, the picture, the clock and the counters stand still.
+      if (drawing) {
+        clock.Tick(status.paused);
+        if (!inputStopped) {
+          try {
+            if (input.AdvanceTo(clock.sourceFrame())) texture.Upload(input.picture());
+          } catch (const std::exception& error) {
+            status.inputProblem = error.what();
+            inputStopped = true;
+          }
         }
+        const double bars = clock.seconds() * options.bpm / 240.0;
+        plugin.ProcessFrame(texture, clock.seconds(), static_cast<float>(options.bpm),
+                            static_cast<float>(bars - std::floor(bars)));
+        status.frame = ++drawn;
+        rate.Tick();
+        status.framesPerSecond = rate.rate();
+        drawDue = false;
       }
-      const double bars = clock.seconds() * options.bpm / 240.0;
-      plugin.ProcessFrame(texture, clock.seconds(), static_cast<float>(options.bpm),
-                          static_cast<float>(bars - std::floor(bars)));
-      status.frame = ++drawn;
-      rate.Tick();
-      status.framesPerSecond = rate.rate();
 
       const ImGuiIO& io = ImGui::GetIO();
+      const std::vector<CurrentValue> before = plugin.values();
       PanelRequests requests =
           DrawControlPanel(plugin, status, window.panelX(), window.panelHeight(), PreviewWindow::kPanelWidth);
       if (!io.WantCaptureKeyboard) {
         requests.togglePause |= ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Space));
         requests.step |= status.paused && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_RightArrow));
       }
+      if (!io.WantTextInput && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) window.Close();
       if (requests.togglePause) status.paused = !status.paused;
-      if (requests.step) clock.Step();
+      if (requests.step) {
+        clock.Step();
+        drawDue = true;
+      }
+      if (requests.retry || !SameValues(plugin.values(), before)) drawDue = true;
       if (requests.retry) plugin.Instantiate();
       if (requests.savePng) {
         try {
