@@ -144,6 +144,9 @@ TEST(OutputFilesTest, SheetOutputIsCheckedBeforeRendering) {
 
 namespace {
 
+// The alpha of the faint_glow fixture's light (1/255).
+constexpr uint8_t kGlowAlpha = 1;
+
 // The first frame of a video as RGB bytes, decoded by ffmpeg.
 std::vector<uint8_t> DecodeFirstFrame(const std::string& ffmpeg, const std::string& video, const std::string& raw) {
   EXPECT_EQ(ffglhost::RunProcess(ffmpeg, {"-loglevel", "error", "-nostdin", "-y", "-i", video, "-frames:v", "1", "-f",
@@ -153,21 +156,23 @@ std::vector<uint8_t> DecodeFirstFrame(const std::string& ffmpeg, const std::stri
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
-// Whether every pixel within `radius` of (x, y) is fully transparent.
+// Whether every pixel within `radius` of (x, y) is transparent but for the
+// fixture's faint glow.
 bool ClearAround(const ffglhost::Image& frame, int x, int y, int radius) {
   for (int dy = -radius; dy <= radius; ++dy)
     for (int dx = -radius; dx <= radius; ++dx) {
       const int px = std::clamp(x + dx, 0, frame.width - 1), py = std::clamp(y + dy, 0, frame.height - 1);
-      if (frame.pixel(px, py)[3] != 0) return false;
+      if (frame.pixel(px, py)[3] > kGlowAlpha) return false;
     }
   return true;
 }
 
 }  // namespace
 
-// A faint light in transparent pixels (trails, glows) once showed as white
-// ghosts in the video: the frames are composited over the background before
-// encoding, while the PNG frames keep their alpha.
+// A faint light in nearly transparent pixels (trails, glows) once showed as
+// white ghosts in the video (straight colour 255 at alpha 1, alpha dropped):
+// the frames are composited over the background before encoding, while the
+// PNG frames keep their alpha.
 TEST(OutputFilesTest, VideoShowsTheBackgroundWhereTheFramesAreTransparent) {
   const std::string ffmpeg = ffglhost::FindExecutable("ffmpeg");
   if (ffmpeg.empty()) GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh installs it)";
@@ -195,7 +200,7 @@ TEST(OutputFilesTest, VideoShowsTheBackgroundWhereTheFramesAreTransparent) {
       for (int x = 0; x < width; ++x) {
         if (!ClearAround(frame, x, y, 3)) continue;
         ++clear;
-        EXPECT_EQ(frame.pixel(x, y)[3], 0);  // the frame file keeps its transparency
+        EXPECT_EQ(frame.pixel(x, y)[3], kGlowAlpha);  // the frame file keeps its transparency
         for (int ch = 0; ch < 3; ++ch) {
           const size_t at = (static_cast<size_t>(y) * width + x) * 3 + ch;
           ASSERT_NEAR(video[at], c.colour[ch], kTolerance) << "video at " << x << "," << y;
