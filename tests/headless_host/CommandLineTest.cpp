@@ -361,4 +361,23 @@ TEST(CommandLine, SheetShowsOnePicturePerValue) {
   }
 }
 
+// sheet --input: the pictures come from the given frames, not the clip.
+TEST(CommandLine, SheetReadsTheInputGiven) {
+  const kivtest::TempFolder folder;
+  ffglhost::Image green(16, 8);
+  for (size_t i = 0; i < green.rgba.size(); i += 4) green.rgba[i + 1] = green.rgba[i + 3] = 255;
+  ffglhost::WritePng(folder.File("green.png"), green);
+  const std::string out = folder.File("sheet.png");
+  const auto result = RunTool({"sheet", FixturePlugin("passthrough"), "--vary", "Gain=1,0.5", "--input",
+                               folder.File("green.png"), "--size", "16x8", "--at", "0.05", "-o", out});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(Contains(result.err, "picture 2/2: Gain: 0.5")) << result.err;
+  const ffglhost::Image sheet = ffglhost::ReadPng(out);
+  const uint8_t* first = sheet.pixel(6 + 8, 6 + 4);
+  const uint8_t* second = sheet.pixel(6 + 22 + 8, 6 + 4);
+  EXPECT_EQ(std::vector<uint8_t>(first, first + 4), (std::vector<uint8_t>{0, 255, 0, 255}));
+  EXPECT_NEAR(second[1], 128 + 8, 2);  // half the gain, over half the sheet's background of 16
+  EXPECT_LT(second[0], 20);
+}
+
 }  // namespace
