@@ -47,8 +47,8 @@ void ExpectRefused(const kivtest::ToolResult& result, const std::string& piece) 
 }
 
 std::vector<std::string> Render(const std::string& out, std::vector<std::string> extra = {}) {
-  std::vector<std::string> arguments{"render", FixturePlugin("passthrough"), "--size", "16x8", "--frames", "2",
-                                     "--out",  out};
+  std::vector<std::string> arguments{"render", FixturePlugin("passthrough"), "--size", "16x8", "--frames", "2", "--out",
+                                     out};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
   return arguments;
 }
@@ -120,8 +120,8 @@ TEST(OutputFilesTest, RenderRefusesToWriteIntoTheFolderItReads) {
 TEST(OutputFilesTest, SheetOutputIsCheckedBeforeRendering) {
   const kivtest::TempFolder folder;
   WriteText(folder.File("taken.png"), "the user's own");
-  const std::vector<std::string> sheet{"sheet", FixturePlugin("passthrough"), "--vary", "Scope=Full Frame,Person",
-                                       "--size", "16x8", "--at", "0"};
+  const std::vector<std::string> sheet{
+      "sheet", FixturePlugin("passthrough"), "--vary", "Scope=Full Frame,Person", "--size", "16x8", "--at", "0"};
   auto with = [&sheet](std::vector<std::string> extra) {
     std::vector<std::string> arguments = sheet;
     arguments.insert(arguments.end(), extra.begin(), extra.end());
@@ -185,8 +185,8 @@ TEST(OutputFilesTest, VideoShowsTheBackgroundWhereTheFramesAreTransparent) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.background ? c.background : "default");
     const kivtest::TempFolder folder;
-    std::vector<std::string> arguments{"render", FixturePlugin("faint_glow"), "--size", "64x36", "--frames", "2",
-                                       "--out", folder.path().string(), "--no-sheet"};
+    std::vector<std::string> arguments{"render", FixturePlugin("faint_glow"), "--size",    "64x36", "--frames", "2",
+                                       "--out",  folder.path().string(),      "--no-sheet"};
     if (c.background) arguments.insert(arguments.end(), {"--background", c.background});
     const auto result = RunTool(arguments);
     ASSERT_EQ(result.exitCode, 0) << result.err;

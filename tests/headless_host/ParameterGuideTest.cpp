@@ -38,10 +38,15 @@ ParameterInfo Option(const char* name, std::vector<const char*> options, float v
 // The framework's parameters with their defaults.
 PluginInfo KivFx() {
   PluginInfo info;
-  info.parameters = {Option("Motion_Mode", {"No Motion", "Motion"}, 0), Range("Motion", 1), Range("Motion_Sens", 0.6f),
-                     Range("Debris", 0.35f), Range("Ground", 1), Option("Material", {"None", "Auto", "Fragment"}, 0),
+  info.parameters = {Option("Motion_Mode", {"No Motion", "Motion"}, 0),
+                     Range("Motion", 1),
+                     Range("Motion_Sens", 0.6f),
+                     Range("Debris", 0.35f),
+                     Range("Ground", 1),
+                     Option("Material", {"None", "Auto", "Fragment"}, 0),
                      Option("Scope", {"Full Frame", "Person"}, 1),
-                     Option("Mask_Source", {"Alpha (KivAlpha)", "Luma Key"}, 0), Range("Luma_Key", 0.12f)};
+                     Option("Mask_Source", {"Alpha (KivAlpha)", "Luma Key"}, 0),
+                     Range("Luma_Key", 0.12f)};
   for (uint32_t i = 0; i < info.parameters.size(); ++i) {
     info.parameters[i].index = i;
     info.parameters[i].displayName = info.parameters[i].name;
@@ -122,9 +127,9 @@ TEST(ParameterGuideTest, InfoAndRenderShowTheGuideForKivLumivane) {
   ffglhost::Image opaque(16, 8);
   for (size_t i = 0; i < opaque.rgba.size(); ++i) opaque.rgba[i] = (i % 4 == 3) ? 255 : 90;
   ffglhost::WritePng(folder.File("opaque.png"), opaque);
-  const auto render = kivtest::RunTool({"render", plugin, "--input", folder.File("opaque.png"), "--frames", "2", "--out",
-                                        folder.File("out"), "--set", "Debris=1", "--no-preview", "--no-video",
-                                        "--no-sheet"});
+  const auto render =
+      kivtest::RunTool({"render", plugin, "--input", folder.File("opaque.png"), "--frames", "2", "--out",
+                        folder.File("out"), "--set", "Debris=1", "--no-preview", "--no-video", "--no-sheet"});
   ASSERT_EQ(render.exitCode, 0) << render.err;
   const size_t firstFrame = render.err.find("frame 1");
   for (const char* warning : {"warning: Debris, Collide and Ground do nothing while Material is \"None\"",

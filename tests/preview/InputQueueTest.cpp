@@ -72,7 +72,7 @@ TEST(InputQueueTest, PictureFillsTheAreaInItsMiddle) {
     ffglhost::preview::PictureRect expected;
   } cases[] = {
       {160, 90, 160, 640, {0, 275, 160, 90}},
-      {160, 90, 640, 640, {0, 140, 640, 360}},     // scaled up to the width
+      {160, 90, 640, 640, {0, 140, 640, 360}},    // scaled up to the width
       {640, 360, 1000, 360, {180, 0, 640, 360}},  // to the height, centred across
   };
   for (const auto& c : cases) {

@@ -10,9 +10,7 @@ namespace {
 
 InputQueue& QueueOf(GLFWwindow* window) { return *static_cast<InputQueue*>(glfwGetWindowUserPointer(window)); }
 
-void OnMove(GLFWwindow* window, double x, double y) {
-  QueueOf(window).Push({InputQueue::Kind::Move, 0, false, x, y});
-}
+void OnMove(GLFWwindow* window, double x, double y) { QueueOf(window).Push({InputQueue::Kind::Move, 0, false, x, y}); }
 
 void OnButton(GLFWwindow* window, int button, int action, int) {
   QueueOf(window).Push({InputQueue::Kind::Button, button, action == GLFW_PRESS, 0.0, 0.0});
@@ -57,9 +55,7 @@ FrameInput InputQueue::NextFrame() {
         if (event.code >= 0 && event.code < FrameInput::kKeys) state_.keys[event.code] = event.down;
         changedKeys.insert(event.code);
         break;
-      case Kind::Character:
-        state_.characters.push_back(static_cast<unsigned int>(event.code));
-        break;
+      case Kind::Character: state_.characters.push_back(static_cast<unsigned int>(event.code)); break;
       case Kind::Scroll:
         state_.wheelX += event.x;
         state_.wheelY += event.y;

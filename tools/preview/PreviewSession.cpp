@@ -110,8 +110,8 @@ std::string SettingsLine(const PreviewOptions& options, const LivePlugin& plugin
 void PrintSummary(const PreviewOptions& options, const LivePlugin& plugin, const LiveInput& input,
                   const PanelStatus& status) {
   const int width = status.width, height = status.height;
-  std::printf("Previewed %d frames (%dx%d) of %s through %s.\n", plugin.frames(), width, height,
-              input.description().c_str(), plugin.info().name.c_str());
+  std::printf("Previewed %d frame%s (%dx%d) of %s through %s.\n", plugin.frames(), plugin.frames() == 1 ? "" : "s",
+              width, height, input.description().c_str(), plugin.info().name.c_str());
   std::printf("OpenGL: %s; last frame %.1f ms in the plug-in.\n", status.renderer.c_str(), plugin.lastMilliseconds());
   if (!options.screenshot.empty()) std::printf("Screenshot: %s\n", options.screenshot.c_str());
   if (plugin.stateDifferences().empty())

@@ -34,14 +34,16 @@ Arguments::Arguments(const std::string& command, const std::vector<std::string>&
     const OptionSpec* option = nullptr;
     for (const OptionSpec& candidate : specs)
       if (candidate.name == name) option = &candidate;
-    if (!option) throw UsageError("unknown option --" + name + " for '" + command_ + "'; see 'ffglhost help " + command_ + "'");
+    if (!option)
+      throw UsageError("unknown option --" + name + " for '" + command_ + "'; see 'ffglhost help " + command_ + "'");
     if (!option->takesValue) {
       if (equals != std::string::npos) throw UsageError("--" + name + " takes no value");
       values_[name].push_back("");
     } else if (equals != std::string::npos) {
       values_[name].push_back(argument.substr(equals + 1));
     } else {
-      if (i + 1 >= arguments.size()) throw UsageError("--" + name + " needs a value; see 'ffglhost help " + command_ + "'");
+      if (i + 1 >= arguments.size())
+        throw UsageError("--" + name + " needs a value; see 'ffglhost help " + command_ + "'");
       values_[name].push_back(arguments[++i]);
     }
   }

@@ -84,9 +84,9 @@ int RunRender(const std::vector<std::string>& arguments) {
     ProgressLine progress;
     summary = Render(options, [&progress](const RenderProgress& p) { progress.Show(p); });
   }
-  std::printf("Rendered %d frame%s (%dx%d, %g fps) of %s through %s.\n", summary.frames, summary.frames == 1 ? "" : "s", summary.width,
-              summary.height,
-              options.source.fps, summary.inputDescription.c_str(), summary.pluginName.c_str());
+  std::printf("Rendered %d frame%s (%dx%d, %g fps) of %s through %s.\n", summary.frames,
+              summary.frames == 1 ? "" : "s", summary.width, summary.height, options.source.fps,
+              summary.inputDescription.c_str(), summary.pluginName.c_str());
   std::printf("Frames: %s .. %s\n", summary.firstFrame.c_str(), summary.lastFrame.c_str());
   if (!summary.contactSheet.empty()) std::printf("Contact sheet: %s\n", summary.contactSheet.c_str());
   if (!summary.preview.empty()) std::printf("Preview: %s\n", summary.preview.c_str());

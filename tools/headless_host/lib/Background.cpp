@@ -42,7 +42,8 @@ bool ParseColour(const std::string& raw, Colour& colour) {
   const size_t first = text.find(','), second = text.find(',', first == std::string::npos ? first : first + 1);
   if (first == std::string::npos || second == std::string::npos) return false;
   Colour parsed;
-  if (!ParseChannel(text.substr(0, first), parsed.r) || !ParseChannel(text.substr(first + 1, second - first - 1), parsed.g) ||
+  if (!ParseChannel(text.substr(0, first), parsed.r) ||
+      !ParseChannel(text.substr(first + 1, second - first - 1), parsed.g) ||
       !ParseChannel(text.substr(second + 1), parsed.b))
     return false;
   colour = parsed;

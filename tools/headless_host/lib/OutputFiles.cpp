@@ -70,8 +70,7 @@ void PrepareRenderFolder(const std::string& folderText, const std::string& optio
   if (fs::is_directory(folder, error)) {
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
       const std::string name = entry.path().filename().string();
-      if (IsFrameFileName(name) || std::find(names.begin(), names.end(), name) != names.end())
-        clashes.push_back(name);
+      if (IsFrameFileName(name) || std::find(names.begin(), names.end(), name) != names.end()) clashes.push_back(name);
     }
   }
   if (!clashes.empty() && !overwrite) {

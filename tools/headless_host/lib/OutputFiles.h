@@ -30,8 +30,7 @@ void CheckOutputBesideInput(const std::string& folder, const std::string& input)
 // ".png", any case), that it is no folder, that it does not exist yet
 // (unless `overwrite`), and that its folder exists or can be made and takes
 // a file. Throws UsageError for the extension, HostError for the rest.
-void CheckOutputFile(const std::string& path, const std::string& option, const std::string& extension,
-                     bool overwrite);
+void CheckOutputFile(const std::string& path, const std::string& option, const std::string& extension, bool overwrite);
 
 // A name in `folder` for a new file "<stem><extension>" that does not exist
 // yet ("<stem>_2<extension>", "<stem>_3<extension>", ... when it does).

@@ -104,8 +104,8 @@ std::vector<std::string> SettingWarnings(const PluginInfo& info, const std::vect
   if (!IsKivFxEffect(info)) return warnings;
   const Values values(info, sets);
   const bool noDebris = values.Is("Material", kMaterialNone);
-  if (noDebris && ((WasSet(sets, "Debris") && values.Above("Debris", 0.0f)) || WasSet(sets, "Collide") ||
-                   WasSet(sets, "Ground")))
+  if (noDebris &&
+      ((WasSet(sets, "Debris") && values.Above("Debris", 0.0f)) || WasSet(sets, "Collide") || WasSet(sets, "Ground")))
     warnings.push_back(
         "Debris, Collide and Ground do nothing while Material is \"None\"; add e.g. --set Material=Auto");
   if (values.Is("Motion_Mode", kMotionModeOff) &&

@@ -181,7 +181,8 @@ RenderSummary Render(const RenderOptions& options, const std::function<void(cons
   }
   if (options.video) {
     const std::string mp4 = (folder / kVideoName).string();
-    const PreviewResult video = WriteMp4Video(encoderFrames->folder(), kFramePattern, summary.frames, options.source.fps, mp4);
+    const PreviewResult video =
+        WriteMp4Video(encoderFrames->folder(), kFramePattern, summary.frames, options.source.fps, mp4);
     if (video.written)
       summary.video = mp4;
     else

@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 
+#include "FrameSource.h"
 #include "HostContext.h"
 #include "HostError.h"
 #include "HostTarget.h"
@@ -13,7 +14,6 @@
 #include "Label.h"
 #include "OutputFiles.h"
 #include "ParameterAssignment.h"
-#include "FrameSource.h"
 #include "PluginInfo.h"
 #include "PluginInstance.h"
 #include "PluginLibrary.h"
