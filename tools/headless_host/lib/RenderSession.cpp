@@ -19,6 +19,7 @@
 #include "PngFile.h"
 #include "Preview.h"
 #include "StateGuard.h"
+#include "TextParsing.h"
 #include "VideoFrames.h"
 
 namespace ffglhost {
@@ -28,6 +29,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kFramePattern = "frame_%05d.png";
+constexpr size_t kFramePrefixLength = 6;  // "frame_"
+constexpr size_t kPngSuffixLength = 4;    // ".png"
+constexpr long kMaxFrameIndex = 1L << 30;
 constexpr const char* kContactSheetName = "contact_sheet.png";
 constexpr const char* kPreviewName = "preview.gif";
 constexpr const char* kVideoName = "preview.mp4";
@@ -39,7 +43,11 @@ void NoteLeftoverFrames(const fs::path& folder, int written, std::vector<std::st
   std::vector<std::string> leftovers;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
     const std::string name = entry.path().filename().string();
-    if (IsFrameFileName(name) && std::stol(name.substr(6)) >= written) leftovers.push_back(name);
+    if (!IsFrameFileName(name)) continue;
+    // "frame_" and ".png" around the number; a number too long to read is no frame of this render.
+    long index = 0;
+    const std::string digits = name.substr(kFramePrefixLength, name.size() - kFramePrefixLength - kPngSuffixLength);
+    if (!ParseInteger(digits, 0, kMaxFrameIndex, index) || index >= written) leftovers.push_back(name);
   }
   if (leftovers.empty()) return;
   std::sort(leftovers.begin(), leftovers.end());
