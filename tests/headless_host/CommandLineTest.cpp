@@ -107,6 +107,8 @@ TEST(CommandLineTest, CommandLineMistakesExitTwo) {
       {{"paint", "x.so"}, "unknown command 'paint'"},
       {{"render", "x.so", "--colour", "red"}, "unknown option --colour"},
       {{"render", "x.so", "--size", "big"}, "--size \"big\" is not a size"},
+      {{"render", "x.so", "--size", "20000x100"}, "from 1x1 to 16384x16384"},
+      {{"sheet", FixturePlugin("passthrough"), "--vary", "Gain=0,abc"}, "--vary Gain: \"abc\" is not a number"},
       {{"render", "x.so", "--frames", "0"}, "--frames \"0\" is not a whole number"},
       {{"render", "x.so", "--frames", "2", "--seconds", "1"}, "not both"},
       {{"render"}, "give the plug-in library"},
@@ -120,26 +122,63 @@ TEST(CommandLineTest, CommandLineMistakesExitTwo) {
   }
 }
 
-TEST(CommandLineTest, HelpAnywhereShowsTheUsage) {
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"help"}, {"--help"}, {"bench", "--help"}, {"render", "x.so", "-h"}}) {
-    const auto result = RunTool(arguments);
-    EXPECT_EQ(result.exitCode, 0) << arguments.back();
-    EXPECT_NE(result.out.find("ffglhost bench PLUGIN"), std::string::npos) << arguments.back();
+// "help COMMAND" and "COMMAND --help" show that command's help alone; a bare
+// "ffglhost" is a mistake answered with a short usage on standard error.
+TEST(CommandLineTest, HelpShowsAllCommandsOrOne) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* shown;
+    const char* notShown;  // nullptr: the whole help
+  } cases[] = {
+      {{"help"}, "ffglhost bench PLUGIN", nullptr},
+      {{"--help"}, "ffglhost sheet PLUGIN", nullptr},
+      {{"bench", "--help"}, "ffglhost bench PLUGIN", "ffglhost render PLUGIN"},
+      {{"render", "x.so", "-h"}, "--overwrite", "ffglhost bench PLUGIN"},
+      {{"help", "sheet"}, "ffglhost sheet PLUGIN", "ffglhost render PLUGIN"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    const auto result = RunTool(c.arguments);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(Contains(result.out, c.shown)) << result.out;
+    EXPECT_TRUE(Contains(result.out, "Exit codes")) << result.out;
+    const bool whole = c.notShown == nullptr;
+    EXPECT_EQ(Contains(result.out, "ffglhost validate PLUGIN"), whole) << result.out;
+    EXPECT_TRUE(whole || !Contains(result.out, c.notShown)) << result.out;
   }
+  const auto bare = RunTool({});
+  EXPECT_EQ(bare.exitCode, 2);
+  EXPECT_TRUE(bare.out.empty()) << bare.out;
+  EXPECT_EQ(bare.err.rfind("usage: ffglhost COMMAND PLUGIN", 0), 0u) << bare.err;
+  EXPECT_LE(kivtest::Lines(bare.err).size(), 3u) << bare.err;
+  const auto unknown = RunTool({"help", "paint"});
+  EXPECT_EQ(unknown.exitCode, 2);
+  ExpectOneErrorLine(unknown, "no help for 'paint'");
+}
+
+// Warnings come before the work, on standard error; the summary counts right.
+TEST(CommandLineTest, WarningsGoToStandardErrorBeforeTheFirstFrame) {
+  const kivtest::TempFolder folder;
+  const auto result = RunTool({"render", FixturePlugin("passthrough"), "--size", "16x8", "--frames", "1", "-o",
+                               folder.File("out"), "--set", "Gain=3", "--no-preview", "--no-video"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const size_t warning = result.err.find("warning: Gain=3 lies outside its range 0 .. 2");
+  ASSERT_NE(warning, std::string::npos) << result.err;
+  EXPECT_LT(warning, result.err.find("frame 1/1")) << result.err;
+  EXPECT_FALSE(Contains(result.out, "lies outside")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "Rendered 1 frame (16x8")) << result.out;
+  EXPECT_TRUE(fs::exists(folder.File("out/frame_00000.png")));
 }
 
 TEST(CommandLineTest, RenderWritesFramesSheetAndPreview) {
   const kivtest::TempFolder folder;
   const std::string out = folder.File("render 50%");  // a blank and a "%" reach ffmpeg intact
   fs::create_directories(out);
-  ffglhost::WritePng(out + "/frame_00007.png", ffglhost::Image(2, 2));  // left over from a longer run
   const auto result = RunTool({"render", FixturePlugin("passthrough"), "--size", "32x18", "--frames", "3", "--out", out,
                                "--set", "Gain=1", "--set", "Fade Out=0", "--set", "2=1", "--set", "Quality=Draft"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   for (const char* name : {"frame_00000.png", "frame_00001.png", "frame_00002.png", "contact_sheet.png"})
     EXPECT_TRUE(fs::exists(out + "/" + name)) << name;
-  EXPECT_FALSE(fs::exists(out + "/frame_00007.png"));
   EXPECT_FALSE(fs::exists(out + "/frame_00003.png"));
   const bool ffmpeg = !ffglhost::FindExecutable("ffmpeg").empty();
   EXPECT_EQ(fs::exists(out + "/preview.gif"), ffmpeg);
@@ -241,8 +280,8 @@ TEST(CommandLineTest, MissingFfmpegIsANoteForThePreviewAndAnErrorForVideo) {
                                folder.File("out")},
                               noFfmpeg);
   EXPECT_EQ(render.exitCode, 0) << render.err;
-  EXPECT_TRUE(Contains(render.out, "note: no preview: ffmpeg is not installed")) << render.out;
-  EXPECT_TRUE(Contains(render.out, "note: no video: ffmpeg is not installed")) << render.out;
+  EXPECT_TRUE(Contains(render.err, "note: no preview: ffmpeg is not installed")) << render.err;
+  EXPECT_TRUE(Contains(render.err, "note: no video: ffmpeg is not installed")) << render.err;
   EXPECT_TRUE(fs::exists(folder.File("out/frame_00000.png")));
   EXPECT_FALSE(fs::exists(folder.File("out/preview.gif")));
 
@@ -296,7 +335,7 @@ TEST(CommandLine, SheetShowsOnePicturePerValue) {
                                "16x8", "--at", "0.05", "--columns", "2", "--out", out});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_TRUE(Contains(result.out, "Sheet of 2 pictures (3 frames each")) << result.out;
-  EXPECT_TRUE(Contains(result.err, "picture 2/2: Person")) << result.err;
+  EXPECT_TRUE(Contains(result.err, "picture 2/2: Scope: Person")) << result.err;
   const ffglhost::Image sheet = ffglhost::ReadPng(out);
   ASSERT_EQ(sheet.width, 6 + 2 * (16 + 6));
   // The first picture is the fixture's red full frame, the second the clip.
@@ -320,6 +359,25 @@ TEST(CommandLine, SheetShowsOnePicturePerValue) {
     EXPECT_EQ(mistake.exitCode, 2);
     ExpectOneErrorLine(mistake, c.message);
   }
+}
+
+// sheet --input: the pictures come from the given frames, not the clip.
+TEST(CommandLine, SheetReadsTheInputGiven) {
+  const kivtest::TempFolder folder;
+  ffglhost::Image green(16, 8);
+  for (size_t i = 0; i < green.rgba.size(); i += 4) green.rgba[i + 1] = green.rgba[i + 3] = 255;
+  ffglhost::WritePng(folder.File("green.png"), green);
+  const std::string out = folder.File("sheet.png");
+  const auto result = RunTool({"sheet", FixturePlugin("passthrough"), "--vary", "Gain=1,0.5", "--input",
+                               folder.File("green.png"), "--size", "16x8", "--at", "0.05", "-o", out});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(Contains(result.err, "picture 2/2: Gain: 0.5")) << result.err;
+  const ffglhost::Image sheet = ffglhost::ReadPng(out);
+  const uint8_t* first = sheet.pixel(6 + 8, 6 + 4);
+  const uint8_t* second = sheet.pixel(6 + 22 + 8, 6 + 4);
+  EXPECT_EQ(std::vector<uint8_t>(first, first + 4), (std::vector<uint8_t>{0, 255, 0, 255}));
+  EXPECT_NEAR(second[1], 128 + 8, 2);  // half the gain, over half the sheet's background of 16
+  EXPECT_LT(second[0], 20);
 }
 
 }  // namespace

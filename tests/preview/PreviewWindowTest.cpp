@@ -16,6 +16,7 @@
 #include "GLTest.h"
 #include "Image.h"
 #include "PngFile.h"
+#include "PreviewWindow.h"
 #include "Process.h"
 
 namespace {
@@ -100,16 +101,25 @@ class VirtualDisplay {
 };
 
 // The fraction of the pixels of `picture` (shown over black) that differ
-// visibly from the top-left corner of `shot`.
-double CornerDifference(const Image& shot, const Image& picture) {
+// visibly from `shot` at (left, top) onwards.
+double Difference(const Image& shot, const Image& picture, int left, int top) {
   int differing = 0;
   for (int y = 0; y < picture.height; ++y)
     for (int x = 0; x < picture.width; ++x) {
+      const uint8_t* shown = shot.pixel(std::min(shot.width - 1, left + x), std::min(shot.height - 1, top + y));
       int largest = 0;
-      for (int c = 0; c < 3; ++c) largest = std::max(largest, std::abs(shot.pixel(x, y)[c] - picture.pixel(x, y)[c]));
+      for (int c = 0; c < 3; ++c) largest = std::max(largest, std::abs(shown[c] - picture.pixel(x, y)[c]));
       if (largest > 12) ++differing;
     }
   return static_cast<double>(differing) / (picture.width * picture.height);
+}
+
+// The same for where a window shows the picture: 1:1 in the middle of the
+// area left of the panel.
+double WindowDifference(const Image& shot, const Image& picture) {
+  const auto rect = ffglhost::preview::FitPicture(picture.width, picture.height, shot.width - kPanelWidth, shot.height);
+  EXPECT_EQ(rect.width, picture.width) << "not shown 1:1";
+  return Difference(shot, picture, rect.x, rect.y);
 }
 
 // Fractions of the panel's pixels that are text (near white) and widget
@@ -155,7 +165,7 @@ TEST(PreviewWindowTest, ScreenshotShowsThePluginPictureBesideThePanel) {
   const Image window = ffglhost::ReadPng(shot);
   ASSERT_GE(window.width, 160 + kPanelWidth);
   ASSERT_GE(window.height, 90);
-  EXPECT_LT(CornerDifference(window, expected), 0.002);
+  EXPECT_LT(WindowDifference(window, expected), 0.002);
   // A blank window, or the input without the effect, would be far from it.
   const ToolRun input = RunFfglhost(scratch,
                                 {"render", kivtest::BuildPath("KIV_FIXTURE_PLUGINS") + "/fixture_passthrough.so",
@@ -163,8 +173,8 @@ TEST(PreviewWindowTest, ScreenshotShowsThePluginPictureBesideThePanel) {
                                  "--no-preview"},
                                 {});
   ASSERT_EQ(input.exitCode, 0) << input.err;
-  EXPECT_GT(CornerDifference(Image(160, 90), expected), 0.05);
-  EXPECT_GT(CornerDifference(ffglhost::ReadPng(scratch.File("input/frame_00002.png")), expected), 0.05);
+  EXPECT_GT(WindowDifference(Image(window.width, window.height), expected), 0.05);
+  EXPECT_GT(Difference(ffglhost::ReadPng(scratch.File("input/frame_00002.png")), expected, 0, 0), 0.05);
 
   const PanelLook panel = LookAtPanel(window);
   EXPECT_GT(panel.text, 0.01);    // labels and values
@@ -183,7 +193,7 @@ TEST(PreviewWindowTest, PluginFailuresAreShownAndTheWindowCarriesOn) {
   };
   const Case cases[] = {
       {"fails_instantiate", 1, "Plug-in: the plug-in failed to instantiate at 64x48"},
-      {"leaves_blend", 0, "GL state: GL_BLEND is enabled (after process frame (code 17), frame 1)"},
+      {"leaves_blend", 1, "GL state: GL_BLEND is enabled (after process frame (code 17), frame 1)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.plugin);
@@ -227,14 +237,16 @@ TEST(PreviewWindowTest, RunsOnAVideoAndLoopsIt) {
   const Image window = ffglhost::ReadPng(scratch.File("video.png"));
   const Image second = ffglhost::ReadPng(scratch.File("render/frame_00001.png"));
   const Image third = ffglhost::ReadPng(scratch.File("render/frame_00002.png"));
-  EXPECT_LT(CornerDifference(window, third), 0.002);
-  EXPECT_GT(CornerDifference(window, second), 0.01);
+  EXPECT_LT(WindowDifference(window, third), 0.002);
+  EXPECT_GT(WindowDifference(window, second), 0.01);
 }
 
-// Problems found before the window opens: one line, exit code 1.
+// Problems found before the window opens: one line, exit code 1 (a
+// screenshot that would replace a file among them).
 TEST(PreviewWindowTest, BadInputAndNoDisplayEndWithOneLine) {
   const Scratch scratch;
   std::ofstream(scratch.File("notes.mp4")) << "not a video";
+  std::ofstream(scratch.File("taken.png")) << "the user's own";
   const std::string plugin = kivtest::BuildPath("KIV_PLUGIN");
   const bool ffmpeg = !ffglhost::FindExecutable("ffmpeg").empty();
   struct Case {
@@ -246,6 +258,7 @@ TEST(PreviewWindowTest, BadInputAndNoDisplayEndWithOneLine) {
       {{"--input", scratch.File("missing.mp4")}, {}, "input not found"},
       {{"--input", "/dev/video-none"}, {}, "camera not found: /dev/video-none"},
       {{}, {{"DISPLAY", ""}}, "no display to open the preview window on"},
+      {{"--screenshot", scratch.File("taken.png")}, {}, "exists already; give another --screenshot, or --overwrite"},
   };
   if (ffmpeg) cases.push_back({{"--input", scratch.File("notes.mp4")}, {}, "ffmpeg could not decode"});
   for (const Case& c : cases) {
@@ -263,6 +276,12 @@ TEST(PreviewWindowTest, BadInputAndNoDisplayEndWithOneLine) {
     EXPECT_EQ(run.err.find("ffglhost: "), run.err.rfind("ffglhost: ")) << run.err;
     EXPECT_TRUE(Contains(line, c.message)) << run.err;
   }
+  EXPECT_EQ(ReadFile(scratch.File("taken.png")), "the user's own");
+  // A screenshot in another format is a command-line mistake, found first.
+  const ToolRun jpeg = RunFfglhost(scratch, {"preview", plugin, "--frames", "1", "--screenshot", scratch.File("x.jpg")},
+                                   {{"DISPLAY", ":65000"}});
+  EXPECT_EQ(jpeg.exitCode, 2) << jpeg.err;
+  EXPECT_TRUE(Contains(jpeg.err, "only .png files can be written")) << jpeg.err;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -17,6 +18,9 @@ const ImVec4 kError(1.0f, 0.40f, 0.35f, 1.0f);
 
 // FFGL parameter types the panel draws with their own widget.
 constexpr uint32_t kBoolean = 0, kEvent = 1, kInteger = 13;
+
+// The least height of the parameter list, in window units.
+constexpr float kMinParameterHeight = 160.0f;
 
 std::string Label(const ParameterInfo& parameter) {
   return (parameter.displayName.empty() ? parameter.name : parameter.displayName) + "##" +
@@ -135,7 +139,9 @@ PanelRequests DrawControlPanel(LivePlugin& plugin, const PanelStatus& status, fl
   DrawHealth(plugin, requests);
   ImGui::Separator();
 
-  ImGui::BeginChild("parameters");
+  // At least a few rows high: when the lines above take the room, the whole
+  // panel scrolls instead of the last parameters vanishing.
+  ImGui::BeginChild("parameters", ImVec2(0.0f, std::max(ImGui::GetContentRegionAvail().y, kMinParameterHeight)));
   ImGui::PushItemWidth(-ImGui::GetContentRegionAvail().x * 0.45f);
   for (size_t i = 0; i < plugin.info().parameters.size(); ++i) DrawParameter(plugin, i);
   ImGui::PopItemWidth();

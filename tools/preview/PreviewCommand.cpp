@@ -9,7 +9,7 @@ namespace ffglhost::cli {
 int RunPreview(const std::vector<std::string>& arguments) {
   const Arguments args("preview", arguments,
                        {{"input", true}, {"size", true}, {"fps", true}, {"bpm", true}, {"set", true}, {"out", true},
-                        {"frames", true}, {"screenshot", true}});
+                        {"frames", true}, {"screenshot", true}, {"overwrite", false}});
   preview::PreviewOptions options;
   options.plugin = PluginArgument("preview", args.positional());
   options.source.input = args.Value("input").value_or("clip");
@@ -20,6 +20,7 @@ int RunPreview(const std::vector<std::string>& arguments) {
   options.outDir = args.Value("out").value_or(options.outDir);
   args.Integer("frames", 1, 1000000, options.frames);
   options.screenshot = args.Value("screenshot").value_or("");
+  options.overwrite = args.Has("overwrite");
   if (!options.screenshot.empty() && options.frames == 0)
     throw UsageError("preview: --screenshot needs --frames N (the screenshot is taken after N frames)");
   return preview::RunPreviewSession(options);

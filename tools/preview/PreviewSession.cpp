@@ -13,6 +13,7 @@
 #include "InputTexture.h"
 #include "LiveInput.h"
 #include "LivePlugin.h"
+#include "OutputFiles.h"
 #include "ParameterAssignment.h"
 #include "PluginInfo.h"
 #include "PluginInstance.h"
@@ -84,10 +85,19 @@ class RateMeter {
   double rate_ = 0.0;
 };
 
+bool SameValues(const std::vector<CurrentValue>& a, const std::vector<CurrentValue>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].number != b[i].number || a[i].text != b[i].text) return false;
+  return true;
+}
+
+// A new file each time: a picture saved in an earlier session keeps its name.
 std::string SavePicture(const LivePlugin& plugin, const std::string& outDir, long frame) {
   std::error_code error;
   fs::create_directories(outDir, error);
-  const std::string path = (fs::path(outDir) / ("preview_" + FrameFileName(static_cast<int>(frame)))).string();
+  const std::string stem = "preview_" + fs::path(FrameFileName(static_cast<int>(frame))).stem().string();
+  const std::string path = FreeFileName(outDir, stem, ".png");
   WritePng(path, plugin.output().Read());
   return path;
 }
@@ -100,8 +110,8 @@ std::string SettingsLine(const PreviewOptions& options, const LivePlugin& plugin
 void PrintSummary(const PreviewOptions& options, const LivePlugin& plugin, const LiveInput& input,
                   const PanelStatus& status) {
   const int width = status.width, height = status.height;
-  std::printf("Previewed %d frames (%dx%d) of %s through %s.\n", plugin.frames(), width, height,
-              input.description().c_str(), plugin.info().name.c_str());
+  std::printf("Previewed %d frame%s (%dx%d) of %s through %s.\n", plugin.frames(), plugin.frames() == 1 ? "" : "s",
+              width, height, input.description().c_str(), plugin.info().name.c_str());
   std::printf("OpenGL: %s; last frame %.1f ms in the plug-in.\n", status.renderer.c_str(), plugin.lastMilliseconds());
   if (!options.screenshot.empty()) std::printf("Screenshot: %s\n", options.screenshot.c_str());
   if (plugin.stateDifferences().empty())
@@ -121,6 +131,7 @@ int RunPreviewSession(const PreviewOptions& options) {
   const PluginInfo info = ReadPluginInfo(library);
   std::vector<ParameterValue> sets;
   for (const std::string& set : options.sets) sets.push_back(ResolveAssignment(info.parameters, set));
+  if (!options.screenshot.empty()) CheckOutputFile(options.screenshot, "--screenshot", ".png", options.overwrite);
   LiveInput input(options.source);
   const int width = input.picture().width, height = input.picture().height;
   // KivFX plug-ins then follow the host clock, so pausing and stepping hold
@@ -150,34 +161,46 @@ int RunPreviewSession(const PreviewOptions& options) {
     status.width = width;
     status.height = height;
     bool inputStopped = false;
+    bool drawDue = true;  // while paused: a step or a changed parameter draws one frame
     long drawn = 0;
     while (!window.ShouldClose() && (!scripted || drawn < options.frames)) {
-      window.BeginFrame();
-      clock.Tick(status.paused);
-      if (!inputStopped) {
-        try {
-          if (input.AdvanceTo(clock.sourceFrame())) texture.Upload(input.picture());
-        } catch (const std::exception& error) {
-          status.inputProblem = error.what();
-          inputStopped = true;
+      const bool drawing = !status.paused || drawDue;
+      window.BeginFrame(!drawing);
+      // Paused, the picture, the clock and the counters stand still.
+      if (drawing) {
+        clock.Tick(status.paused);
+        if (!inputStopped) {
+          try {
+            if (input.AdvanceTo(clock.sourceFrame())) texture.Upload(input.picture());
+          } catch (const std::exception& error) {
+            status.inputProblem = error.what();
+            inputStopped = true;
+          }
         }
+        const double bars = clock.seconds() * options.bpm / 240.0;
+        plugin.ProcessFrame(texture, clock.seconds(), static_cast<float>(options.bpm),
+                            static_cast<float>(bars - std::floor(bars)));
+        status.frame = ++drawn;
+        rate.Tick();
+        status.framesPerSecond = rate.rate();
+        drawDue = false;
       }
-      const double bars = clock.seconds() * options.bpm / 240.0;
-      plugin.ProcessFrame(texture, clock.seconds(), static_cast<float>(options.bpm),
-                          static_cast<float>(bars - std::floor(bars)));
-      status.frame = ++drawn;
-      rate.Tick();
-      status.framesPerSecond = rate.rate();
 
       const ImGuiIO& io = ImGui::GetIO();
+      const std::vector<CurrentValue> before = plugin.values();
       PanelRequests requests =
           DrawControlPanel(plugin, status, window.panelX(), window.panelHeight(), PreviewWindow::kPanelWidth);
       if (!io.WantCaptureKeyboard) {
         requests.togglePause |= ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Space));
         requests.step |= status.paused && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_RightArrow));
       }
+      if (!io.WantTextInput && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) window.Close();
       if (requests.togglePause) status.paused = !status.paused;
-      if (requests.step) clock.Step();
+      if (requests.step) {
+        clock.Step();
+        drawDue = true;
+      }
+      if (requests.retry || !SameValues(plugin.values(), before)) drawDue = true;
       if (requests.retry) plugin.Instantiate();
       if (requests.savePng) {
         try {
@@ -209,7 +232,7 @@ int RunPreviewSession(const PreviewOptions& options) {
       PrintSummary(options, plugin, input, status);
     else if (!ChangedAssignments(info, plugin.values()).empty())  // the look found live is not lost
       std::printf("Settings: %s\n", SettingsLine(options, plugin, width, height).c_str());
-    failed = !plugin.failure().empty() || !status.inputProblem.empty();
+    failed = !plugin.failure().empty() || !status.inputProblem.empty() || !plugin.stateDifferences().empty();
   }
   initialisation.Release();
   return options.frames > 0 && failed ? 1 : 0;

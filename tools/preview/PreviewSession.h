@@ -18,12 +18,14 @@ struct PreviewOptions {
   // close. 0: run until the window is closed.
   int frames = 0;
   std::string screenshot;
+  bool overwrite = false;  // replace an existing screenshot file
 };
 
 // Runs the preview; the exit code. Throws UsageError for --set mistakes and
 // HostError for what stops it before the window is up (no plug-in, an input
 // that cannot be read, no display). Once the window is up, plug-in failures
-// are shown in the panel; a scripted run then ends with exit code 1.
+// are shown in the panel; a scripted run then ends with exit code 1, as it
+// does when the plug-in left GL state behind.
 int RunPreviewSession(const PreviewOptions& options);
 
 }  // namespace ffglhost::preview

@@ -10,6 +10,7 @@
 
 #include "GLContext.h"
 #include "HostError.h"
+#include "InputQueue.h"
 
 namespace ffglhost::preview {
 
@@ -18,6 +19,8 @@ namespace {
 constexpr int kMaxPictureWidth = 960;
 constexpr int kMaxPictureHeight = 720;
 constexpr int kMinWindowHeight = 640;
+// How long a paused preview waits for an event before it looks again.
+constexpr double kIdleWaitSeconds = 0.05;
 
 std::string& GlfwError() {
   static std::string error;
@@ -25,6 +28,22 @@ std::string& GlfwError() {
 }
 
 void KeepGlfwError(int, const char* description) { GlfwError() = description ? description : "unknown GLFW error"; }
+
+// One frame's input as ImGui of this version takes it: states, set after the
+// back-end's frame start (which polls the mouse) and before ImGui's.
+void Feed(const FrameInput& input, ImGuiIO& io) {
+  io.MousePos = ImVec2(static_cast<float>(input.x), static_cast<float>(input.y));
+  for (int b = 0; b < FrameInput::kButtons; ++b) io.MouseDown[b] = input.buttons[b];
+  for (int k = 0; k < FrameInput::kKeys; ++k) io.KeysDown[k] = input.keys[k];
+  const auto& keys = input.keys;
+  io.KeyCtrl = keys[GLFW_KEY_LEFT_CONTROL] || keys[GLFW_KEY_RIGHT_CONTROL];
+  io.KeyShift = keys[GLFW_KEY_LEFT_SHIFT] || keys[GLFW_KEY_RIGHT_SHIFT];
+  io.KeyAlt = keys[GLFW_KEY_LEFT_ALT] || keys[GLFW_KEY_RIGHT_ALT];
+  io.KeySuper = keys[GLFW_KEY_LEFT_SUPER] || keys[GLFW_KEY_RIGHT_SUPER];
+  for (unsigned int character : input.characters) io.AddInputCharacter(character);
+  io.MouseWheelH += static_cast<float>(input.wheelX);
+  io.MouseWheel += static_cast<float>(input.wheelY);
+}
 
 }  // namespace
 
@@ -34,6 +53,8 @@ PictureRect FitPicture(int width, int height, int areaWidth, int areaHeight) {
   const double scale = std::min(static_cast<double>(areaWidth) / width, static_cast<double>(areaHeight) / height);
   rect.width = std::max(1, static_cast<int>(width * scale + 0.5));
   rect.height = std::max(1, static_cast<int>(height * scale + 0.5));
+  rect.x = std::max(0, (areaWidth - rect.width) / 2);
+  rect.y = std::max(0, (areaHeight - rect.height) / 2);
   return rect;
 }
 
@@ -68,12 +89,17 @@ PreviewWindow::PreviewWindow(int pictureWidth, int pictureHeight, const std::str
   ImGui::CreateContext();
   ImGui::GetIO().IniFilename = nullptr;  // the panel has one fixed place; nothing to remember
   ImGui::StyleColorsDark();
-  ImGui_ImplGlfw_InitForOpenGL(window_, true);
+  // The back-end's own callbacks would hand ImGui only the state at each
+  // frame; the queue hands it every event.
+  ImGui_ImplGlfw_InitForOpenGL(window_, false);
+  input_ = std::make_unique<InputQueue>();
+  InstallInputCallbacks(window_, input_.get());
   ImGui_ImplOpenGL3_Init("#version 410");
   imguiReady_ = true;
 }
 
 PreviewWindow::~PreviewWindow() {
+  if (input_) RemoveInputCallbacks(window_);
   if (imguiReady_) {
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
@@ -91,10 +117,16 @@ std::string PreviewWindow::renderer() const {
 
 bool PreviewWindow::ShouldClose() const { return glfwWindowShouldClose(window_); }
 
-void PreviewWindow::BeginFrame() {
-  glfwPollEvents();
+void PreviewWindow::Close() { glfwSetWindowShouldClose(window_, GLFW_TRUE); }
+
+void PreviewWindow::BeginFrame(bool idle) {
+  if (idle)
+    glfwWaitEventsTimeout(kIdleWaitSeconds);
+  else
+    glfwPollEvents();
   ImGui_ImplOpenGL3_NewFrame();
-  ImGui_ImplGlfw_NewFrame();
+  ImGui_ImplGlfw_NewFrame();  // polls the mouse; the queue's events replace that
+  Feed(input_->NextFrame(), ImGui::GetIO());
   ImGui::NewFrame();
 }
 

@@ -1,8 +1,10 @@
 // The preview's window: GLFW with an OpenGL 4.1 core context and Dear ImGui
-// on top. The plug-in's picture is copied from its framebuffer, scaled to fit
-// the area left of the panel; the panel is drawn over it by ImGui's OpenGL
-// back-end, which saves and restores the GL state it touches.
+// on top. The plug-in's picture is copied from its framebuffer, scaled to fill
+// the area left of the panel at its aspect ratio; the panel is drawn over it
+// by ImGui's OpenGL back-end, which saves and restores the GL state it
+// touches. Input events reach the panel through an InputQueue.
 #pragma once
+#include <memory>
 #include <string>
 
 #include "Image.h"
@@ -10,6 +12,8 @@
 struct GLFWwindow;
 
 namespace ffglhost::preview {
+
+class InputQueue;
 
 class PreviewWindow {
  public:
@@ -25,10 +29,13 @@ class PreviewWindow {
   PreviewWindow& operator=(const PreviewWindow&) = delete;
 
   bool ShouldClose() const;
+  void Close();
   // The OpenGL renderer and version, e.g. "llvmpipe (LLVM 15.0.6, 256 bits), 4.5 (Core Profile) Mesa 22.3.6".
   std::string renderer() const;
-  // Handles the window's events and starts the panel's frame.
-  void BeginFrame();
+  // Handles the window's events and starts the panel's frame. `idle`: nothing
+  // is drawn meanwhile (paused), so wait a little for an event instead of
+  // spinning.
+  void BeginFrame(bool idle = false);
   // Draws the picture from `framebuffer` (width x height) and the panel into
   // the window's back buffer.
   void Draw(unsigned framebuffer, int width, int height);
@@ -43,10 +50,11 @@ class PreviewWindow {
  private:
   GLFWwindow* window_ = nullptr;
   bool imguiReady_ = false;
+  std::unique_ptr<InputQueue> input_;
 };
 
-// Where a picture of w x h goes in an area of areaWidth x areaHeight: at the
-// top left, as large as fits with its aspect ratio kept.
+// Where a picture of w x h goes in an area of areaWidth x areaHeight: in its
+// middle, as large as fits with its aspect ratio kept.
 struct PictureRect {
   int x = 0, y = 0, width = 0, height = 0;  // y from the top
 };

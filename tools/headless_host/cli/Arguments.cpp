@@ -7,11 +7,24 @@
 
 namespace ffglhost::cli {
 
+namespace {
+
+// Short forms users type out of habit, for commands that have the long option.
+struct ShortOption {
+  const char* shortForm;
+  const char* name;
+};
+constexpr ShortOption kShortOptions[] = {{"-o", "out"}};
+
+}  // namespace
+
 Arguments::Arguments(const std::string& command, const std::vector<std::string>& arguments,
                      const std::vector<OptionSpec>& specs)
     : command_(command) {
   for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
+    std::string argument = arguments[i];
+    for (const ShortOption& shortOption : kShortOptions)
+      if (argument == shortOption.shortForm) argument = std::string("--") + shortOption.name;
     if (argument.size() < 3 || argument.compare(0, 2, "--") != 0) {
       positional_.push_back(argument);
       continue;
@@ -21,14 +34,16 @@ Arguments::Arguments(const std::string& command, const std::vector<std::string>&
     const OptionSpec* option = nullptr;
     for (const OptionSpec& candidate : specs)
       if (candidate.name == name) option = &candidate;
-    if (!option) throw UsageError("unknown option --" + name + " for '" + command_ + "'; see 'ffglhost help'");
+    if (!option)
+      throw UsageError("unknown option --" + name + " for '" + command_ + "'; see 'ffglhost help " + command_ + "'");
     if (!option->takesValue) {
       if (equals != std::string::npos) throw UsageError("--" + name + " takes no value");
       values_[name].push_back("");
     } else if (equals != std::string::npos) {
       values_[name].push_back(argument.substr(equals + 1));
     } else {
-      if (i + 1 >= arguments.size()) throw UsageError("--" + name + " needs a value; see 'ffglhost help'");
+      if (i + 1 >= arguments.size())
+        throw UsageError("--" + name + " needs a value; see 'ffglhost help " + command_ + "'");
       values_[name].push_back(arguments[++i]);
     }
   }
@@ -48,7 +63,8 @@ std::vector<std::string> Arguments::Values(const std::string& name) const {
 void Arguments::Size(const std::string& name, int& width, int& height) const {
   if (const auto text = Value(name))
     if (!ParseSize(*text, width, height))
-      throw UsageError("--" + name + " \"" + *text + "\" is not a size; give WIDTHxHEIGHT, e.g. --" + name + " 640x360");
+      throw UsageError("--" + name + " \"" + *text + "\" is not a size; give WIDTHxHEIGHT from 1x1 to " +
+                       std::to_string(kMaxSide) + "x" + std::to_string(kMaxSide) + ", e.g. --" + name + " 640x360");
 }
 
 void Arguments::Number(const std::string& name, double minimum, double maximum, double& value) const {

@@ -20,7 +20,8 @@ std::vector<BenchSize> ParseLadder(const std::string& text) {
   while (std::getline(items, item, ',')) {
     BenchSize size;
     if (!ParseSize(Trim(item), size.width, size.height))
-      throw UsageError("--sizes \"" + text + "\": \"" + item + "\" is not a size; give e.g. --sizes 640x360,1280x720");
+      throw UsageError("--sizes \"" + text + "\": \"" + item + "\" is not a size; give sizes from 1x1 to " +
+                       std::to_string(kMaxSide) + "x" + std::to_string(kMaxSide) + ", e.g. --sizes 640x360,1280x720");
     ladder.push_back(size);
   }
   return ladder;

@@ -13,7 +13,14 @@ int RunSheet(const std::vector<std::string>& arguments);
 int RunValidate(const std::vector<std::string>& arguments);
 // In tools/preview: the window lives outside the headless host.
 int RunPreview(const std::vector<std::string>& arguments);
+// The whole help on standard output.
 void PrintUsage();
+// One command's help on standard output; false for a command we do not have.
+bool PrintCommandHelp(const std::string& command);
+// Two lines on standard error, for a bare "ffglhost".
+void PrintShortUsage();
+// "info, render, ... or validate", for messages.
+const char* CommandList();
 
 // The PLUGIN argument: exactly one positional. Throws UsageError.
 std::string PluginArgument(const std::string& command, const std::vector<std::string>& positional);

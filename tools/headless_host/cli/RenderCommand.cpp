@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Arguments.h"
+#include "Background.h"
 #include "Commands.h"
 #include "HostError.h"
 #include "Process.h"
@@ -44,7 +45,8 @@ int RunRender(const std::vector<std::string>& arguments) {
   const Arguments args("render", arguments,
                        {{"input", true}, {"size", true}, {"texture-size", true}, {"fps", true}, {"frames", true},
                         {"seconds", true}, {"set", true}, {"out", true}, {"bpm", true}, {"strict", false},
-                        {"no-strict", false}, {"no-preview", false}, {"no-video", false}, {"no-sheet", false}, {"wall-clock", false}});
+                        {"no-strict", false}, {"no-preview", false}, {"no-video", false}, {"no-sheet", false}, {"wall-clock", false},
+                        {"overwrite", false}, {"background", true}});
   RenderOptions options;
   options.plugin = PluginArgument("render", args.positional());
   options.source.input = args.Value("input").value_or("clip");
@@ -67,6 +69,12 @@ int RunRender(const std::vector<std::string>& arguments) {
   options.preview = !args.Has("no-preview");
   options.video = !args.Has("no-video");
   options.contactSheet = !args.Has("no-sheet");
+  options.overwrite = args.Has("overwrite");
+  if (const auto background = args.Value("background"))
+    if (!ParseColour(*background, options.background))
+      throw UsageError("--background \"" + *background +
+                       "\" is not a colour; give black, white, grey, #RRGGBB or R,G,B (0..255)");
+  options.warn = [](const std::string& warning) { std::fprintf(stderr, "warning: %s\n", warning.c_str()); };
   // KivFX plug-ins then follow the host time (frame / fps) instead of the
   // wall clock, so an offline render looks as it would live at that rate.
   if (!args.Has("wall-clock")) SetEnvironmentVariable("FX_DEMO_CLOCK", "1");
@@ -76,15 +84,16 @@ int RunRender(const std::vector<std::string>& arguments) {
     ProgressLine progress;
     summary = Render(options, [&progress](const RenderProgress& p) { progress.Show(p); });
   }
-  std::printf("Rendered %d frames (%dx%d, %g fps) of %s through %s.\n", summary.frames, summary.width, summary.height,
-              options.source.fps, summary.inputDescription.c_str(), summary.pluginName.c_str());
+  std::printf("Rendered %d frame%s (%dx%d, %g fps) of %s through %s.\n", summary.frames,
+              summary.frames == 1 ? "" : "s", summary.width, summary.height, options.source.fps,
+              summary.inputDescription.c_str(), summary.pluginName.c_str());
   std::printf("Frames: %s .. %s\n", summary.firstFrame.c_str(), summary.lastFrame.c_str());
   if (!summary.contactSheet.empty()) std::printf("Contact sheet: %s\n", summary.contactSheet.c_str());
   if (!summary.preview.empty()) std::printf("Preview: %s\n", summary.preview.c_str());
   if (!summary.video.empty()) std::printf("Video: %s\n", summary.video.c_str());
   std::printf("Plug-in process call: %.2f ms per frame on average (glFinish before and after).\n",
               summary.meanProcessMilliseconds);
-  for (const std::string& note : summary.notes) std::printf("note: %s\n", note.c_str());
+  for (const std::string& note : summary.notes) std::fprintf(stderr, "note: %s\n", note.c_str());
   return 0;
 }
 

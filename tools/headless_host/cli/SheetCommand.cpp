@@ -12,12 +12,14 @@ namespace ffglhost::cli {
 int RunSheet(const std::vector<std::string>& arguments) {
   const Arguments args("sheet", arguments,
                        {{"vary", true}, {"at", true}, {"size", true}, {"columns", true}, {"fps", true},
-                        {"set", true}, {"out", true}, {"strict", false}, {"no-strict", false}, {"wall-clock", false}});
+                        {"set", true}, {"out", true}, {"strict", false}, {"no-strict", false}, {"wall-clock", false},
+                        {"overwrite", false}, {"input", true}});
   SheetOptions options;
   options.plugin = PluginArgument("sheet", args.positional());
   const auto vary = args.Value("vary");
   if (!vary) throw UsageError("sheet: give the parameter to vary, e.g. --vary \"Material=Solid,Sparks\"");
   options.vary = *vary;
+  options.input = args.Value("input").value_or(options.input);
   args.Size("size", options.width, options.height);
   args.Number("at", -1e-9, 3600.0, options.seconds);
   args.Number("fps", 0.0, 1000.0, options.fps);
@@ -25,6 +27,7 @@ int RunSheet(const std::vector<std::string>& arguments) {
   options.sets = args.Values("set");
   options.out = args.Value("out").value_or(options.out);
   options.strict = !args.Has("no-strict");
+  options.overwrite = args.Has("overwrite");
   if (!args.Has("wall-clock")) SetEnvironmentVariable("FX_DEMO_CLOCK", "1");
 
   const SheetSummary summary = RenderVariationSheet(options, [](int index, int count, const std::string& label) {

@@ -4,14 +4,23 @@
 
 namespace ffglhost::cli {
 
-void PrintUsage() {
-  std::fputs(R"(ffglhost: runs an FFGL 2.x effect plug-in without a GPU, headless or in a preview window.
+namespace {
 
-  ffglhost info PLUGIN [--json]          (also: ffglhost --info PLUGIN)
+struct CommandHelp {
+  const char* command;
+  const char* text;
+};
+
+constexpr const char* kIntroduction =
+    "ffglhost: runs an FFGL 2.x effect plug-in without a GPU, headless or in a preview window.\n";
+
+constexpr CommandHelp kCommands[] = {
+    {"info", R"(  ffglhost info PLUGIN [--json]          (also: ffglhost --info PLUGIN)
       The plug-in's info and parameter table: index, name, display name,
-      type, default, range, option names and values.
-
-  ffglhost render PLUGIN [options]
+      type, default, range, option names and values, and a hint where a
+      parameter depends on another.
+)"},
+    {"render", R"(  ffglhost render PLUGIN [options]
       --input clip|DIR|GLOB|FILE.png|VIDEO   input (default: clip, the built-in
                                     performer clip; video needs ffmpeg)
       --size WxH                    output size (default: the input's; clip and
@@ -22,14 +31,21 @@ void PrintUsage() {
       --bpm N                       tempo for the beat info (default 120)
       --set Name=value              a parameter by name, display name or index;
                                     option parameters also by option text
-      --out DIR                     output folder (default out/render)
+      -o, --out DIR                 output folder (default out/render); it must
+                                    not hold frames or files of an earlier render
+                                    and must lie outside the input folder
+      --overwrite                   replace the files of an earlier render that
+                                    this render writes (nothing is ever deleted)
       --no-sheet, --no-preview      skip the contact sheet or the GIF preview
       --no-video                    skip preview.mp4 (H.264, yuv420p, at --fps)
+      --background COLOUR           under the GIF and the video: black (default),
+                                    white, grey, #RRGGBB or R,G,B; the PNG frames
+                                    keep their transparency
       --wall-clock                  do not set FX_DEMO_CLOCK (KivFX plug-ins then
                                     follow the wall clock, not frame / fps)
       --no-strict                   warn about GL state left behind instead of failing
-
-  ffglhost bench PLUGIN [--size WxH] [--frames N] [--warmup N] [--sizes WxH,...]
+)"},
+    {"bench", R"(  ffglhost bench PLUGIN [--size WxH] [--frames N] [--warmup N] [--sizes WxH,...]
                         [--set Name=value ...] [--baseline Name=value ...] [--no-strict]
                         [--passes]
       Milliseconds per frame of the plug-in against a plain full-screen copy,
@@ -39,39 +55,77 @@ void PrintUsage() {
       --baseline also measures the plug-in with these values set after the
       --set ones and gives the ratio (e.g. --set Material=Auto --set Debris=1
       --baseline Material=None: what debris costs).
-
-  ffglhost sheet PLUGIN --vary "Name=value,value,..." [options]
-      The same moment of the performer clip once per value, labelled, in one
-      PNG (e.g. --vary "Material=Solid,Sparks" --set Debris=1).
+)"},
+    {"sheet", R"(  ffglhost sheet PLUGIN --vary "Name=value,value,..." [options]
+      The same moment of the input once per value, each labelled with the
+      parameter and its value, in one PNG (e.g. --vary "Material=Solid,Sparks"
+      --set Debris=1).
+      --input clip|DIR|GLOB|FILE.png|VIDEO   as for render (default: clip)
       --at S                        the moment shown, in seconds (default 2)
-      --size WxH                    each picture (default 320x180)
+      --size WxH                    each picture (default 480x270)
       --columns N                   pictures per row (default 5)
       --fps N, --set Name=value, --wall-clock, --no-strict   as for render
-      --out FILE                    the sheet (default out/sheet.png)
-
-  ffglhost preview PLUGIN [--input clip|FILE|FOLDER|/dev/videoN] [--size WxH]
+      -o, --out FILE.png            the sheet (default out/sheet.png); an
+                                    existing file only with --overwrite
+)"},
+    {"preview", R"(  ffglhost preview PLUGIN [--input clip|FILE|FOLDER|/dev/videoN] [--size WxH]
                           [--set Name=value ...] [--fps N] [--bpm N] [--out DIR]
       The plug-in live in a window (needs a display) with a panel: every
-      parameter, frame time and fps, pause and step, save PNG (into --out,
-      default out/preview), and the render command for the current settings.
-      --frames N [--screenshot FILE.png]  draw N frames at 1 / fps apart,
-                                    save the window, print a summary, close
-                                    (exit 1 when the plug-in or input failed)
-
-  ffglhost validate PLUGIN [--level 1..10] [--seed N] [--only CHECK ...] [--json]
+      parameter, frame time and fps, pause and step, save PNG (a new file in
+      --out, default out/preview), and the render command for the current
+      settings. Space pauses, the right arrow steps, Esc quits.
+      --frames N [--screenshot FILE.png] [--overwrite]   draw N frames at
+                                    1 / fps apart, save the window, print a
+                                    summary, close (exit 1 when the plug-in or
+                                    input failed or GL state was left behind)
+)"},
+    {"validate", R"(  ffglhost validate PLUGIN [--level 1..10] [--seed N] [--only CHECK ...] [--json]
       Named checks of what hosts rely on (library, parameters, lifecycle,
       frames, fuzz, timing), each in a child process; one line per check and
       a summary. --level scales the counts (1 about 10 s, 5 the default,
       10 a long soak); --only runs the named checks or groups; a failure
       prints the command that repeats it. Exit code 0 only when all pass.
+)"},
+};
 
-  ffglhost --version                     prints "ffglhost" and the version
+constexpr const char* kExitCodes = R"(Exit codes: 0 success, 1 failure (missing file, not a plug-in, plug-in error,
+an output that would replace files), 2 a mistake on the command line (unknown
+option, parameter or option text, a value that is not a number).
+)";
 
-Exit codes: 0 success, 1 failure (missing file, not a plug-in, plug-in error),
-2 a mistake on the command line (unknown option, parameter or option text,
-a value that is not a number).
-)",
-             stdout);
+constexpr const char* kCommandList = "info, render, bench, sheet, preview or validate";
+
+}  // namespace
+
+void PrintUsage() {
+  std::fputs(kIntroduction, stdout);
+  for (const CommandHelp& help : kCommands) {
+    std::fputs("\n", stdout);
+    std::fputs(help.text, stdout);
+  }
+  std::fputs("\n  ffglhost help [COMMAND], ffglhost COMMAND --help   this help, or one command's\n", stdout);
+  std::fputs("  ffglhost --version                     prints \"ffglhost\" and the version\n\n", stdout);
+  std::fputs(kExitCodes, stdout);
 }
+
+bool PrintCommandHelp(const std::string& command) {
+  for (const CommandHelp& help : kCommands)
+    if (command == help.command) {
+      std::fputs(help.text, stdout);
+      std::fputs("\n", stdout);
+      std::fputs(kExitCodes, stdout);
+      return true;
+    }
+  return false;
+}
+
+void PrintShortUsage() {
+  std::fprintf(stderr,
+               "usage: ffglhost COMMAND PLUGIN [options]   (COMMAND: %s)\n"
+               "       ffglhost help [COMMAND]             the options of every command, or of one\n",
+               kCommandList);
+}
+
+const char* CommandList() { return kCommandList; }
 
 }  // namespace ffglhost::cli

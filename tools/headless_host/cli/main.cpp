@@ -12,17 +12,17 @@
 int main(int argc, char** argv) {
   std::vector<std::string> arguments = ffglhost::os::CommandLineArguments(argc, argv);
   if (arguments.empty()) {
-    ffglhost::cli::PrintUsage();
+    ffglhost::cli::PrintShortUsage();
     return 2;
   }
   if (arguments.front() == "--version") {
     std::printf("ffglhost %s\n", kiv::kVersionText);
     return 0;
   }
-  // "--help" or "-h" anywhere shows the usage, as a user would expect.
+  // "--help" or "-h" anywhere shows the help: the command's, after a command.
   for (const std::string& argument : arguments)
     if (argument == "--help" || argument == "-h") {
-      ffglhost::cli::PrintUsage();
+      if (!ffglhost::cli::PrintCommandHelp(arguments.front())) ffglhost::cli::PrintUsage();
       return 0;
     }
   // "--info" anywhere stands for the info subcommand.
@@ -43,11 +43,16 @@ int main(int argc, char** argv) {
     if (command == "validate") return ffglhost::cli::RunValidate(arguments);
     if (command == "preview") return ffglhost::cli::RunPreview(arguments);
     if (command == "help") {
-      ffglhost::cli::PrintUsage();
-      return 0;
+      if (arguments.empty()) {
+        ffglhost::cli::PrintUsage();
+        return 0;
+      }
+      if (arguments.size() == 1 && ffglhost::cli::PrintCommandHelp(arguments.front())) return 0;
+      throw ffglhost::UsageError("no help for '" + arguments.front() + "'; the commands are " +
+                                 ffglhost::cli::CommandList());
     }
-    throw ffglhost::UsageError("unknown command '" + command +
-                               "'; use info, render, bench, sheet, preview or validate (see 'ffglhost help')");
+    throw ffglhost::UsageError("unknown command '" + command + "'; use " + ffglhost::cli::CommandList() +
+                               " (see 'ffglhost help')");
   } catch (const ffglhost::UsageError& error) {
     std::fprintf(stderr, "ffglhost: %s\n", error.what());
     return 2;

@@ -244,7 +244,7 @@ BenchReport RunBenchmark(const BenchOptions& options, const std::function<void(c
   for (const std::string& set : options.sets) values.push_back(ResolveAssignment(info.parameters, set));
   std::vector<ParameterValue> withBaseline = values;
   for (const std::string& set : options.baselineSets)
-    withBaseline.push_back(ResolveAssignment(info.parameters, set));
+    withBaseline.push_back(ResolveAssignment(info.parameters, set, "--baseline"));
   const CopyPass copy;
 
   BenchReport report;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "ParameterGuide.h"
+
 namespace ffglhost {
 
 namespace {
@@ -93,6 +95,15 @@ std::string FormatInfoText(const PluginInfo& info) {
                   p.defaultValue ? Number(*p.defaultValue).c_str() : "-");
     out << line << range << "\n";
   }
+  bool titled = false;
+  for (const ParameterInfo& p : info.parameters) {
+    const std::string hint = ParameterHint(info, p);
+    if (hint.empty()) continue;
+    if (!titled) out << "\nWhat the parameters do and depend on:\n";
+    titled = true;
+    std::snprintf(line, sizeof line, "  %-14s  ", p.displayName.c_str());
+    out << line << hint << "\n";
+  }
   return out.str();
 }
 
@@ -119,6 +130,8 @@ std::string FormatInfoJson(const PluginInfo& info) {
         << ", \"displayName\": " << JsonString(p.displayName) << ", \"type\": " << JsonString(ParameterTypeName(p.type))
         << ", \"typeCode\": " << p.type << ", \"default\": " << OptionalJson(p.defaultValue)
         << ", \"min\": " << OptionalJson(p.minimum) << ", \"max\": " << OptionalJson(p.maximum);
+    const std::string hint = ParameterHint(info, p);
+    if (!hint.empty()) out << ", \"hint\": " << JsonString(hint);
     if (p.isOption()) {
       out << ", \"options\": [";
       for (size_t o = 0; o < p.options.size(); ++o)

@@ -58,7 +58,8 @@ const OptionInfo* FindOption(const ParameterInfo& parameter, const std::string& 
 
 }  // namespace
 
-const ParameterInfo& FindParameter(const std::vector<ParameterInfo>& parameters, const std::string& key) {
+const ParameterInfo& FindParameter(const std::vector<ParameterInfo>& parameters, const std::string& key,
+                                   const std::string& option) {
   for (const ParameterInfo& p : parameters)
     if (p.name == key) return p;
   for (const ParameterInfo& p : parameters)
@@ -66,7 +67,7 @@ const ParameterInfo& FindParameter(const std::vector<ParameterInfo>& parameters,
   long index = 0;
   if (ParseInteger(key, 0, 1L << 30, index)) {
     if (static_cast<size_t>(index) < parameters.size()) return parameters[index];
-    throw UsageError("--set: no parameter with index " + key + "; this plug-in has indices 0 to " +
+    throw UsageError(option + ": no parameter with index " + key + "; this plug-in has indices 0 to " +
                      std::to_string(static_cast<long>(parameters.size()) - 1) + " (see 'ffglhost info PLUGIN')");
   }
   const ParameterInfo* loose = nullptr;
@@ -79,19 +80,20 @@ const ParameterInfo& FindParameter(const std::vector<ParameterInfo>& parameters,
     }
   if (loose) return *loose;
   if (!candidates.empty())
-    throw UsageError("--set: " + Quoted(key) + " matches more than one parameter (" + candidates +
+    throw UsageError(option + ": " + Quoted(key) + " matches more than one parameter (" + candidates +
                      "); give the exact name");
-  throw UsageError("--set: no parameter named " + Quoted(key) + "; valid names: " + ParameterList(parameters) +
+  throw UsageError(option + ": no parameter named " + Quoted(key) + "; valid names: " + ParameterList(parameters) +
                    " (display names and indices work too; see 'ffglhost info PLUGIN')");
 }
 
-ParameterValue ResolveAssignment(const std::vector<ParameterInfo>& parameters, const std::string& assignment) {
+ParameterValue ResolveAssignment(const std::vector<ParameterInfo>& parameters, const std::string& assignment,
+                                 const std::string& option) {
   const size_t equals = assignment.find('=');
   if (equals == std::string::npos || equals == 0)
-    throw UsageError("--set " + Quoted(assignment) + ": expected Name=value, e.g. --set Hue=0.5");
+    throw UsageError(option + " " + Quoted(assignment) + ": expected Name=value, e.g. " + option + " Hue=0.5");
   const std::string key = Trim(assignment.substr(0, equals));
   const std::string text = assignment.substr(equals + 1);
-  const ParameterInfo& parameter = FindParameter(parameters, key);
+  const ParameterInfo& parameter = FindParameter(parameters, key, option);
 
   ParameterValue value;
   value.index = parameter.index;
@@ -102,17 +104,17 @@ ParameterValue ResolveAssignment(const std::vector<ParameterInfo>& parameters, c
     return value;
   }
   if (parameter.isOption()) {
-    if (const OptionInfo* option = FindOption(parameter, Trim(text))) {
-      value.number = option->value;
+    if (const OptionInfo* chosen = FindOption(parameter, Trim(text))) {
+      value.number = chosen->value;
       return value;
     }
   }
   double number = 0.0;
   if (!ParseNumber(text, number)) {
     if (parameter.isOption())
-      throw UsageError("--set " + parameter.name + ": " + Quoted(text) + " is not an option of " + parameter.name +
+      throw UsageError(option + " " + parameter.name + ": " + Quoted(text) + " is not an option of " + parameter.name +
                        "; options: " + OptionList(parameter) + " (or a number)");
-    throw UsageError("--set " + parameter.name + ": " + Quoted(text) + " is not a number; give a number, e.g. " +
+    throw UsageError(option + " " + parameter.name + ": " + Quoted(text) + " is not a number; give a number, e.g. " +
                      parameter.name + "=" + Number(parameter.defaultValue.value_or(0.5f)));
   }
   value.number = static_cast<float>(number);

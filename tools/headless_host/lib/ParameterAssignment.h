@@ -20,12 +20,15 @@ struct ParameterValue {
 
 // Which parameter `key` means: the exact name first, then the exact display
 // name, then an index, then a case-insensitive match that treats "_" and " "
-// alike when it is unique. Throws UsageError otherwise.
-const ParameterInfo& FindParameter(const std::vector<ParameterInfo>& parameters, const std::string& key);
+// alike when it is unique. Throws UsageError otherwise, naming `option`.
+const ParameterInfo& FindParameter(const std::vector<ParameterInfo>& parameters, const std::string& key,
+                                   const std::string& option = "--set");
 
 // "Name=value". Option parameters also take an option's text (exact first,
 // then case-insensitive when unique); that option's value is sent.
-ParameterValue ResolveAssignment(const std::vector<ParameterInfo>& parameters, const std::string& assignment);
+// Mistakes are reported as mistakes in `option` (--set, --vary, --baseline).
+ParameterValue ResolveAssignment(const std::vector<ParameterInfo>& parameters, const std::string& assignment,
+                                 const std::string& option = "--set");
 
 // The "Name=value" that ResolveAssignment reads back as exactly `value`: an
 // option by its text when an option has that value, a number in the shortest

@@ -53,10 +53,8 @@ PreviewResult EncodeFrames(const std::string& what, const std::string& folder, c
 
 PreviewResult WriteGifPreview(const std::string& folder, const std::string& frameName, int frames, double fps,
                               const std::string& gifPath) {
-  // At most 480 pixels wide; one palette made for the whole clip, with a
-  // transparent entry so that a cut-out figure stays cut out.
-  const std::string filter =
-      "scale='min(480,iw)':-1:flags=lanczos,split[a][b];[a]palettegen=reserve_transparent=1[p];[b][p]paletteuse";
+  // At most 480 pixels wide; one palette made for the whole clip.
+  const std::string filter = "scale='min(480,iw)':-1:flags=lanczos,split[a][b];[a]palettegen[p];[b][p]paletteuse";
   return EncodeFrames("preview", folder, frameName, frames, fps, {"-vf", filter, "-loop", "0"}, gifPath);
 }
 

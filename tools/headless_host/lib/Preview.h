@@ -1,4 +1,5 @@
-// An animated preview and a video of a render, made by ffmpeg from the frame PNGs.
+// An animated preview and a video of a render, made by ffmpeg from opaque
+// frame PNGs (the frames composited over a background: see VideoFrames).
 #pragma once
 #include <string>
 
@@ -17,7 +18,7 @@ PreviewResult WriteGifPreview(const std::string& folder, const std::string& fram
 
 // Writes `mp4Path` from the same frames: H.264 in yuv420p at `fps`, which
 // every player and editor reads; odd sizes are padded to even ones (the
-// chroma planes need them) and transparency shows as black. No ffmpeg, or
+// chroma planes need them). No ffmpeg, or
 // ffmpeg failing, gives a note and no file; never an error.
 PreviewResult WriteMp4Video(const std::string& folder, const std::string& frameName, int frames, double fps,
                             const std::string& mp4Path);

@@ -1,21 +1,26 @@
 #include "RenderSession.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
+#include <optional>
 
 #include "ContactSheet.h"
 #include "HostContext.h"
 #include "HostError.h"
 #include "HostTarget.h"
 #include "InputTexture.h"
+#include "OutputFiles.h"
+#include "ParameterGuide.h"
 #include "PluginInfo.h"
 #include "PluginInstance.h"
 #include "PluginLibrary.h"
 #include "PngFile.h"
 #include "Preview.h"
 #include "StateGuard.h"
+#include "TextParsing.h"
+#include "VideoFrames.h"
 
 namespace ffglhost {
 
@@ -24,39 +29,51 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kFramePattern = "frame_%05d.png";
+constexpr size_t kFramePrefixLength = 6;  // "frame_"
+constexpr size_t kPngSuffixLength = 4;    // ".png"
+constexpr long kMaxFrameIndex = 1L << 30;
 constexpr const char* kContactSheetName = "contact_sheet.png";
 constexpr const char* kPreviewName = "preview.gif";
 constexpr const char* kVideoName = "preview.mp4";
 
-// Frames of an earlier, longer render would otherwise mix with this one's in
-// the folder and in the preview. Only files of our own naming are removed.
-void RemoveOldFrames(const fs::path& folder) {
-  static const std::regex ownFrame("frame_[0-9]{5,}\\.png");
+// Frame files of an earlier, longer render that this one left in place: the
+// count and the first name, for a note.
+void NoteLeftoverFrames(const fs::path& folder, int written, std::vector<std::string>& notes) {
   std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
-    if (entry.is_regular_file() && std::regex_match(entry.path().filename().u8string(), ownFrame))
-      fs::remove(entry.path(), error);
-}
-
-fs::path PrepareOutputFolder(const std::string& outDir) {
-  const fs::path folder = fs::u8path(outDir.empty() ? "." : outDir);
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (!fs::is_directory(folder, error))
-    throw HostError("cannot create the output folder " + folder.u8string() + (error ? ": " + error.message() : ""));
-  RemoveOldFrames(folder);
-  return folder;
+  std::vector<std::string> leftovers;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().u8string();
+    if (!IsFrameFileName(name)) continue;
+    // "frame_" and ".png" around the number; a number too long to read is no frame of this render.
+    long index = 0;
+    const std::string digits = name.substr(kFramePrefixLength, name.size() - kFramePrefixLength - kPngSuffixLength);
+    if (!ParseInteger(digits, 0, kMaxFrameIndex, index) || index >= written) leftovers.push_back(name);
+  }
+  if (leftovers.empty()) return;
+  std::sort(leftovers.begin(), leftovers.end());
+  notes.push_back(std::to_string(leftovers.size()) + " frame file" + (leftovers.size() == 1 ? "" : "s") +
+                  " of an earlier render stay in " + folder.u8string() + " (" + leftovers.front() +
+                  (leftovers.size() == 1 ? "" : " ..") + "); this render wrote " + FrameFileName(0) +
+                  (written > 1 ? " .. " + FrameFileName(written - 1) : std::string()));
 }
 
 std::vector<ParameterValue> ResolveAll(const PluginInfo& info, const std::vector<std::string>& sets,
-                                       std::vector<std::string>& notes) {
+                                       std::vector<std::string>& warnings) {
   std::vector<ParameterValue> values;
   for (const std::string& set : sets) {
     values.push_back(ResolveAssignment(info.parameters, set));
     const std::string note = RangeNote(info.parameters[values.back().index], values.back());
-    if (!note.empty()) notes.push_back(note);
+    if (!note.empty()) warnings.push_back(note);
   }
   return values;
+}
+
+std::vector<std::string> OutputNames(const RenderOptions& options) {
+  std::vector<std::string> names;
+  if (options.contactSheet) names.push_back(kContactSheetName);
+  if (options.preview) names.push_back(kPreviewName);
+  if (options.video) names.push_back(kVideoName);
+  return names;
 }
 
 }  // namespace
@@ -89,11 +106,24 @@ RenderSummary Render(const RenderOptions& options, const std::function<void(cons
   LibraryInitialisation initialisation(library);
   const PluginInfo info = ReadPluginInfo(library);
   summary.pluginName = info.name;
+  std::vector<std::string> warnings;
   if (info.type != ffgl::kTypeEffect)
-    summary.notes.push_back(info.name + " is a " + PluginTypeName(info.type) +
-                            " plug-in; ffglhost drives it as an effect with one input");
-  const std::vector<ParameterValue> values = ResolveAll(info, options.sets, summary.notes);
-  const fs::path folder = PrepareOutputFolder(options.outDir);
+    warnings.push_back(info.name + " is a " + PluginTypeName(info.type) +
+                       " plug-in; ffglhost drives it as an effect with one input");
+  const std::vector<ParameterValue> values = ResolveAll(info, options.sets, warnings);
+  for (const std::string& warning : SettingWarnings(info, values)) warnings.push_back(warning);
+  CheckOutputBesideInput(options.outDir, options.source.input);
+  PrepareRenderFolder(options.outDir, "--out", OutputNames(options), options.overwrite);
+  const fs::path folder = fs::u8path(options.outDir.empty() ? "." : options.outDir);
+  const auto warn = [&options, &summary](const std::string& warning) {
+    if (options.warn)
+      options.warn(warning);
+    else
+      summary.notes.push_back(warning);
+  };
+  for (const std::string& warning : warnings) warn(warning);
+  std::optional<VideoFrames> encoderFrames;
+  if (options.preview || options.video) encoderFrames.emplace(options.background);
 
   InputTexture input(source->width(), source->height(), options.textureWidth, options.textureHeight);
   PluginInstance instance(library, target.viewport());
@@ -113,6 +143,10 @@ RenderSummary Render(const RenderOptions& options, const std::function<void(cons
       if (total > 0) summary.notes.push_back("the input ended after " + std::to_string(index) + " frames");
       break;
     }
+    if (index == 0 && IsOpaque(*picture)) {
+      const std::string warning = OpaqueInputWarning(info, values);
+      if (!warning.empty()) warn(warning);
+    }
     input.Upload(*picture);
     const double seconds = FrameTime(index, options.source.fps);
     instance.SetTime(seconds);
@@ -123,7 +157,9 @@ RenderSummary Render(const RenderOptions& options, const std::function<void(cons
       throw HostError("the plug-in failed to process frame " + std::to_string(index) + " (process frame, code 17)");
     processMilliseconds += frame.milliseconds;
     const fs::path file = folder / FrameFileName(index);
-    WritePng(file.u8string(), target.Read());
+    const Image output = target.Read();
+    WritePng(file.u8string(), output);
+    if (encoderFrames) encoderFrames->Add(FrameFileName(index), output);
     written.push_back(file.u8string());
     if (progress) progress({index + 1, total, frame.milliseconds});
   }
@@ -141,10 +177,11 @@ RenderSummary Render(const RenderOptions& options, const std::function<void(cons
     summary.contactSheet = (folder / kContactSheetName).u8string();
     WriteContactSheet(written, summary.contactSheet);
   }
+  NoteLeftoverFrames(folder, summary.frames, summary.notes);
   if (options.preview) {
     const std::string gif = (folder / kPreviewName).u8string();
     const PreviewResult preview =
-        WriteGifPreview(folder.u8string(), kFramePattern, summary.frames, options.source.fps, gif);
+        WriteGifPreview(encoderFrames->folder(), kFramePattern, summary.frames, options.source.fps, gif);
     if (preview.written)
       summary.preview = gif;
     else
@@ -152,7 +189,8 @@ RenderSummary Render(const RenderOptions& options, const std::function<void(cons
   }
   if (options.video) {
     const std::string mp4 = (folder / kVideoName).u8string();
-    const PreviewResult video = WriteMp4Video(folder.u8string(), kFramePattern, summary.frames, options.source.fps, mp4);
+    const PreviewResult video =
+        WriteMp4Video(encoderFrames->folder(), kFramePattern, summary.frames, options.source.fps, mp4);
     if (video.written)
       summary.video = mp4;
     else

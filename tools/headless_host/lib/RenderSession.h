@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Background.h"
 #include "FrameSource.h"
 
 namespace ffglhost {
@@ -23,6 +24,11 @@ struct RenderOptions {
   bool contactSheet = true;
   bool preview = true;
   bool video = true;  // preview.mp4 beside the GIF
+  bool overwrite = false;  // replace frames and files of an earlier render in outDir
+  Colour background;       // under the GIF and the video (the frame files keep their alpha)
+  // Hears each warning as it is found, before the first frame (values out of
+  // range, hints); without it warnings end up in the summary's notes.
+  std::function<void(const std::string&)> warn;
 };
 
 struct RenderProgress {
@@ -52,8 +58,10 @@ std::string FrameFileName(int index);
 double FrameTime(int index, double fps);
 float BarPhase(double seconds, double bpm);
 
-// Runs the whole render. Throws UsageError for --set mistakes (before any
-// frame is drawn or file written) and HostError for everything else.
+// Runs the whole render. Throws UsageError for --set mistakes and HostError
+// for an output folder it may not write into (both before any frame is drawn
+// or file written) and HostError for everything else. Writes only files of
+// its own naming and deletes none.
 RenderSummary Render(const RenderOptions& options, const std::function<void(const RenderProgress&)>& progress = {});
 
 }  // namespace ffglhost

@@ -47,7 +47,8 @@ bool ParseSize(const std::string& text, int& width, int& height) {
   const size_t x = text.find_first_of("xX");
   if (x == std::string::npos) return false;
   long w = 0, h = 0;
-  if (!ParseInteger(text.substr(0, x), 1, 16384, w) || !ParseInteger(text.substr(x + 1), 1, 16384, h)) return false;
+  if (!ParseInteger(text.substr(0, x), 1, kMaxSide, w) || !ParseInteger(text.substr(x + 1), 1, kMaxSide, h))
+    return false;
   width = static_cast<int>(w);
   height = static_cast<int>(h);
   return true;

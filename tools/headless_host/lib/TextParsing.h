@@ -9,7 +9,9 @@ namespace ffglhost {
 bool ParseNumber(const std::string& text, double& value);
 // A whole number in [minimum, maximum].
 bool ParseInteger(const std::string& text, long minimum, long maximum, long& value);
-// "640x360": both sides whole numbers from 1 to 16384.
+// The largest side a picture may have.
+constexpr int kMaxSide = 16384;
+// "640x360": both sides whole numbers from 1 to kMaxSide.
 bool ParseSize(const std::string& text, int& width, int& height);
 
 // The text with leading and trailing blanks removed.

@@ -2,16 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
+#include <memory>
+#include <optional>
 #include <sstream>
 
+#include "FrameSource.h"
 #include "HostContext.h"
 #include "HostError.h"
 #include "HostTarget.h"
 #include "InputTexture.h"
 #include "Label.h"
+#include "OutputFiles.h"
 #include "ParameterAssignment.h"
-#include "PerformerClip.h"
 #include "PluginInfo.h"
 #include "PluginInstance.h"
 #include "PluginLibrary.h"
@@ -28,17 +30,32 @@ constexpr int kGap = 6;
 constexpr int kLabelScale = 2;
 constexpr uint8_t kBackground = 16;
 
-// One picture: a fresh instance runs the clip from its start up to the moment.
+SourceRequest InputRequest(const SheetOptions& options) {
+  SourceRequest request;
+  request.input = options.input;
+  request.width = options.width;
+  request.height = options.height;
+  request.fps = options.fps;
+  return request;
+}
+
+// One picture: a fresh instance runs the input from its start up to the moment.
 Image RenderOne(PluginLibrary& library, StateGuard& guard, const std::vector<ParameterValue>& values,
                 const SheetOptions& options, int frames) {
   HostTarget target(options.width, options.height);
   guard.Rebind(target.bindings());
-  InputTexture input(options.width, options.height);
-  const PerformerClip clip(options.width, options.height, options.fps);
+  std::unique_ptr<FrameSource> source = OpenFrameSource(InputRequest(options));
+  InputTexture input(source->width(), source->height());
   PluginInstance instance(library, target.viewport());
   for (const ParameterValue& value : values) instance.SetParameter(value);
   for (int index = 0; index < frames; ++index) {
-    input.Upload(clip.Frame(index));
+    std::optional<Image> picture = source->Next();
+    if (!picture && source->length() > 0) {
+      source = OpenFrameSource(InputRequest(options));  // a finite sequence loops
+      picture = source->Next();
+    }
+    if (!picture) throw HostError("the input gave no frame " + std::to_string(index) + ": " + source->describe());
+    input.Upload(*picture);
     const double seconds = FrameTime(index, options.fps);
     instance.SetTime(seconds);
     instance.SetBeatInfo(static_cast<float>(options.bpm), BarPhase(seconds, options.bpm));
@@ -103,6 +120,7 @@ SheetSummary RenderVariationSheet(const SheetOptions& options,
   const std::vector<std::string> variations = VariationAssignments(options.vary);
   HostContext context;
   PluginLibrary library(options.plugin);
+  OpenFrameSource(InputRequest(options));  // a missing input fails before the plug-in runs
   StateGuard guard(HostBindings{}, options.strict);
   ScopedObserver observing(library, guard);
   LibraryInitialisation initialisation(library);
@@ -114,9 +132,11 @@ SheetSummary RenderVariationSheet(const SheetOptions& options,
   std::vector<ParameterValue> varied;
   std::vector<std::string> labels;
   for (const std::string& assignment : variations) {
-    varied.push_back(ResolveAssignment(info.parameters, assignment));
-    labels.push_back(assignment.substr(assignment.find('=') + 1));
+    varied.push_back(ResolveAssignment(info.parameters, assignment, "--vary"));
+    labels.push_back(info.parameters[varied.back().index].displayName + ": " +
+                     assignment.substr(assignment.find('=') + 1));
   }
+  CheckOutputFile(options.out, "--out", ".png", options.overwrite);
 
   const int frames = std::max(1, static_cast<int>(std::lround(options.seconds * options.fps)) + 1);
   std::vector<Image> pictures;
@@ -129,9 +149,6 @@ SheetSummary RenderVariationSheet(const SheetOptions& options,
   initialisation.Release();
 
   const Image sheet = Compose(pictures, labels, options.columns);
-  const std::filesystem::path path = std::filesystem::u8path(options.out);
-  std::error_code error;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
   WritePng(options.out, sheet);
 
   SheetSummary summary;
