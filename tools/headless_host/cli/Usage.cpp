@@ -58,12 +58,16 @@ void PrintUsage() {
                                     save the window, print a summary, close
                                     (exit 1 when the plug-in or input failed)
 
-  ffglhost validate PLUGIN [--level 1..10] [--seed N] [--only CHECK ...] [--json]
-      Named checks of what hosts rely on (library, parameters, lifecycle,
-      frames, fuzz, timing), each in a child process; one line per check and
-      a summary. --level scales the counts (1 about 10 s, 5 the default,
-      10 a long soak); --only runs the named checks or groups; a failure
-      prints the command that repeats it. Exit code 0 only when all pass.
+  ffglhost validate PLUGIN [--level 1..10] [--seed N] [--only CHECK ...] [--strict] [--json]
+      Named checks, each in a child process; one line per check and a
+      summary. The host contract (library, parameters, lifecycle, frames,
+      calls: what hosts do and rely on) decides the exit code; hardening
+      (calls no host makes: unknown instances, indices past the end, NaN
+      values, null records, lying texture records) is reported apart and
+      decides it only with --strict; timing is reported, never judged.
+      --level scales the counts (1 about 10 s, 5 the default, 10 a long
+      soak); --only runs the named checks, groups (lifecycle, hardening) or
+      kinds (contract); a failure prints the command that repeats it.
 
 Exit codes: 0 success, 1 failure (missing file, not a plug-in, plug-in error),
 2 a mistake on the command line (unknown option, parameter or option text,

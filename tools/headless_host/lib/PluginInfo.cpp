@@ -155,4 +155,12 @@ std::string PluginTypeName(uint32_t type) {
   }
 }
 
+uint32_t InputsToSend(const PluginInfo& info) {
+  if (info.type == ffgl::kTypeSource) return 0;
+  const uint32_t wanted = info.type == ffgl::kTypeMixer ? 2 : 1;
+  uint32_t count = std::max(wanted, info.minimumInputs);
+  if (info.maximumInputs >= info.minimumInputs && info.maximumInputs > 0) count = std::min(count, info.maximumInputs);
+  return count;
+}
+
 }  // namespace ffglhost

@@ -47,6 +47,10 @@ struct PluginInfo {
 // table. Throws HostError when the plug-in gives no info record.
 PluginInfo ReadPluginInfo(PluginLibrary& library);
 
+// How many input textures a host sends the plug-in each frame: none to a
+// source, two to a mixer, one to an effect (within its minimum and maximum).
+uint32_t InputsToSend(const PluginInfo& info);
+
 // "standard", "option", "text", ... for a parameter type code.
 std::string ParameterTypeName(uint32_t type);
 // "effect", "source", "mixer".

@@ -75,9 +75,17 @@ bool PluginInstance::SetBeatInfo(float bpm, float barPhase) {
 }
 
 FrameResult PluginInstance::ProcessFrame(const InputTexture& input, uint32_t hostFramebuffer) {
-  FFGLTextureStruct texture = input.record();
-  FFGLTextureStruct* textures[] = {&texture};
-  ProcessOpenGLStruct process{1, textures, hostFramebuffer};
+  return ProcessFrame(std::vector<const InputTexture*>{&input}, hostFramebuffer);
+}
+
+FrameResult PluginInstance::ProcessFrame(const std::vector<const InputTexture*>& inputs, uint32_t hostFramebuffer) {
+  std::vector<FFGLTextureStruct> records;
+  for (const InputTexture* input : inputs) records.push_back(input->record());
+  std::vector<FFGLTextureStruct*> textures;
+  for (FFGLTextureStruct& record : records) textures.push_back(&record);
+  // A source gets no array at all, as hosts send it.
+  ProcessOpenGLStruct process{static_cast<uint32_t>(textures.size()), textures.empty() ? nullptr : textures.data(),
+                              hostFramebuffer};
   using Clock = std::chrono::steady_clock;
   glFinish();
   const Clock::time_point start = Clock::now();

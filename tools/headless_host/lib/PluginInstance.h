@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "FFGLABI.h"
 #include "InputTexture.h"
@@ -60,6 +61,8 @@ class PluginInstance {
   // Code 17 with one input texture and the host framebuffer's name. The time
   // covers the call alone: glFinish before and after, the strict check after.
   FrameResult ProcessFrame(const InputTexture& input, uint32_t hostFramebuffer);
+  // The same with any number of inputs: none for a source, two for a mixer.
+  FrameResult ProcessFrame(const std::vector<const InputTexture*>& inputs, uint32_t hostFramebuffer);
 
   FFInstanceID id() const { return instance_; }
   int framesProcessed() const { return frames_; }
