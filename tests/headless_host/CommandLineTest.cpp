@@ -234,6 +234,30 @@ TEST(CommandLineTest, StrictModeFailsOnStateLeftBehindAndNoStrictWarns) {
       << warned.err;
 }
 
+// Sources get no input and mixers two: the second from --input2 or, without
+// one, a built-in pattern. A mixer's picture differs with its second input.
+TEST(CommandLineTest, RenderDrivesSourcesAndMixersAsHostsDo) {
+  const kivtest::TempFolder folder;
+  const auto render = [&folder](const std::string& plugin, const std::string& out,
+                                const std::vector<std::string>& more) {
+    std::vector<std::string> arguments{"render", FixturePlugin(plugin), "--size", "16x8", "--frames", "1", "--out",
+                                       folder.File(out), "--no-preview", "--no-video", "--no-sheet"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return RunTool(arguments);
+  };
+  const auto source = render("sdk_style_source", "source", {});
+  ASSERT_EQ(source.exitCode, 0) << source.err;
+  EXPECT_TRUE(Contains(source.out, "is a source: it gets no input")) << source.out;
+  const auto patterned = render("sdk_style_mixer", "pattern", {});
+  ASSERT_EQ(patterned.exitCode, 0) << patterned.err;
+  EXPECT_TRUE(Contains(patterned.out, "is a mixer: its second input is the built-in pattern")) << patterned.out;
+  const auto mixed = render("sdk_style_mixer", "mixed", {"--input2", folder.File("source") + "/frame_00000.png"});
+  ASSERT_EQ(mixed.exitCode, 0) << mixed.err;
+  EXPECT_TRUE(Contains(mixed.out, "is a mixer: its second input is ")) << mixed.out;
+  EXPECT_NE(ffglhost::ReadPng(folder.File("pattern") + "/frame_00000.png").rgba,
+            ffglhost::ReadPng(folder.File("mixed") + "/frame_00000.png").rgba);
+}
+
 TEST(CommandLineTest, MissingFfmpegIsANoteForThePreviewAndAnErrorForVideo) {
   const kivtest::TempFolder folder, emptyPath;
   const std::map<std::string, std::string> noFfmpeg{{"PATH", emptyPath.path().string()}};

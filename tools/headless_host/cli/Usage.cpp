@@ -16,6 +16,8 @@ void PrintUsage() {
                                     performer clip; video needs ffmpeg)
       --size WxH                    output size (default: the input's; clip and
                                     video are made at this size, 640x360 if none)
+      --input2 SOURCE               a mixer's second input (same kinds; default:
+                                    a built-in pattern); a source gets no input
       --texture-size WxH            hardware size of the input texture (padding)
       --fps N                       frame rate of the host clock (default 30)
       --frames N | --seconds S      how many frames (default: the whole input)

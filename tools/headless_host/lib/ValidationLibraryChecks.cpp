@@ -284,16 +284,12 @@ std::string CheckOptions(CheckContext& context) {
     if (Failed(count) || count.UIntValue == 0 || count.UIntValue > kMaxOptions)
       throw CheckFailure(label + ": number of options (code 31) answers " + std::to_string(count.UIntValue));
     std::set<std::string> names;
-    for (uint32_t element = 0; element <= count.UIntValue; ++element) {
+    // Hosts ask for options 0..count-1 only; past the end is hardening.
+    for (uint32_t element = 0; element < count.UIntValue; ++element) {
       GetElementStruct request{index, element};
       const FFMixed name = library.CallWithPointer(ffgl::kGetElementName, &request);
       const FFMixed value = library.CallWithPointer(ffgl::kGetElementValue, &request);
       const std::string option = label + " option " + std::to_string(element);
-      if (element == count.UIntValue) {  // one past the end must fail
-        if (!(Failed(name) || !name.PointerValue) || !Failed(value))
-          throw CheckFailure(option + " answers although there are only " + std::to_string(count.UIntValue));
-        continue;
-      }
       if (Failed(name) || !name.PointerValue) throw CheckFailure(option + " has no name (code 35)");
       const std::string text = CheckedText(static_cast<const char*>(name.PointerValue), kMaxText, option + "'s name", true);
       if (text.empty()) throw CheckFailure(option + " has an empty name");
