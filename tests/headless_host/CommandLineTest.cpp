@@ -49,6 +49,21 @@ TEST(CommandLineTest, InfoShowsTheTableAsTextAndJson) {
   }
 }
 
+// A text parameter's default, option and buffer element counts, and no range
+// for a text even when the plug-in answers one.
+TEST(CommandLineTest, InfoShowsTextDefaultsAndElementCounts) {
+  const auto text = RunTool({"info", FixturePlugin("sdk_style_effect")});
+  EXPECT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_TRUE(Contains(text.out, "text       \"Hello\"    \n")) << text.out;
+  EXPECT_TRUE(Contains(text.out, "4 options: \"1\"=0, \"2\"=1, \"3\"=2, \"4\"=3")) << text.out;
+  EXPECT_TRUE(Contains(text.out, "buffer     -          16 elements, each 0 .. 1")) << text.out;
+  const auto json = RunTool({"info", FixturePlugin("sdk_style_effect"), "--json"});
+  EXPECT_TRUE(Contains(json.out, "\"type\": \"text\", \"typeCode\": 100, \"default\": null, \"min\": null, \"max\": null, "
+                                 "\"defaultText\": \"Hello\""))
+      << json.out;
+  EXPECT_TRUE(Contains(json.out, "\"elements\": 16}")) << json.out;
+}
+
 TEST(CommandLineTest, LoadAndInstantiationFailuresAreOneLineAndExitOne) {
   const kivtest::TempFolder folder;
   struct Case {

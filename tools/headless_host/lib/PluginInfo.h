@@ -21,7 +21,9 @@ struct ParameterInfo {
   std::string displayName;  // code 51, or the name when the plug-in has none
   uint32_t type = 0;        // FFGL parameter type (code 15)
   std::optional<float> defaultValue;  // code 6; none for text-like types
-  std::optional<float> minimum, maximum;  // code 41
+  std::optional<float> minimum, maximum;  // code 41; none for text and file parameters
+  std::optional<std::string> defaultText; // code 6 of a text or file parameter, when it gives one
+  std::optional<uint32_t> elements;       // code 31 of an option or buffer parameter
   std::vector<OptionInfo> options;        // codes 31, 35, 36, option parameters only
 
   bool isOption() const;
