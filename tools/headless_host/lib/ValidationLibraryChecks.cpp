@@ -327,8 +327,8 @@ std::string CheckStringBuffers(CheckContext& context) {
                              (offset < 0 ? " (before the buffer)" : " (past maxToWrite)"));
         }
       }
-  return std::to_string(calls) + " calls of codes 50 and 51 for parameters 0.." + std::to_string(count) +
-         "-1 stayed inside maxToWrite";
+  return std::to_string(calls) + " calls of codes 50 and 51 for all " + std::to_string(count) +
+         " parameters stayed inside maxToWrite";
 }
 
 // Hardening: parameter queries past the last parameter. No host sends them;
