@@ -71,9 +71,9 @@ class FixtureVerdictTest : public ::testing::TestWithParam<FixtureCase> {};
 
 TEST_P(FixtureVerdictTest, TheCheckThatCatchesItsFaultFailsWithItsReason) {
   const FixtureCase& c = GetParam();
-  // The check alone, at the default level and with --strict: the default
-  // verdict follows the check's kind, --strict fails either kind.
-  const ToolOutput result = Validate({Fixture(c.fixture), "--only", c.check});
+  // Every check at the default level: the verdict follows the kind of the
+  // fault; then the check alone with --strict, which fails either kind.
+  const ToolOutput result = Validate({Fixture(c.fixture)});
   EXPECT_EQ(result.exitCode, c.verdict == Verdict::FailsContract ? 1 : 0) << result.out;
   const std::string line = LineOf(result.out, c.check);
   EXPECT_EQ(line.rfind("FAIL", 0), 0u) << c.check << " in\n" << result.out;

@@ -77,6 +77,12 @@ HostCallFuzzer::HostCallFuzzer(PlugMainFunc plugMain, const FuzzHostObjects& hos
       }
     optionValues_.push_back(values);
     elements_.push_back(elements);
+    // Hosts send values inside the range the plug-in gives.
+    GetRangeStruct range{index, {0.0f, 1.0f}};
+    const bool ranged = !Failed(plugMain_(ffgl::kGetRange, MixedPointer(&range), nullptr)) &&
+                        std::isfinite(range.range.min) && std::isfinite(range.range.max) &&
+                        range.range.min <= range.range.max;
+    ranges_.push_back(ranged ? std::make_pair(range.range.min, range.range.max) : std::make_pair(0.0f, 1.0f));
   }
 }
 
@@ -379,7 +385,8 @@ void HostCallFuzzer::ContractSetParameter(FuzzBytes& bytes, FFInstanceID instanc
     record.NewParameterValue = MixedPointer(text);
     value = "\"" + std::string(text) + "\"";
   } else {
-    float number = static_cast<float>(bytes.Word() & 0xFFFF) / 65535.0f;
+    const auto [low, high] = ranges_[index];
+    float number = low + (high - low) * (static_cast<float>(bytes.Word() & 0xFFFF) / 65535.0f);
     if (type == ffgl::kParamOption && !optionValues_[index].empty())
       number = optionValues_[index][bytes.Below(static_cast<uint32_t>(optionValues_[index].size()))];
     else if (type == ffgl::kParamBoolean || type == ffgl::kParamEvent)

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FFGLABI.h"
@@ -123,6 +124,7 @@ class HostCallFuzzer {
   std::vector<uint32_t> types_;
   std::vector<std::vector<float>> optionValues_;
   std::vector<uint32_t> elements_;
+  std::vector<std::pair<float, float>> ranges_;  // code 41, or 0..1
   FuzzCalls kind_ = FuzzCalls::Hostile;
   int calls_ = 0;
 };

@@ -126,7 +126,7 @@ std::string FormatInfoJson(const PluginInfo& info) {
         << ", \"typeCode\": " << p.type << ", \"default\": " << OptionalJson(p.defaultValue)
         << ", \"min\": " << OptionalJson(p.minimum) << ", \"max\": " << OptionalJson(p.maximum);
     if (p.defaultText) out << ", \"defaultText\": " << JsonString(*p.defaultText);
-    if (p.elements) out << ", \"elements\": " << *p.elements;
+    if (p.elements && p.type == ffgl::kParamBuffer) out << ", \"elements\": " << *p.elements;
     if (p.isOption()) {
       out << ", \"options\": [";
       for (size_t o = 0; o < p.options.size(); ++o)
