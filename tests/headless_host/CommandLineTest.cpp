@@ -271,6 +271,16 @@ TEST(CommandLineTest, RenderDrivesSourcesAndMixersAsHostsDo) {
   EXPECT_TRUE(Contains(mixed.out, "is a mixer: its second input is ")) << mixed.out;
   EXPECT_NE(ffglhost::ReadPng(folder.File("pattern") + "/frame_00000.png").rgba,
             ffglhost::ReadPng(folder.File("mixed") + "/frame_00000.png").rgba);
+  // bench drives them the same way.
+  for (const std::vector<std::string>& more :
+       {std::vector<std::string>{FixturePlugin("sdk_style_source")}, std::vector<std::string>{FixturePlugin("sdk_style_mixer")},
+        std::vector<std::string>{FixturePlugin("sdk_style_mixer"), "--input2", folder.File("source") + "/frame_00000.png"}}) {
+    std::vector<std::string> arguments{"bench"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    arguments.insert(arguments.end(), {"--size", "16x8", "--sizes", "16x8", "--frames", "1", "--warmup", "0"});
+    const auto bench = RunTool(arguments);
+    EXPECT_EQ(bench.exitCode, 0) << testing::PrintToString(arguments) << bench.err;
+  }
 }
 
 TEST(CommandLineTest, MissingFfmpegIsANoteForThePreviewAndAnErrorForVideo) {

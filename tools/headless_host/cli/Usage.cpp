@@ -33,9 +33,10 @@ void PrintUsage() {
 
   ffglhost bench PLUGIN [--size WxH] [--frames N] [--warmup N] [--sizes WxH,...]
                         [--set Name=value ...] [--baseline Name=value ...] [--no-strict]
-                        [--passes]
+                        [--passes] [--input2 SOURCE]
       Milliseconds per frame of the plug-in against a plain full-screen copy,
       at --size (default 1920x1080) and at 640x360, 1280x720, 1920x1080.
+      --input2 SOURCE: a mixer's second input (default: a built-in pattern).
       --passes: also the GPU time of each pass group of a KivFX plug-in
       (its pass timer, FX_PASS_TIMES); frames are counted in whole 30s.
       --baseline also measures the plug-in with these values set after the
