@@ -217,12 +217,12 @@ std::string CheckViewports(CheckContext& context) {
   int frames = 0;
   for (const Size& size : sizes) {
     const std::string at = "at " + SizeText(size.width, size.height);
-    context.step("instantiate " + at);
+    context.step("instantiate (code 18) " + at);
     Host host(context, library, size.width, size.height);
     const ObjectCensus before = ObjectCensus::Take();
     auto instance = Instantiate(library, host.target.viewport());
     for (int frame = 0; frame < 2; ++frame, ++frames) {
-      context.step("frame " + std::to_string(frame + 1) + " " + at);
+      context.step("process frame (code 17), frame " + std::to_string(frame + 1) + " " + at);
       host.Frame(*instance, frame, "in frame " + std::to_string(frame + 1) + " " + at);
     }
     Release(instance, at);
@@ -271,7 +271,7 @@ std::string CheckTwoInstances(CheckContext& context) {
   library.Call(ffgl::kResize, MixedPointer(&viewport), second->id(), "resize (code 23) of the second instance to 64x36");
   const int frames = context.Scaled(2);
   for (int frame = 0; frame < frames; ++frame) {
-    context.step("frame " + std::to_string(frame + 1));
+    context.step("process frame (code 17), frame " + std::to_string(frame + 1));
     host.Frame(*first, frame, "of the first instance");
     host.Frame(*second, frame, "of the second instance");
   }
@@ -317,7 +317,7 @@ std::string CheckTwoContexts(CheckContext& context) {
   const int frames = context.Scaled(2);
   for (int frame = 0; frame < frames; ++frame)
     for (int i = 0; i < 2; ++i) {
-      context.step("frame " + std::to_string(frame + 1) + " in context " + std::to_string(i + 1));
+      context.step("process frame (code 17), frame " + std::to_string(frame + 1) + " in context " + std::to_string(i + 1));
       use(sides[i]);
       sides[i].host->Frame(*sides[i].instance, frame, "in context " + std::to_string(i + 1));
     }
@@ -372,7 +372,7 @@ std::string CheckRandomParameters(CheckContext& context) {
   auto instance = Instantiate(library, host.target.viewport());
   // A fault at the default values is reported as such, not blamed on the
   // values set later.
-  context.step("frame 0 at the default values");
+  context.step("process frame (code 17), frame 0 at the default values");
   host.Frame(*instance, 0, "at the default values (nothing set)");
   const int frames = context.Scaled(8);
   for (int frame = 0; frame < frames; ++frame) {
