@@ -49,6 +49,21 @@ TEST(CommandLineTest, InfoShowsTheTableAsTextAndJson) {
   }
 }
 
+// A text parameter's default, option and buffer element counts, and no range
+// for a text even when the plug-in answers one.
+TEST(CommandLineTest, InfoShowsTextDefaultsAndElementCounts) {
+  const auto text = RunTool({"info", FixturePlugin("sdk_style_effect")});
+  EXPECT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_TRUE(Contains(text.out, "text       \"Hello\"    \n")) << text.out;
+  EXPECT_TRUE(Contains(text.out, "4 options: \"1\"=0, \"2\"=1, \"3\"=2, \"4\"=3")) << text.out;
+  EXPECT_TRUE(Contains(text.out, "buffer     -          16 elements, each 0 .. 1")) << text.out;
+  const auto json = RunTool({"info", FixturePlugin("sdk_style_effect"), "--json"});
+  EXPECT_TRUE(Contains(json.out, "\"type\": \"text\", \"typeCode\": 100, \"default\": null, \"min\": null, \"max\": null, "
+                                 "\"defaultText\": \"Hello\""))
+      << json.out;
+  EXPECT_TRUE(Contains(json.out, "\"elements\": 16}")) << json.out;
+}
+
 TEST(CommandLineTest, LoadAndInstantiationFailuresAreOneLineAndExitOne) {
   const kivtest::TempFolder folder;
   struct Case {
@@ -271,6 +286,40 @@ TEST(CommandLineTest, StrictModeFailsOnStateLeftBehindAndNoStrictWarns) {
   EXPECT_EQ(warned.exitCode, 0) << warned.err;
   EXPECT_TRUE(Contains(warned.err, "warning: after process frame (code 17), frame 1 the GL state differs: GL_BLEND"))
       << warned.err;
+}
+
+// Sources get no input and mixers two: the second from --input2 or, without
+// one, a built-in pattern. A mixer's picture differs with its second input.
+TEST(CommandLineTest, RenderDrivesSourcesAndMixersAsHostsDo) {
+  const kivtest::TempFolder folder;
+  const auto render = [&folder](const std::string& plugin, const std::string& out,
+                                const std::vector<std::string>& more) {
+    std::vector<std::string> arguments{"render", FixturePlugin(plugin), "--size", "16x8", "--frames", "1", "--out",
+                                       folder.File(out), "--no-preview", "--no-video", "--no-sheet"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return RunTool(arguments);
+  };
+  const auto source = render("sdk_style_source", "source", {});
+  ASSERT_EQ(source.exitCode, 0) << source.err;
+  EXPECT_TRUE(Contains(source.out, "is a source: it gets no input")) << source.out;
+  const auto patterned = render("sdk_style_mixer", "pattern", {});
+  ASSERT_EQ(patterned.exitCode, 0) << patterned.err;
+  EXPECT_TRUE(Contains(patterned.out, "is a mixer: its second input is the built-in pattern")) << patterned.out;
+  const auto mixed = render("sdk_style_mixer", "mixed", {"--input2", folder.File("source") + "/frame_00000.png"});
+  ASSERT_EQ(mixed.exitCode, 0) << mixed.err;
+  EXPECT_TRUE(Contains(mixed.out, "is a mixer: its second input is ")) << mixed.out;
+  EXPECT_NE(ffglhost::ReadPng(folder.File("pattern") + "/frame_00000.png").rgba,
+            ffglhost::ReadPng(folder.File("mixed") + "/frame_00000.png").rgba);
+  // bench drives them the same way.
+  for (const std::vector<std::string>& more :
+       {std::vector<std::string>{FixturePlugin("sdk_style_source")}, std::vector<std::string>{FixturePlugin("sdk_style_mixer")},
+        std::vector<std::string>{FixturePlugin("sdk_style_mixer"), "--input2", folder.File("source") + "/frame_00000.png"}}) {
+    std::vector<std::string> arguments{"bench"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    arguments.insert(arguments.end(), {"--size", "16x8", "--sizes", "16x8", "--frames", "1", "--warmup", "0"});
+    const auto bench = RunTool(arguments);
+    EXPECT_EQ(bench.exitCode, 0) << testing::PrintToString(arguments) << bench.err;
+  }
 }
 
 TEST(CommandLineTest, MissingFfmpegIsANoteForThePreviewAndAnErrorForVideo) {

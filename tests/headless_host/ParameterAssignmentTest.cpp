@@ -61,6 +61,20 @@ TEST(ParameterAssignmentTest, FindsTheParameterAndTheValue) {
   }
 }
 
+// Plug-ins on the common SDK classes name options "1", "2", ... with the
+// values 0, 1, ...: a number that is an option's name means that option.
+TEST(ParameterAssignmentTest, AnOptionNamedLikeANumberIsChosenByItsName) {
+  std::vector<ParameterInfo> table(1);
+  table[0].name = table[0].displayName = "Steps";
+  table[0].type = 11;
+  table[0].options = {{"1", 0}, {"2", 1}, {"3", 2}, {"4", 3}};
+  EXPECT_FLOAT_EQ(ffglhost::ResolveAssignment(table, "Steps=3").number, 2.0f);
+  EXPECT_FLOAT_EQ(ffglhost::ResolveAssignment(table, "Steps=4").number, 3.0f);
+  EXPECT_FLOAT_EQ(ffglhost::ResolveAssignment(table, "Steps=2.5").number, 2.5f);  // no option: the number
+  // What the tool prints back resolves to the same value.
+  EXPECT_EQ(ffglhost::FormatAssignment(table[0], 2.0f, ""), "Steps=3");
+}
+
 TEST(ParameterAssignmentTest, TextParametersTakeTheTextAsItIs) {
   const ffglhost::ParameterValue value = ffglhost::ResolveAssignment(Table(), "Caption=Hello = world");
   EXPECT_TRUE(value.isText);

@@ -1,6 +1,6 @@
-// `ffglhost validate` as CI runs it: the plug-in passes at the default level,
-// the well-behaved fixture passes, and every broken fixture fails with the
-// check that catches its fault named. The checks run in child processes of
+// `ffglhost validate` as CI runs it: the plug-in passes the host contract and
+// the hardening (--strict), the well-behaved fixtures pass, and every broken
+// fixture fails with the check that catches its fault named. The checks run in child processes of
 // the tool, so these tests need no GL context of their own.
 #include <gtest/gtest.h>
 
@@ -53,83 +53,157 @@ std::string LineOf(const std::string& report, const std::string& check) {
   return "";
 }
 
-struct BrokenFixture {
+// Each fixture against the check that must catch its fault (or, for the
+// well-behaved ones, nothing). A contract fault fails the default level; a
+// hardening fault is reported at the default level but fails only --strict.
+enum class Verdict { Passes, FailsContract, FailsHardening };
+
+struct FixtureCase {
   const char* fixture;
+  Verdict verdict;
   const char* check;   // the check that catches the fault
   const char* reason;  // a part of the reason it gives
 };
 
-void PrintTo(const BrokenFixture& broken, std::ostream* out) { *out << broken.fixture; }
+void PrintTo(const FixtureCase& c, std::ostream* out) { *out << c.fixture; }
 
-class BrokenFixtureTest : public ::testing::TestWithParam<BrokenFixture> {};
+class FixtureVerdictTest : public ::testing::TestWithParam<FixtureCase> {};
 
-TEST_P(BrokenFixtureTest, FailsTheCheckThatCatchesItsFault) {
-  const BrokenFixture& broken = GetParam();
-  const ToolOutput result = Validate({Fixture(broken.fixture)});
-  EXPECT_EQ(result.exitCode, 1) << result.out;
-  const std::string line = LineOf(result.out, broken.check);
-  EXPECT_EQ(line.rfind("FAIL", 0), 0u) << broken.check << " in\n" << result.out;
-  EXPECT_NE(line.find(broken.reason), std::string::npos) << line;
-  EXPECT_NE(result.out.find("reproduce: ffglhost validate " + Fixture(broken.fixture) + " --level 5 --seed 1 --only " +
-                            broken.check),
+TEST_P(FixtureVerdictTest, TheCheckThatCatchesItsFaultFailsWithItsReason) {
+  const FixtureCase& c = GetParam();
+  // Every check at the default level: the verdict follows the kind of the
+  // fault; then the check alone with --strict, which fails either kind.
+  const ToolOutput result = Validate({Fixture(c.fixture)});
+  EXPECT_EQ(result.exitCode, c.verdict == Verdict::FailsContract ? 1 : 0) << result.out;
+  const std::string line = LineOf(result.out, c.check);
+  EXPECT_EQ(line.rfind("FAIL", 0), 0u) << c.check << " in\n" << result.out;
+  EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+  const std::string strict = c.verdict == Verdict::FailsHardening ? " --strict" : "";
+  EXPECT_NE(result.out.find("reproduce: ffglhost validate " + Fixture(c.fixture) + " --level 5 --seed 1 --only " +
+                            c.check + strict),
             std::string::npos)
       << result.out;
-  EXPECT_NE(result.out.find("FAILED:"), std::string::npos) << result.out;
+  if (c.verdict == Verdict::FailsHardening) {
+    EXPECT_NE(result.out.find("PASSED:"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("(not judged; --strict judges it)"), std::string::npos) << result.out;
+    EXPECT_EQ(Validate({Fixture(c.fixture), "--only", c.check, "--strict"}).exitCode, 1);
+  } else {
+    EXPECT_NE(result.out.find("FAILED:"), std::string::npos) << result.out;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Fixtures, BrokenFixtureTest,
+    Fixtures, FixtureVerdictTest,
     ::testing::Values(
-        BrokenFixture{"no_plugmain", "library.load", "exports no plugMain"},
-        BrokenFixture{"fails_instantiate", "lifecycle.viewports", "instantiate (code 18) at 64x36 failed"},
-        BrokenFixture{"leaves_blend", "lifecycle.viewports", "GL_BLEND is enabled"},
-        BrokenFixture{"leaves_texture", "lifecycle.viewports", "GL_TEXTURE_BINDING_2D on unit 3"},
-        BrokenFixture{"raises_gl_error", "lifecycle.viewports", "GL error pending: GL_INVALID_OPERATION"},
-        BrokenFixture{"leaks_texture", "lifecycle.viewports", "GL objects left after de-instantiating"},
-        BrokenFixture{"overflows_display_name", "parameters.string-buffers", "(past maxToWrite)"},
-        BrokenFixture{"crashes_on_odd_time", "frames.odd-values", "the plug-in crashed: "},
-        BrokenFixture{"draws_straight_colour", "frames.random-parameters", "not premultiplied colour"},
-        BrokenFixture{"joins_framebuffer_bindings", "lifecycle.viewports", "GL_READ_FRAMEBUFFER_BINDING is "},
+        FixtureCase{"no_plugmain", Verdict::FailsContract, "library.load", "exports no plugMain"},
+        FixtureCase{"fails_instantiate", Verdict::FailsContract, "lifecycle.viewports",
+                    "instantiate (code 18) at 64x36 failed"},
+        FixtureCase{"leaves_blend", Verdict::FailsContract, "lifecycle.viewports", "GL_BLEND is enabled"},
+        FixtureCase{"leaves_texture", Verdict::FailsContract, "lifecycle.viewports", "GL_TEXTURE_BINDING_2D on unit 3"},
+        FixtureCase{"raises_gl_error", Verdict::FailsContract, "lifecycle.viewports",
+                    "GL error pending: GL_INVALID_OPERATION"},
+        FixtureCase{"leaks_texture", Verdict::FailsContract, "lifecycle.viewports",
+                    "GL objects left after de-instantiating at 64x36: 1 texture (6 times)"},
+        FixtureCase{"release_leaks_colour", Verdict::FailsContract, "lifecycle.viewports",
+                    "GL objects left after de-instantiating at 64x36: 1 texture"},
+        FixtureCase{"release_leaks_colour", Verdict::FailsContract, "lifecycle.cycles",
+                    "after de-instantiate (code 19): GL_TEXTURE_BINDING_2D on unit 0"},
+        FixtureCase{"overflows_display_name", Verdict::FailsContract, "parameters.string-buffers", "(past maxToWrite)"},
+        FixtureCase{"draws_straight_colour", Verdict::FailsContract, "frames.random-parameters",
+                    "colour above alpha (straight alpha), not premultiplied colour at the default values"},
+        FixtureCase{"alpha_above_one", Verdict::FailsContract, "frames.random-parameters",
+                    ": alpha above 1 at the default values"},
+        FixtureCase{"crashes_on_odd_time", Verdict::FailsHardening, "hardening.odd-values",
+                    "the plug-in crashed: Segmentation fault (signal 11) during: set time (code 20) to nan"},
+        FixtureCase{"reads_past_parameters", Verdict::FailsHardening, "hardening.parameter-indices",
+                    "parameter display name (code 51) of the parameter index 7 (there are 7) copies unprintable bytes"},
+        FixtureCase{"joins_framebuffer_bindings", Verdict::FailsContract, "lifecycle.viewports",
+                    "GL_READ_FRAMEBUFFER_BINDING is "},
         // Its GLEW is not the host's: never loaded, the first GL call crashes.
-        BrokenFixture{"skips_gl_loader", "lifecycle.viewports", "the plug-in crashed: "}),
-    [](const ::testing::TestParamInfo<BrokenFixture>& info) { return std::string(info.param.fixture); });
+        FixtureCase{"skips_gl_loader", Verdict::FailsContract, "lifecycle.viewports", "the plug-in crashed: "}),
+    [](const ::testing::TestParamInfo<FixtureCase>& info) {
+      return std::string(info.param.fixture) + "_" + std::to_string(info.index);
+    });
 
-TEST(ValidateToolTest, KivLumivanePassesEveryCheckAtTheDefaultLevel) {
-  const ToolOutput result = Validate({kivtest::BuildPath("KIV_PLUGIN")});
+TEST(ValidateToolTest, KivLumivanePassesTheContractAndTheHardening) {
+  const ToolOutput result = Validate({kivtest::BuildPath("KIV_PLUGIN"), "--strict"});
   EXPECT_EQ(result.exitCode, 0) << result.out;
-  EXPECT_NE(result.out.find(" passed, 0 failed, 0 skipped of "), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("PASSED: host contract "), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(" failed, 0 skipped; hardening "), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("FAIL "), std::string::npos) << result.out;
   EXPECT_EQ(LineOf(result.out, "timing.frames").rfind("PASS", 0), 0u) << result.out;
 }
 
-class WellBehavedFixtureTest : public ::testing::TestWithParam<const char*> {};
+// Plug-ins that keep the host contract pass every check, hardening included:
+// the pass-through fixture, the effect-memory example built on the
+// framework, and effects, mixers and sources that answer as plug-ins on the
+// common SDK classes do (a range and a group past the end succeed, code 9
+// past the end answers 0.0, an option default of 3, text and buffer
+// parameters).
+struct WellBehaved {
+  const char* library;
+  const char* level;
+};
 
-TEST_P(WellBehavedFixtureTest, PassesEveryCheckAtTheDefaultLevel) {
-  const ToolOutput result = Validate({kivtest::BuildPath("KIV_FIXTURE_PLUGINS") + "/" + GetParam() + ".so"});
+void PrintTo(const WellBehaved& w, std::ostream* out) { *out << w.library; }
+
+class WellBehavedFixtureTest : public ::testing::TestWithParam<WellBehaved> {};
+
+TEST_P(WellBehavedFixtureTest, PassesEveryCheckStrictly) {
+  const ToolOutput result =
+      Validate({kivtest::BuildPath("KIV_FIXTURE_PLUGINS") + "/" + GetParam().library + ".so", "--strict", "--level",
+                GetParam().level});
   EXPECT_EQ(result.exitCode, 0) << result.out;
+  EXPECT_EQ(result.out.find("FAIL "), std::string::npos) << result.out;
 }
 
-// The pass-through fixture and the effect-memory example built on the framework.
-INSTANTIATE_TEST_SUITE_P(Fixtures, WellBehavedFixtureTest, ::testing::Values("fixture_passthrough", "memory_trails"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Fixtures, WellBehavedFixtureTest,
+                         ::testing::Values(WellBehaved{"fixture_passthrough", "5"}, WellBehaved{"memory_trails", "5"},
+                                           WellBehaved{"fixture_sdk_style_effect", "2"},
+                                           WellBehaved{"fixture_sdk_style_mixer", "2"},
+                                           WellBehaved{"fixture_sdk_style_source", "2"}),
+                         [](const ::testing::TestParamInfo<WellBehaved>& info) {
+                           return std::string(info.param.library);
+                         });
+
+// A fault seen in every frame is one line with its count; distinct faults
+// are each listed, the first at the default values named as such.
+TEST(ValidateToolTest, ReportsEachDistinctFaultOnceWithItsCount) {
+  const ToolOutput result = Validate({Fixture("release_leaks_colour"), "--only", "lifecycle.viewports"});
+  const std::string line = LineOf(result.out, "lifecycle.viewports");
+  EXPECT_NE(line.find("3 distinct faults: 1) after instantiate (code 18): GL_TEXTURE_BINDING_2D on unit 0"),
+            std::string::npos)
+      << line;
+  EXPECT_NE(line.find("2) after de-instantiate (code 19): GL_TEXTURE_BINDING_2D on unit 0"), std::string::npos) << line;
+  EXPECT_NE(line.find("3) GL objects left after de-instantiating at 64x36: 1 texture (6 times)"), std::string::npos)
+      << line;
+}
 
 TEST(ValidateToolTest, JsonReportNamesTheFailureAndItsReproduction) {
-  const ToolOutput result = Validate({Fixture("crashes_on_odd_time"), "--only", "frames", "--seed", "7", "--json"});
+  const ToolOutput result = Validate(
+      {Fixture("crashes_on_odd_time"), "--only", "frames", "--only", "hardening.odd-values", "--seed", "7", "--json",
+       "--strict"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out.rfind("{\n", 0), 0u) << result.out;
+  EXPECT_NE(result.out.find("\"strict\": true"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("\"passed\": false"), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find("{\"name\": \"frames.random-parameters\", \"status\": \"pass\""), std::string::npos)
+  EXPECT_NE(result.out.find("{\"name\": \"frames.random-parameters\", \"kind\": \"contract\", \"status\": \"pass\""),
+            std::string::npos)
       << result.out;
-  EXPECT_NE(result.out.find("{\"name\": \"frames.odd-values\", \"status\": \"fail\""), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("{\"name\": \"hardening.odd-values\", \"kind\": \"hardening\", \"status\": \"fail\""),
+            std::string::npos)
+      << result.out;
   EXPECT_NE(result.out.find("\"reproduce\": \"ffglhost validate " + Fixture("crashes_on_odd_time") +
-                            " --level 5 --seed 7 --only frames.odd-values\""),
+                            " --level 5 --seed 7 --only hardening.odd-values --strict\""),
             std::string::npos)
       << result.out;
 }
 
 TEST(ValidateToolTest, TheSameSeedRepeatsTheSameRandomCalls) {
   const auto fuzzLine = [](const std::string& seed) {
-    const std::string line = LineOf(Validate({Fixture("passthrough"), "--only", "fuzz", "--level", "1", "--seed", seed}).out,
-                                    "fuzz.host-calls");
+    const std::string line =
+        LineOf(Validate({Fixture("passthrough"), "--only", "hardening.host-calls", "--level", "1", "--seed", seed}).out,
+               "hardening.host-calls");
     return line.substr(line.find(" s  ") + 4);  // without the time
   };
   const std::string first = fuzzLine("3");

@@ -1,5 +1,5 @@
 // libFuzzer target: the fuzzer's bytes become host calls into plugMain, the
-// same structured calls as the fuzz check of `ffglhost validate` (hostile
+// same structured calls as the hardening.host-calls check of `ffglhost validate` (hostile
 // records behind well-formed pointers), in a headless GL context. A crash,
 // a sanitizer report or GL state left behind after any call is a finding.
 //

@@ -72,7 +72,8 @@ int RunBench(const std::vector<std::string>& arguments) {
                         {"baseline", true},
                         {"strict", false},
                         {"no-strict", false},
-                        {"passes", false}});
+                        {"passes", false},
+                        {"input2", true}});
   BenchOptions options;
   options.plugin = PluginArgument("bench", args.positional());
   args.Size("size", options.size.width, options.size.height);
@@ -83,6 +84,7 @@ int RunBench(const std::vector<std::string>& arguments) {
   options.baselineSets = args.Values("baseline");
   options.strict = !args.Has("no-strict");
   options.passes = args.Has("passes");
+  options.input2 = args.Value("input2").value_or("");
 
   const BenchReport report = RunBenchmark(options, [](const BenchSize& size) {
     std::fprintf(stderr, "measuring %dx%d ...\n", size.width, size.height);

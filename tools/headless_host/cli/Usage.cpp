@@ -25,6 +25,8 @@ constexpr CommandHelp kCommands[] = {
                                     performer clip; video needs ffmpeg)
       --size WxH                    output size (default: the input's; clip and
                                     video are made at this size, 640x360 if none)
+      --input2 SOURCE               a mixer's second input (same kinds; default:
+                                    a built-in pattern); a source gets no input
       --texture-size WxH            hardware size of the input texture (padding)
       --fps N                       frame rate of the host clock (default 30)
       --frames N | --seconds S      how many frames (default: the whole input)
@@ -47,9 +49,10 @@ constexpr CommandHelp kCommands[] = {
 )"},
     {"bench", R"(  ffglhost bench PLUGIN [--size WxH] [--frames N] [--warmup N] [--sizes WxH,...]
                         [--set Name=value ...] [--baseline Name=value ...] [--no-strict]
-                        [--passes]
+                        [--passes] [--input2 SOURCE]
       Milliseconds per frame of the plug-in against a plain full-screen copy,
       at --size (default 1920x1080) and at 640x360, 1280x720, 1920x1080.
+      --input2 SOURCE: a mixer's second input (default: a built-in pattern).
       --passes: also the GPU time of each pass group of a KivFX plug-in
       (its pass timer, FX_PASS_TIMES); frames are counted in whole 30s.
       --baseline also measures the plug-in with these values set after the
@@ -79,12 +82,16 @@ constexpr CommandHelp kCommands[] = {
                                     summary, close (exit 1 when the plug-in or
                                     input failed or GL state was left behind)
 )"},
-    {"validate", R"(  ffglhost validate PLUGIN [--level 1..10] [--seed N] [--only CHECK ...] [--json]
-      Named checks of what hosts rely on (library, parameters, lifecycle,
-      frames, fuzz, timing), each in a child process; one line per check and
-      a summary. --level scales the counts (1 about 10 s, 5 the default,
-      10 a long soak); --only runs the named checks or groups; a failure
-      prints the command that repeats it. Exit code 0 only when all pass.
+    {"validate", R"(  ffglhost validate PLUGIN [--level 1..10] [--seed N] [--only CHECK ...] [--strict] [--json]
+      Named checks, each in a child process; one line per check and a
+      summary. The host contract (library, parameters, lifecycle, frames,
+      calls: what hosts do and rely on) decides the exit code; hardening
+      (calls no host makes: unknown instances, indices past the end, NaN
+      values, null records, lying texture records) is reported apart and
+      decides it only with --strict; timing is reported, never judged.
+      --level scales the counts (1 about 10 s, 5 the default, 10 a long
+      soak); --only runs the named checks, groups (lifecycle, hardening) or
+      kinds (contract); a failure prints the command that repeats it.
 )"},
 };
 

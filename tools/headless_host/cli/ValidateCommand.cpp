@@ -1,4 +1,4 @@
-// ffglhost validate PLUGIN [--level 1..10] [--seed N] [--only CHECK ...] [--json]
+// ffglhost validate PLUGIN [--level 1..10] [--seed N] [--only CHECK ...] [--strict] [--json]
 #include <cstdio>
 
 #include "Arguments.h"
@@ -9,7 +9,7 @@
 namespace ffglhost::cli {
 
 int RunValidate(const std::vector<std::string>& arguments) {
-  const Arguments args("validate", arguments, {{"level", true}, {"seed", true}, {"only", true}, {"json", false}});
+  const Arguments args("validate", arguments, {{"level", true}, {"seed", true}, {"only", true}, {"strict", false}, {"json", false}});
   ValidateOptions options;
   options.plugin = PluginArgument("validate", args.positional());
   args.Integer("level", kMinLevel, kMaxLevel, options.level);
@@ -23,17 +23,23 @@ int RunValidate(const std::vector<std::string>& arguments) {
     }
   }
   options.only = args.Values("only");
+  options.strict = args.Has("strict");
   const bool json = args.Has("json");
   if (!json)
-    std::printf("Validating %s at level %d with seed %llu\n", options.plugin.c_str(), options.level,
-                static_cast<unsigned long long>(options.seed));
+    std::printf("Validating %s at level %d with seed %llu%s\n", options.plugin.c_str(), options.level,
+                static_cast<unsigned long long>(options.seed), options.strict ? ", strict" : "");
   std::fflush(stdout);
-  const ValidationReport report = Validate(options, [json](const CheckResult& result) {
+  bool first = true;
+  CheckKind shown = CheckKind::Contract;
+  const ValidationReport report = Validate(options, [&](const CheckResult& result) {
     if (json) {
       // Progress for a person watching; the report itself comes at the end.
       std::fprintf(stderr, "%s %s\n", result.status == CheckStatus::Passed ? "pass" : "FAIL", result.name.c_str());
       return;
     }
+    if (first || result.kind != shown) std::printf("%s\n", FormatKindHeading(result.kind, options.strict).c_str());
+    first = false;
+    shown = result.kind;
     std::printf("%s\n", FormatResultLine(result).c_str());
     std::fflush(stdout);
   });

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "CopyPass.h"
+#include "FrameSource.h"
 #include "HostContext.h"
 #include "HostError.h"
 #include "HostTarget.h"
@@ -148,8 +149,21 @@ BenchRow MeasureSize(PluginLibrary& library, StateGuard& guard, const CopyPass& 
   row.requested = size.width == options.size.width && size.height == options.size.height;
   row.frames = counted;
   std::unique_ptr<CapturedStandardError> passLines;
+  std::unique_ptr<InputTexture> second;
+  if (!options.input2.empty()) {
+    SourceRequest request;
+    request.input = options.input2;
+    request.width = size.width;
+    request.height = size.height;
+    const std::unique_ptr<FrameSource> source = OpenFrameSource(request);
+    const std::optional<Image> picture = source->Next();
+    if (!picture) throw HostError("the second input gave no frame: " + source->describe());
+    second = std::make_unique<InputTexture>(picture->width, picture->height);
+    second->Upload(*picture);
+  }
   {
     PluginInstance instance(library, target.viewport());
+    instance.SetSecondInput(second.get());
     for (const ParameterValue& value : values) instance.SetParameter(value);
     for (int index = 0; index < warmUp + counted; ++index) {
       // The warm-up's own lines are dropped; the counted frames' are kept.

@@ -28,6 +28,9 @@ struct BenchOptions {
   // "Material=None" to weigh debris against the same frame without it).
   std::vector<std::string> baselineSets;
   bool strict = true;
+  // A mixer's second input (its first picture, at each size for the clip or
+  // a video); empty: the built-in pattern. Sources get no input.
+  std::string input2;
   // Runs a KivFX plug-in with its pass timer on (FX_PASS_TIMES) and reports
   // the GPU time of each pass group. The timer prints every 30 frames, so the
   // counted frames become whole multiples of 30, after extra warm-up frames

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -50,13 +51,38 @@ std::vector<uint8_t> SeededFuzzBytes(uint64_t seed, size_t size) {
 }
 
 HostCallFuzzer::HostCallFuzzer(PlugMainFunc plugMain, const FuzzHostObjects& host, AfterCall afterCall,
-                               BeforeCall beforeCall)
-    : plugMain_(plugMain), host_(host), afterCall_(std::move(afterCall)), beforeCall_(std::move(beforeCall)) {
+                               BeforeCall beforeCall, FuzzCalls calls)
+    : plugMain_(plugMain),
+      host_(host),
+      afterCall_(std::move(afterCall)),
+      beforeCall_(std::move(beforeCall)),
+      kind_(calls) {
   const FFMixed count = plugMain_(ffgl::kGetNumParameters, MixedValue(0), nullptr);
   parameterCount_ = Failed(count) ? 0 : std::min<uint32_t>(count.UIntValue, 1024);
   for (uint32_t index = 0; index < parameterCount_; ++index) {
     const uint32_t type = plugMain_(ffgl::kGetParameterType, MixedValue(index), nullptr).UIntValue;
     takesText_.push_back(type == ffgl::kParamText || type == ffgl::kParamFile);
+    types_.push_back(type);
+    std::vector<float> values;
+    uint32_t elements = 0;
+    if (type == ffgl::kParamOption || type == ffgl::kParamBuffer) {
+      const FFMixed number = plugMain_(ffgl::kGetNumElements, MixedValue(index), nullptr);
+      elements = Failed(number) ? 0 : std::min<uint32_t>(number.UIntValue, 4096);
+    }
+    if (type == ffgl::kParamOption)
+      for (uint32_t element = 0; element < elements; ++element) {
+        GetElementStruct request{index, element};
+        const FFMixed value = plugMain_(ffgl::kGetElementValue, MixedPointer(&request), nullptr);
+        if (!Failed(value)) values.push_back(FloatFromBits(value.UIntValue));
+      }
+    optionValues_.push_back(values);
+    elements_.push_back(elements);
+    // Hosts send values inside the range the plug-in gives.
+    GetRangeStruct range{index, {0.0f, 1.0f}};
+    const bool ranged = !Failed(plugMain_(ffgl::kGetRange, MixedPointer(&range), nullptr)) &&
+                        std::isfinite(range.range.min) && std::isfinite(range.range.max) &&
+                        range.range.min <= range.range.max;
+    ranges_.push_back(ranged ? std::make_pair(range.range.min, range.range.max) : std::make_pair(0.0f, 1.0f));
   }
 }
 
@@ -296,6 +322,7 @@ void HostCallFuzzer::AnyCode(FuzzBytes& bytes) {
 }
 
 void HostCallFuzzer::Step(FuzzBytes& bytes) {
+  if (kind_ == FuzzCalls::HostContract) return ContractStep(bytes);
   const uint8_t kind = bytes.Byte();
   if (kind < 28) Instantiate(bytes);
   else if (kind < 40) DeInstantiate(bytes);
@@ -308,6 +335,199 @@ void HostCallFuzzer::Step(FuzzBytes& bytes) {
     const uint32_t code = kind & 1 ? ffgl::kInitialise : ffgl::kDeinitialise;
     Call(code, MixedValue(0), nullptr, DescribeCall(code));
   }
+}
+
+// ---- The host-contract calls ----
+
+FFInstanceID HostCallFuzzer::LiveInstance(FuzzBytes& bytes) {
+  if (live_.empty()) {
+    FFGLViewportStruct viewport = host_.viewport;
+    const FFMixed result = Call(ffgl::kInstantiateGL, MixedPointer(&viewport), nullptr,
+                                "instantiate (code 18) at " + std::to_string(viewport.width) + "x" +
+                                    std::to_string(viewport.height));
+    if (Failed(result) || !result.PointerValue) return nullptr;
+    live_.push_back(result.PointerValue);
+  }
+  return live_[bytes.Below(static_cast<uint32_t>(live_.size()))];
+}
+
+void HostCallFuzzer::ContractFrame(FFInstanceID instance) {
+  FFGLTextureStruct records[2];
+  FFGLTextureStruct* pointers[2] = {&records[0], &records[1]};
+  for (FFGLTextureStruct& record : records)
+    record = {host_.inputWidth, host_.inputHeight, host_.inputWidth, host_.inputHeight, host_.inputTexture};
+  const uint32_t count = std::min<uint32_t>(host_.inputCount, 2);
+  ProcessOpenGLStruct frame{count, count ? pointers : nullptr, host_.hostFramebuffer};
+  Call(ffgl::kProcessOpenGL, MixedPointer(&frame), instance,
+       "process frame (code 17) with " + std::to_string(count) + " input(s)");
+}
+
+void HostCallFuzzer::ContractSetParameter(FuzzBytes& bytes, FFInstanceID instance) {
+  if (parameterCount_ == 0) return;
+  const uint32_t index = bytes.Below(parameterCount_);
+  const uint32_t type = types_[index];
+  if (type == ffgl::kParamBuffer) {
+    // Buffer parameters (e.g. FFT) get their values element by element.
+    if (elements_[index] == 0) return;
+    SetElementValueStruct record{index, bytes.Below(elements_[index]),
+                                 MixedValue(BitsFromFloat(static_cast<float>(bytes.Word() & 0xFFFF) / 65535.0f))};
+    Call(ffgl::kSetElementValue, MixedPointer(&record), instance,
+         "set element value (code 37) of parameter " + std::to_string(index) + " element " +
+             std::to_string(record.ElementNumber) + " = " + std::to_string(FloatFromBits(record.NewParameterValue.UIntValue)));
+    return;
+  }
+  SetParameterStruct record{};
+  record.ParameterNumber = index;
+  std::string value;
+  static const char* const kTexts[] = {"", "Kiv", "a longer caption with spaces", "Zürich 2026"};
+  if (takesText_[index]) {
+    const char* text = kTexts[bytes.Below(4)];
+    record.NewParameterValue = MixedPointer(text);
+    value = "\"" + std::string(text) + "\"";
+  } else {
+    const auto [low, high] = ranges_[index];
+    float number = low + (high - low) * (static_cast<float>(bytes.Word() & 0xFFFF) / 65535.0f);
+    if (type == ffgl::kParamOption && !optionValues_[index].empty())
+      number = optionValues_[index][bytes.Below(static_cast<uint32_t>(optionValues_[index].size()))];
+    else if (type == ffgl::kParamBoolean || type == ffgl::kParamEvent)
+      number = bytes.Byte() & 1 ? 1.0f : 0.0f;
+    record.NewParameterValue = MixedValue(BitsFromFloat(number));
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(number));
+    value = text;
+  }
+  Call(ffgl::kSetParameter, MixedPointer(&record), instance,
+       "set parameter (code 8) of parameter " + std::to_string(index) + " = " + value);
+}
+
+void HostCallFuzzer::ContractQuery(FuzzBytes& bytes) {
+  if (parameterCount_ == 0) return;
+  const uint32_t index = bytes.Below(parameterCount_);
+  const uint8_t kind = bytes.Byte() % 5;
+  const std::string of = " of parameter " + std::to_string(index);
+  if (kind == 0) {
+    static const uint32_t kCodes[] = {ffgl::kGetParameterName, ffgl::kGetParameterDefault, ffgl::kGetParameterType,
+                                      ffgl::kGetParameterUsage, ffgl::kGetParameterVisibility};
+    const uint32_t code = kCodes[bytes.Below(5)];
+    Call(code, MixedValue(index), nullptr, DescribeCall(code) + of);
+  } else if (kind == 1) {
+    GetRangeStruct range{index, {0.0f, 0.0f}};
+    Call(ffgl::kGetRange, MixedPointer(&range), nullptr, "parameter range (code 41)" + of);
+  } else if (kind == 2 && types_[index] == ffgl::kParamOption && elements_[index] > 0) {
+    GetElementStruct element{index, bytes.Below(elements_[index])};
+    const uint32_t code = bytes.Byte() & 1 ? ffgl::kGetElementName : ffgl::kGetElementValue;
+    Call(code, MixedPointer(&element), nullptr, DescribeCall(code) + of + " element " + std::to_string(element.ElementNumber));
+  } else {
+    char buffer[64];
+    GetStringStructTagged request{};
+    request.parameterNumber = index;
+    request.stringBuffer = {buffer, static_cast<uint32_t>(1 + bytes.Below(sizeof buffer))};
+    const uint32_t code = bytes.Byte() & 1 ? ffgl::kGetParameterGroup : ffgl::kGetParameterDisplayName;
+    Call(code, MixedPointer(&request), nullptr,
+         DescribeCall(code) + of + " into " + std::to_string(request.stringBuffer.maxToWrite) + " bytes");
+  }
+}
+
+void HostCallFuzzer::ContractInstanceCall(FuzzBytes& bytes, FFInstanceID instance) {
+  const uint8_t kind = bytes.Byte() % 11;
+  switch (kind) {
+    case 0: {
+      double seconds = static_cast<double>(bytes.Word() % 100000) / 30.0;
+      Call(ffgl::kSetTime, MixedPointer(&seconds), instance, "set time (code 20) to " + std::to_string(seconds));
+      break;
+    }
+    case 1: {
+      SetBeatInfoStruct beat{60.0f + static_cast<float>(bytes.Byte() % 141), static_cast<float>(bytes.Byte()) / 256.0f};
+      Call(ffgl::kSetBeatInfo, MixedPointer(&beat), instance,
+           "set beat info (code 38) to " + std::to_string(beat.bpm) + " bpm, bar phase " + std::to_string(beat.barPhase));
+      break;
+    }
+    case 2: {
+      SetHostInfoStruct info{"ffglhost", "1.0"};
+      Call(ffgl::kSetHostInfo, MixedPointer(&info), instance, "set host info (code 39)");
+      break;
+    }
+    case 3: {
+      static const uint32_t kRates[] = {44100, 48000, 96000};
+      const uint32_t rate = kRates[bytes.Below(3)];
+      Call(ffgl::kSetSampleRate, MixedValue(rate), instance, "set sample rate (code 40) to " + std::to_string(rate));
+      break;
+    }
+    case 4: {
+      // Hosts resize to the size they then draw at: the framebuffer's.
+      FFGLViewportStruct viewport = host_.viewport;
+      Call(ffgl::kResize, MixedPointer(&viewport), instance, "resize (code 23) to " + std::to_string(viewport.width) + "x" +
+                                                                 std::to_string(viewport.height));
+      break;
+    }
+    case 5:
+      Call(ffgl::kDisconnect, MixedValue(0), instance, "disconnect (code 22)");
+      Call(ffgl::kConnect, MixedValue(0), instance, "connect (code 21)");
+      break;
+    case 6: {
+      ParamEventStruct events[64] = {};
+      GetParamEventsStruct request{64, events};
+      Call(ffgl::kGetParameterEvents, MixedPointer(&request), instance, "parameter events (code 46) for 64 events");
+      break;
+    }
+    case 7: {
+      GetThumbnailStruct thumbnail{0, 0, nullptr};
+      Call(ffgl::kGetThumbnail, MixedPointer(&thumbnail), nullptr, "thumbnail (code 42)");
+      break;
+    }
+    case 8: {
+      if (parameterCount_ == 0) break;
+      const uint32_t index = bytes.Below(parameterCount_);
+      const uint32_t code = bytes.Byte() & 1 ? ffgl::kGetParameter : ffgl::kGetParameterDisplay;
+      Call(code, MixedValue(index), instance, DescribeCall(code) + " of parameter " + std::to_string(index));
+      break;
+    }
+    case 9: {
+      if (host_.inputCount == 0) break;
+      const uint32_t input = bytes.Below(host_.inputCount);
+      Call(ffgl::kGetInputStatus, MixedValue(input), instance, "input status (code 16) of input " + std::to_string(input));
+      break;
+    }
+    default: {
+      // An option's element value, set to one of its own values.
+      std::vector<uint32_t> options;
+      for (uint32_t index = 0; index < parameterCount_; ++index)
+        if (types_[index] == ffgl::kParamOption && !optionValues_[index].empty()) options.push_back(index);
+      if (options.empty()) break;
+      const uint32_t index = options[bytes.Below(static_cast<uint32_t>(options.size()))];
+      const uint32_t element = bytes.Below(static_cast<uint32_t>(optionValues_[index].size()));
+      SetElementValueStruct record{index, element, MixedValue(BitsFromFloat(optionValues_[index][element]))};
+      Call(ffgl::kSetElementValue, MixedPointer(&record), instance,
+           "set element value (code 37) of option parameter " + std::to_string(index) + " element " +
+               std::to_string(element));
+    }
+  }
+}
+
+void HostCallFuzzer::ContractStep(FuzzBytes& bytes) {
+  const uint8_t kind = bytes.Byte();
+  if (kind < 12 && live_.size() < kMaxLiveInstances) {
+    FFGLViewportStruct viewport = host_.viewport;
+    const FFMixed result = Call(ffgl::kInstantiateGL, MixedPointer(&viewport), nullptr,
+                                "instantiate (code 18) at " + std::to_string(viewport.width) + "x" +
+                                    std::to_string(viewport.height));
+    if (!Failed(result) && result.PointerValue) live_.push_back(result.PointerValue);
+    return;
+  }
+  if (kind < 22) {
+    if (live_.size() <= 1) return;
+    const uint32_t which = bytes.Below(static_cast<uint32_t>(live_.size()));
+    FFInstanceID instance = live_[which];
+    live_.erase(live_.begin() + which);
+    Call(ffgl::kDeInstantiateGL, MixedValue(0), instance, "de-instantiate (code 19)");
+    return;
+  }
+  if (kind < 50) return ContractQuery(bytes);
+  FFInstanceID instance = LiveInstance(bytes);
+  if (!instance) return;
+  if (kind < 120) return ContractFrame(instance);
+  if (kind < 180) return ContractSetParameter(bytes, instance);
+  ContractInstanceCall(bytes, instance);
 }
 
 }  // namespace ffglhost

@@ -1,8 +1,13 @@
-// Random host calls built from a stream of bytes: well-formed pointers with
-// hostile contents (random function codes, null records, unknown and stale
-// instances, NaN and infinite fields, random texture records and sizes). The
-// validator feeds it bytes from a seeded generator, the libFuzzer target feeds
-// it the fuzzer's input: both drive a plug-in through the same calls.
+// Random host calls built from a stream of bytes, of one of two kinds:
+// - hostile: well-formed pointers with hostile contents (random function
+//   codes, null records, unknown and stale instances, NaN and infinite
+//   fields, random texture records and sizes): what no host sends;
+// - host contract: the calls hosts send in normal use, in random order, with
+//   live instances, true records and values in range (parameters, time, beat,
+//   host info, sample rate, resize, connect and disconnect, parameter events,
+//   thumbnails, option and buffer element values, frames).
+// The validator feeds it bytes from a seeded generator, the libFuzzer target
+// feeds it the fuzzer's input: both drive a plug-in through the same calls.
 #pragma once
 #include <GL/glew.h>
 
@@ -11,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FFGLABI.h"
@@ -51,7 +57,10 @@ struct FuzzHostObjects {
   GLuint staleTexture = 0;
   GLuint hostFramebuffer = 0;
   FFGLViewportStruct viewport{};
+  uint32_t inputCount = 1;  // what the host sends each frame: 0 source, 1 effect, 2 mixer
 };
+
+enum class FuzzCalls { Hostile, HostContract };
 
 class HostCallFuzzer {
  public:
@@ -62,7 +71,7 @@ class HostCallFuzzer {
   using BeforeCall = std::function<void(const std::string& call)>;
 
   HostCallFuzzer(PlugMainFunc plugMain, const FuzzHostObjects& host, AfterCall afterCall,
-                 BeforeCall beforeCall = nullptr);
+                 BeforeCall beforeCall = nullptr, FuzzCalls calls = FuzzCalls::Hostile);
   // De-instantiates what is still alive, without checks; prefer Finish().
   ~HostCallFuzzer();
   HostCallFuzzer(const HostCallFuzzer&) = delete;
@@ -91,6 +100,13 @@ class HostCallFuzzer {
   void ParameterInformation(FuzzBytes& bytes);
   void InstanceQuery(FuzzBytes& bytes);
   void AnyCode(FuzzBytes& bytes);
+  // The host-contract calls.
+  void ContractStep(FuzzBytes& bytes);
+  FFInstanceID LiveInstance(FuzzBytes& bytes);
+  void ContractFrame(FFInstanceID instance);
+  void ContractSetParameter(FuzzBytes& bytes, FFInstanceID instance);
+  void ContractQuery(FuzzBytes& bytes);
+  void ContractInstanceCall(FuzzBytes& bytes, FFInstanceID instance);
 
   PlugMainFunc plugMain_;
   FuzzHostObjects host_;
@@ -103,6 +119,13 @@ class HostCallFuzzer {
   alignas(16) uint8_t dummy_[256] = {};
   uint32_t parameterCount_ = 0;
   std::vector<bool> takesText_;  // per parameter: text and file parameters read a pointer
+  // Per parameter, for the host-contract calls: the type, the option values
+  // and the element count (options and buffers).
+  std::vector<uint32_t> types_;
+  std::vector<std::vector<float>> optionValues_;
+  std::vector<uint32_t> elements_;
+  std::vector<std::pair<float, float>> ranges_;  // code 41, or 0..1
+  FuzzCalls kind_ = FuzzCalls::Hostile;
   int calls_ = 0;
 };
 

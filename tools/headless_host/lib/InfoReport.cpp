@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "FFGLABI.h"
 #include "ParameterGuide.h"
 
 namespace ffglhost {
@@ -87,12 +88,16 @@ std::string FormatInfoText(const PluginInfo& info) {
   for (const ParameterInfo& p : info.parameters) {
     std::string range;
     if (p.isOption() && !p.options.empty())
-      range = OptionsText(p);
+      range = std::to_string(p.options.size()) + " options: " + OptionsText(p);
+    else if (p.type == ffgl::kParamBuffer && p.elements)
+      range = std::to_string(*p.elements) + " elements" +
+              (p.minimum && p.maximum ? ", each " + Number(*p.minimum) + " .. " + Number(*p.maximum) : "");
     else if (p.minimum && p.maximum)
       range = Number(*p.minimum) + " .. " + Number(*p.maximum);
+    const std::string defaultText =
+        p.defaultValue ? Number(*p.defaultValue) : p.defaultText ? "\"" + *p.defaultText + "\"" : "-";
     std::snprintf(line, sizeof line, "%5u  %-16s  %-20s  %-9s  %-9s  ", p.index, p.name.c_str(),
-                  p.displayName.c_str(), ParameterTypeName(p.type).c_str(),
-                  p.defaultValue ? Number(*p.defaultValue).c_str() : "-");
+                  p.displayName.c_str(), ParameterTypeName(p.type).c_str(), defaultText.c_str());
     out << line << range << "\n";
   }
   bool titled = false;
@@ -130,6 +135,8 @@ std::string FormatInfoJson(const PluginInfo& info) {
         << ", \"displayName\": " << JsonString(p.displayName) << ", \"type\": " << JsonString(ParameterTypeName(p.type))
         << ", \"typeCode\": " << p.type << ", \"default\": " << OptionalJson(p.defaultValue)
         << ", \"min\": " << OptionalJson(p.minimum) << ", \"max\": " << OptionalJson(p.maximum);
+    if (p.defaultText) out << ", \"defaultText\": " << JsonString(*p.defaultText);
+    if (p.elements && p.type == ffgl::kParamBuffer) out << ", \"elements\": " << *p.elements;
     const std::string hint = ParameterHint(info, p);
     if (!hint.empty()) out << ", \"hint\": " << JsonString(hint);
     if (p.isOption()) {

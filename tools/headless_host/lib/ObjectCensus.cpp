@@ -1,5 +1,7 @@
 #include "ObjectCensus.h"
 
+#include <vector>
+
 namespace ffglhost {
 
 namespace {
@@ -45,6 +47,22 @@ std::string ObjectCensus::NewSince(const ObjectCensus& before) const {
     if (before.objects_.count(object)) continue;
     if (!report.empty()) report += ", ";
     report += object.first + " " + std::to_string(object.second);
+  }
+  return report;
+}
+
+std::string ObjectCensus::NewCountsSince(const ObjectCensus& before) const {
+  std::vector<std::pair<std::string, size_t>> counts;
+  for (const auto& object : objects_) {
+    if (before.objects_.count(object)) continue;
+    if (counts.empty() || counts.back().first != object.first) counts.push_back({object.first, 0});
+    ++counts.back().second;
+  }
+  std::string report;
+  for (const auto& [kind, count] : counts) {
+    if (!report.empty()) report += ", ";
+    const std::string plural = kind.back() == 'y' ? kind.substr(0, kind.size() - 1) + "ies" : kind + "s";
+    report += std::to_string(count) + " " + (count == 1 ? kind : plural);
   }
   return report;
 }

@@ -18,6 +18,9 @@ class ObjectCensus {
   // "program 3, texture 7" for every object alive now that was not alive in
   // `before`; empty when there is none.
   std::string NewSince(const ObjectCensus& before) const;
+  // "2 textures, 1 framebuffer" for the objects alive now that were not
+  // alive in `before`: kinds and counts; empty when there is none.
+  std::string NewCountsSince(const ObjectCensus& before) const;
   // How many objects of one kind ("program", "texture", ...) are alive.
   size_t Count(const std::string& kind) const;
 

@@ -66,11 +66,22 @@ ParameterInfo ReadParameter(PluginLibrary& library, uint32_t index) {
   parameter.type = library.CallWithValue(ffgl::kGetParameterType, index).UIntValue;
   if (!parameter.takesText() && parameter.type != ffgl::kParamBuffer)
     parameter.defaultValue = Float(library.CallWithValue(ffgl::kGetParameterDefault, index));
+  if (parameter.takesText()) {
+    // Plug-ins on the common SDK classes answer a text's default with a pointer to it.
+    const FFMixed text = library.CallWithValue(ffgl::kGetParameterDefault, index);
+    if (!Failed(text) && text.PointerValue)
+      parameter.defaultText = FixedText(static_cast<const char*>(text.PointerValue), kMaxPointedText);
+  }
+  // A text has no range, whatever code 41 answers.
   GetRangeStruct range{};
   range.parameterNumber = index;
-  if (!Failed(library.CallWithPointer(ffgl::kGetRange, &range))) {
+  if (!parameter.takesText() && !Failed(library.CallWithPointer(ffgl::kGetRange, &range))) {
     parameter.minimum = range.range.min;
     parameter.maximum = range.range.max;
+  }
+  if (parameter.isOption() || parameter.type == ffgl::kParamBuffer) {
+    const FFMixed count = library.CallWithValue(ffgl::kGetNumElements, index);
+    if (!Failed(count)) parameter.elements = count.UIntValue;
   }
   if (parameter.isOption()) parameter.options = Options(library, index);
   return parameter;
@@ -153,6 +164,14 @@ std::string PluginTypeName(uint32_t type) {
     case ffgl::kTypeMixer: return "mixer";
     default: return "type " + std::to_string(type);
   }
+}
+
+uint32_t InputsToSend(const PluginInfo& info) {
+  if (info.type == ffgl::kTypeSource) return 0;
+  const uint32_t wanted = info.type == ffgl::kTypeMixer ? 2 : 1;
+  uint32_t count = std::max(wanted, info.minimumInputs);
+  if (info.maximumInputs >= info.minimumInputs && info.maximumInputs > 0) count = std::min(count, info.maximumInputs);
+  return count;
 }
 
 }  // namespace ffglhost

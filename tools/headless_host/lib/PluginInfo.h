@@ -21,7 +21,9 @@ struct ParameterInfo {
   std::string displayName;  // code 51, or the name when the plug-in has none
   uint32_t type = 0;        // FFGL parameter type (code 15)
   std::optional<float> defaultValue;  // code 6; none for text-like types
-  std::optional<float> minimum, maximum;  // code 41
+  std::optional<float> minimum, maximum;  // code 41; none for text and file parameters
+  std::optional<std::string> defaultText; // code 6 of a text or file parameter, when it gives one
+  std::optional<uint32_t> elements;       // code 31 of an option or buffer parameter
   std::vector<OptionInfo> options;        // codes 31, 35, 36, option parameters only
 
   bool isOption() const;
@@ -46,6 +48,10 @@ struct PluginInfo {
 // Reads the info (0), extended info (13), capabilities (10) and the parameter
 // table. Throws HostError when the plug-in gives no info record.
 PluginInfo ReadPluginInfo(PluginLibrary& library);
+
+// How many input textures a host sends the plug-in each frame: none to a
+// source, two to a mixer, one to an effect (within its minimum and maximum).
+uint32_t InputsToSend(const PluginInfo& info);
 
 // "standard", "option", "text", ... for a parameter type code.
 std::string ParameterTypeName(uint32_t type);

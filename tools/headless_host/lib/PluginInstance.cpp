@@ -2,12 +2,47 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
 #include "HostError.h"
+#include "PluginInfo.h"
 
 namespace ffglhost {
+
+namespace {
+
+// A mixer's second input when the host has none: opaque diagonal colour
+// bands, plainly different from the performer clip.
+Image SecondInputPattern(int width, int height) {
+  Image image(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = image.pixel(x, y);
+      const int band = ((x + y) / 16) % 3;
+      p[0] = band == 0 ? 230 : 40;
+      p[1] = band == 1 ? 200 : 50;
+      p[2] = band == 2 ? 220 : 60;
+      p[3] = 255;
+    }
+  return image;
+}
+
+// Inputs by the plug-in's type and input capabilities (codes 0 and 10).
+uint32_t InputCountOf(PluginLibrary& library) {
+  const FFMixed info = library.CallUnobserved(ffgl::kGetInfo, MixedValue(0));
+  if (Failed(info) || !info.PointerValue) return 1;
+  PluginInfo summary;
+  summary.type = static_cast<const PluginInfoStruct*>(info.PointerValue)->PluginType;
+  summary.minimumInputs = library.CallUnobserved(ffgl::kGetPluginCaps, MixedValue(ffgl::kCapMinInputs)).UIntValue;
+  summary.maximumInputs = library.CallUnobserved(ffgl::kGetPluginCaps, MixedValue(ffgl::kCapMaxInputs)).UIntValue;
+  if (summary.maximumInputs == ffgl::kFailure || summary.maximumInputs > 64) summary.maximumInputs = 0;
+  if (summary.minimumInputs == ffgl::kFailure || summary.minimumInputs > 64) summary.minimumInputs = 0;
+  return std::min<uint32_t>(InputsToSend(summary), 2);
+}
+
+}  // namespace
 
 LibraryInitialisation::LibraryInitialisation(PluginLibrary& library) : library_(library) {
   if (Failed(library_.Call(ffgl::kInitialise, MixedValue(0))))
@@ -34,6 +69,7 @@ PluginInstance::PluginInstance(PluginLibrary& library, const FFGLViewportStruct&
     throw HostError("the plug-in failed to instantiate at " + std::to_string(viewport.width) + "x" +
                     std::to_string(viewport.height) + " (instantiate, code 18, returned failure)");
   instance_ = result.PointerValue;
+  inputCount_ = InputCountOf(library_);
 }
 
 PluginInstance::~PluginInstance() {
@@ -75,9 +111,30 @@ bool PluginInstance::SetBeatInfo(float bpm, float barPhase) {
 }
 
 FrameResult PluginInstance::ProcessFrame(const InputTexture& input, uint32_t hostFramebuffer) {
-  FFGLTextureStruct texture = input.record();
-  FFGLTextureStruct* textures[] = {&texture};
-  ProcessOpenGLStruct process{1, textures, hostFramebuffer};
+  std::vector<const InputTexture*> inputs;
+  if (inputCount_ >= 1) inputs.push_back(&input);
+  if (inputCount_ >= 2) {
+    const InputTexture* second = second_;
+    if (!second) {
+      if (!pattern_ || pattern_->width() != input.width() || pattern_->height() != input.height()) {
+        pattern_ = std::make_unique<InputTexture>(input.width(), input.height());
+        pattern_->Upload(SecondInputPattern(input.width(), input.height()));
+      }
+      second = pattern_.get();
+    }
+    inputs.push_back(second);
+  }
+  return ProcessFrame(inputs, hostFramebuffer);
+}
+
+FrameResult PluginInstance::ProcessFrame(const std::vector<const InputTexture*>& inputs, uint32_t hostFramebuffer) {
+  std::vector<FFGLTextureStruct> records;
+  for (const InputTexture* input : inputs) records.push_back(input->record());
+  std::vector<FFGLTextureStruct*> textures;
+  for (FFGLTextureStruct& record : records) textures.push_back(&record);
+  // A source gets no array at all, as hosts send it.
+  ProcessOpenGLStruct process{static_cast<uint32_t>(textures.size()), textures.empty() ? nullptr : textures.data(),
+                              hostFramebuffer};
   using Clock = std::chrono::steady_clock;
   library_.NotifyBeforeCall(ffgl::kProcessOpenGL);
   glFinish();

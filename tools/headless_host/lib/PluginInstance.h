@@ -3,7 +3,9 @@
 // input texture, de-instantiate. Also the library-wide initialisation.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "FFGLABI.h"
 #include "InputTexture.h"
@@ -57,9 +59,18 @@ class PluginInstance {
   // A plug-in that refuses them still renders, so their answers are returned.
   bool SetTime(double seconds);
   bool SetBeatInfo(float bpm, float barPhase);
-  // Code 17 with one input texture and the host framebuffer's name. The time
-  // covers the call alone: glFinish before and after, the strict check after.
+  // Code 17 with the host framebuffer's name and the inputs the plug-in's
+  // type takes, as hosts drive it: `input` for an effect, nothing for a
+  // source, `input` and the second input for a mixer. The time covers the
+  // call alone: glFinish before and after, the strict check after.
   FrameResult ProcessFrame(const InputTexture& input, uint32_t hostFramebuffer);
+  // A mixer's second input from now on; without one (or with null) it gets
+  // a built-in pattern at the first input's size.
+  void SetSecondInput(const InputTexture* second) { second_ = second; }
+  // How many inputs the plug-in gets each frame (0, 1 or 2).
+  uint32_t inputCount() const { return inputCount_; }
+  // The same with any number of inputs: none for a source, two for a mixer.
+  FrameResult ProcessFrame(const std::vector<const InputTexture*>& inputs, uint32_t hostFramebuffer);
 
   FFInstanceID id() const { return instance_; }
   int framesProcessed() const { return frames_; }
@@ -68,6 +79,9 @@ class PluginInstance {
   PluginLibrary& library_;
   FFInstanceID instance_ = nullptr;
   int frames_ = 0;
+  uint32_t inputCount_ = 1;
+  const InputTexture* second_ = nullptr;
+  std::unique_ptr<InputTexture> pattern_;
 };
 
 }  // namespace ffglhost

@@ -32,6 +32,19 @@ std::string FunctionName(uint32_t code) {
     case ffgl::kSetBeatInfo: return "set beat info";
     case ffgl::kGetRange: return "parameter range";
     case ffgl::kGetParameterDisplayName: return "parameter display name";
+    case ffgl::kGetParameterGroup: return "parameter group";
+    case ffgl::kGetInputStatus: return "input status";
+    case ffgl::kConnect: return "connect";
+    case ffgl::kDisconnect: return "disconnect";
+    case ffgl::kResize: return "resize";
+    case ffgl::kGetParameterUsage: return "parameter usage";
+    case ffgl::kSetElementValue: return "set element value";
+    case ffgl::kSetHostInfo: return "set host info";
+    case ffgl::kSetSampleRate: return "set sample rate";
+    case ffgl::kGetThumbnail: return "thumbnail";
+    case ffgl::kGetParameterVisibility: return "parameter visibility";
+    case ffgl::kGetParameterEvents: return "parameter events";
+    case ffgl::kEnablePluginCap: return "enable capability";
     default: return "function";
   }
 }

@@ -106,13 +106,24 @@ RenderSummary Render(const RenderOptions& options, const std::function<void(cons
   LibraryInitialisation initialisation(library);
   const PluginInfo info = ReadPluginInfo(library);
   summary.pluginName = info.name;
+  // Sources get no input and mixers two, as hosts drive them.
+  const uint32_t inputCount = InputsToSend(info);
+  std::unique_ptr<FrameSource> second;
+  SourceRequest secondRequest = options.source;
+  secondRequest.input = options.input2;
+  if (inputCount >= 2 && !options.input2.empty()) second = OpenFrameSource(secondRequest);
+  if (inputCount == 0)
+    summary.notes.push_back(info.name + " is a source: it gets no input (the input only sets the size and length)");
+  else if (inputCount >= 2)
+    summary.notes.push_back(info.name + " is a mixer: its second input is " +
+                            (second ? second->describe() : std::string("the built-in pattern (choose one with --input2)")));
   std::vector<std::string> warnings;
-  if (info.type != ffgl::kTypeEffect)
-    warnings.push_back(info.name + " is a " + PluginTypeName(info.type) +
-                       " plug-in; ffglhost drives it as an effect with one input");
+  if (inputCount < 2 && !options.input2.empty())
+    warnings.push_back("--input2 is not used: " + info.name + " takes " + (inputCount ? "one input" : "no input"));
   const std::vector<ParameterValue> values = ResolveAll(info, options.sets, warnings);
   for (const std::string& warning : SettingWarnings(info, values)) warnings.push_back(warning);
   CheckOutputBesideInput(options.outDir, options.source.input);
+  if (second) CheckOutputBesideInput(options.outDir, options.input2);
   PrepareRenderFolder(options.outDir, "--out", OutputNames(options), options.overwrite);
   const fs::path folder = fs::u8path(options.outDir.empty() ? "." : options.outDir);
   const auto warn = [&options, &summary](const std::string& warning) {
@@ -126,7 +137,10 @@ RenderSummary Render(const RenderOptions& options, const std::function<void(cons
   if (options.preview || options.video) encoderFrames.emplace(options.background);
 
   InputTexture input(source->width(), source->height(), options.textureWidth, options.textureHeight);
+  std::unique_ptr<InputTexture> input2;
+  if (second) input2 = std::make_unique<InputTexture>(second->width(), second->height());
   PluginInstance instance(library, target.viewport());
+  instance.SetSecondInput(input2.get());
   for (const ParameterValue& value : values) instance.SetParameter(value);
 
   const int total = options.frames > 0 ? options.frames : source->length();
@@ -148,6 +162,15 @@ RenderSummary Render(const RenderOptions& options, const std::function<void(cons
       if (!warning.empty()) warn(warning);
     }
     input.Upload(*picture);
+    if (second) {
+      std::optional<Image> other = second->Next();
+      if (!other && second->length() > 0) {
+        second = OpenFrameSource(secondRequest);  // a finite second input loops too
+        other = second->Next();
+      }
+      if (!other) throw HostError("the second input gave no frame: " + second->describe());
+      input2->Upload(*other);
+    }
     const double seconds = FrameTime(index, options.source.fps);
     instance.SetTime(seconds);
     instance.SetBeatInfo(static_cast<float>(options.bpm), BarPhase(seconds, options.bpm));

@@ -14,6 +14,7 @@ namespace ffglhost {
 struct RenderOptions {
   std::string plugin;
   SourceRequest source;                 // input, its size (clip and video) and the frame rate
+  std::string input2;                   // a mixer's second input; empty: the built-in pattern
   int outputWidth = 0, outputHeight = 0;  // 0: the input's size
   int textureWidth = 0, textureHeight = 0;  // hardware size of the input texture; 0: the picture's
   int frames = 0;                       // 0: one pass through the input (a video to its end)

@@ -6,6 +6,22 @@
 
 namespace ffglhost {
 
+namespace {
+
+// A warning's kind: its text with every number left out, so that the same
+// difference with another texture name or unit is not warned about again.
+std::string WarningKind(const std::string& text) {
+  std::string kind;
+  for (char c : text) {
+    const bool digit = c >= '0' && c <= '9';
+    if (digit && !kind.empty() && kind.back() == '#') continue;
+    kind += digit ? '#' : c;
+  }
+  return kind;
+}
+
+}  // namespace
+
 StateGuard::StateGuard(const HostBindings& bindings, bool strict, Warn warn)
     : entry_(bindings), strict_(strict), warn_(std::move(warn)) {
   if (!warn_) warn_ = [](const std::string& message) { std::fprintf(stderr, "warning: %s\n", message.c_str()); };
@@ -27,13 +43,13 @@ void StateGuard::AfterCall(const std::string& call) {
   if (strict_)
     throw HostError("strict host: after " + call + " the GL state differs: " + difference +
                     " (a plug-in must leave the host's default state; --no-strict only warns)");
-  if (warned_.insert(difference).second)
+  if (warned_.insert(WarningKind(difference)).second)
     warn_("after " + call + " the GL state differs: " + difference + "; restored (shown once)");
 }
 
 void StateGuard::Report(const std::string& message) {
   if (strict_) throw HostError(message);
-  warn_(message);
+  if (warned_.insert(WarningKind(message)).second) warn_(message);
 }
 
 }  // namespace ffglhost

@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 
 #include "HostError.h"
 #include "PluginLibrary.h"
@@ -23,17 +25,69 @@ const std::vector<CheckDefinition>& AllChecks() {
     std::vector<CheckDefinition> list;
     AddLibraryChecks(list);
     AddHostChecks(list);
+    // The contract first, then hardening, then the measurements.
+    std::stable_sort(list.begin(), list.end(), [](const CheckDefinition& a, const CheckDefinition& b) {
+      return static_cast<int>(a.kind) < static_cast<int>(b.kind);
+    });
     return list;
   }();
   return checks;
 }
 
-bool Selected(const ValidateOptions& options, const std::string& name) {
+bool Selected(const ValidateOptions& options, const CheckDefinition& check) {
   if (options.only.empty()) return true;
+  const std::string name = check.name;
   for (const std::string& wanted : options.only)
-    if (name == wanted || name.rfind(wanted + ".", 0) == 0) return true;
+    if (name == wanted || name.rfind(wanted + ".", 0) == 0 || wanted == CheckKindName(check.kind)) return true;
   return false;
 }
+
+// The faults a check reported, each distinct one once with how often it came.
+// Two faults are the same when they differ only in their numbers (frame,
+// size, pixel, value), so that one fault seen in every frame is one line.
+class FaultList {
+ public:
+  void Add(const std::string& fault) {
+    const std::string key = Shape(fault);
+    auto found = index_.find(key);
+    if (found != index_.end()) {
+      ++faults_[found->second].second;
+      return;
+    }
+    index_.emplace(key, faults_.size());
+    faults_.push_back({fault, 1});
+  }
+  bool empty() const { return faults_.empty(); }
+  // "first fault (3 times); second fault; ... and 4 more distinct faults"
+  std::string Text() const {
+    std::string text;
+    const size_t listed = std::min<size_t>(faults_.size(), kMaxFaultsListed);
+    for (size_t i = 0; i < listed; ++i) {
+      if (i) text += "; ";
+      if (faults_.size() > 1) text += std::to_string(i + 1) + ") ";
+      text += faults_[i].first;
+      if (faults_[i].second > 1) text += " (" + std::to_string(faults_[i].second) + " times)";
+    }
+    if (faults_.size() > listed)
+      text += "; and " + std::to_string(faults_.size() - listed) + " more distinct fault" +
+              (faults_.size() - listed == 1 ? "" : "s");
+    return text;
+  }
+  size_t distinct() const { return faults_.size(); }
+
+ private:
+  static std::string Shape(const std::string& fault) {
+    std::string shape;
+    for (size_t i = 0; i < fault.size(); ++i) {
+      const bool digit = (fault[i] >= '0' && fault[i] <= '9') || fault[i] == '.' || fault[i] == '-' || fault[i] == 'e';
+      if (digit && i > 0 && !shape.empty() && shape.back() == '#') continue;
+      shape += (fault[i] >= '0' && fault[i] <= '9') ? '#' : fault[i];
+    }
+    return shape;
+  }
+  std::vector<std::pair<std::string, int>> faults_;
+  std::map<std::string, size_t> index_;
+};
 
 // One line of the child's report: no line breaks or tabs inside.
 std::string OneLine(const std::string& text) {
@@ -62,14 +116,15 @@ uint64_t CheckSeed(uint64_t seed, const std::string& name) {
   return seed ^ hash;
 }
 
-// The child: runs the check and writes "S\t<step>" lines while it works,
-// then "P\t<note>" or "F\t<reason>".
+// The child: runs the check and writes "S\t<step>" lines while it works and
+// "X\t<fault>" for each fault it reports, then "P\t<note>" or "F\t<reason>".
 [[noreturn]] void RunChild(const CheckDefinition& check, const ValidateOptions& options, int fd) {
   // The plug-in's own printing goes to standard error, so that standard
   // output stays the report (and valid JSON with --json).
   dup2(STDERR_FILENO, STDOUT_FILENO);
   CheckContext context{options, std::mt19937_64(CheckSeed(options.seed, check.name)),
-                       [fd](const std::string& step) { WriteAll(fd, "S\t" + OneLine(step) + "\n"); }};
+                       [fd](const std::string& step) { WriteAll(fd, "S\t" + OneLine(step) + "\n"); },
+                       [fd](const std::string& fault) { WriteAll(fd, "X\t" + OneLine(fault) + "\n"); }};
   std::string line;
   try {
     line = "P\t" + OneLine(check.run(context)) + "\n";
@@ -92,6 +147,7 @@ std::string SignalName(int signal) {
 CheckResult RunCheck(const CheckDefinition& check, const ValidateOptions& options, double timeoutSeconds) {
   CheckResult result;
   result.name = check.name;
+  result.kind = check.kind;
   const auto start = std::chrono::steady_clock::now();
   int fds[2];
   if (pipe(fds) != 0) throw HostError("cannot create a pipe for a check");
@@ -104,6 +160,7 @@ CheckResult RunCheck(const CheckDefinition& check, const ValidateOptions& option
   }
   close(fds[1]);
   std::string buffer, lastStep, outcome;
+  FaultList faults;
   bool timedOut = false;
   const auto deadline = start + std::chrono::duration<double>(timeoutSeconds);
   for (;;) {
@@ -125,6 +182,7 @@ CheckResult RunCheck(const CheckDefinition& check, const ValidateOptions& option
       const std::string line = buffer.substr(0, end);
       buffer.erase(0, end + 1);
       if (line.rfind("S\t", 0) == 0) lastStep = line.substr(2);
+      else if (line.rfind("X\t", 0) == 0) faults.Add(line.substr(2));
       else outcome = line;
     }
   }
@@ -144,8 +202,8 @@ CheckResult RunCheck(const CheckDefinition& check, const ValidateOptions& option
     result.status = CheckStatus::Failed;
     result.detail = "the plug-in crashed: " + SignalName(WTERMSIG(status)) + during;
   } else if (outcome.rfind("P\t", 0) == 0) {
-    result.status = CheckStatus::Passed;
-    result.detail = outcome.substr(2);
+    result.status = faults.empty() ? CheckStatus::Passed : CheckStatus::Failed;
+    result.detail = faults.empty() ? outcome.substr(2) : "";
   } else if (outcome.rfind("F\t", 0) == 0) {
     result.status = CheckStatus::Failed;
     result.detail = outcome.substr(2);
@@ -153,6 +211,12 @@ CheckResult RunCheck(const CheckDefinition& check, const ValidateOptions& option
     result.status = CheckStatus::Failed;
     result.detail = "the check ended without a result (exit code " +
                     std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")" + during;
+  }
+  // The faults seen before the end come with the reason it ended (if any).
+  if (!faults.empty()) {
+    const std::string listed = (faults.distinct() > 1 ? std::to_string(faults.distinct()) + " distinct faults: " : "") +
+                               faults.Text();
+    result.detail = result.detail.empty() ? listed : result.detail + "; before that: " + listed;
   }
   return result;
 }
@@ -167,9 +231,11 @@ std::string ShellWord(const std::string& word) {
   return quoted + "'";
 }
 
-std::string ReproduceCommand(const ValidateOptions& options, const std::string& name) {
+std::string ReproduceCommand(const ValidateOptions& options, const CheckDefinition& check) {
+  // A hardening check alone decides the exit code only when strict.
   return "ffglhost validate " + ShellWord(options.plugin) + " --level " + std::to_string(options.level) + " --seed " +
-         std::to_string(options.seed) + " --only " + name;
+         std::to_string(options.seed) + " --only " + check.name +
+         (check.kind == CheckKind::Hardening ? " --strict" : "");
 }
 
 std::string JsonText(const std::string& text) {
@@ -203,10 +269,34 @@ const char* StatusWord(CheckStatus status) {
 
 }  // namespace
 
+const char* CheckKindName(CheckKind kind) {
+  switch (kind) {
+    case CheckKind::Contract: return "contract";
+    case CheckKind::Hardening: return "hardening";
+    default: return "reported";
+  }
+}
+
 int ValidationReport::Count(CheckStatus status) const {
   int count = 0;
   for (const CheckResult& result : results) count += result.status == status;
   return count;
+}
+
+int ValidationReport::Count(CheckKind kind, CheckStatus status) const {
+  int count = 0;
+  for (const CheckResult& result : results) count += result.kind == kind && result.status == status;
+  return count;
+}
+
+bool ValidationReport::Judged(const CheckResult& result) const {
+  return result.kind == CheckKind::Contract || (result.kind == CheckKind::Hardening && strict);
+}
+
+bool ValidationReport::passed() const {
+  for (const CheckResult& result : results)
+    if (Judged(result) && result.status != CheckStatus::Passed) return false;
+  return true;
 }
 
 std::vector<std::string> CheckNames() {
@@ -215,21 +305,29 @@ std::vector<std::string> CheckNames() {
   return names;
 }
 
+CheckKind KindOf(const std::string& name) {
+  for (const CheckDefinition& check : AllChecks())
+    if (name == check.name) return check.kind;
+  return CheckKind::Contract;
+}
+
 ValidationReport Validate(const ValidateOptions& options, const std::function<void(const CheckResult&)>& onResult) {
   if (options.level < kMinLevel || options.level > kMaxLevel)
     throw UsageError("validate: --level must be 1..10, not " + std::to_string(options.level));
   std::vector<const CheckDefinition*> selected;
   for (const CheckDefinition& check : AllChecks())
-    if (Selected(options, check.name)) selected.push_back(&check);
+    if (Selected(options, check)) selected.push_back(&check);
   if (selected.empty()) {
     std::string names;
     for (const std::string& name : CheckNames()) names += " " + name;
-    throw UsageError("validate: --only selects no check; the checks are:" + names);
+    throw UsageError("validate: --only selects no check; the checks are:" + names +
+                     " (or a group: the part before the dot, or contract, hardening, reported)");
   }
   ValidationReport report;
   report.plugin = options.plugin;
   report.level = options.level;
   report.seed = options.seed;
+  report.strict = options.strict;
   // A hang is a failure too. The limit grows with the counts of the level and
   // leaves room for a software renderer on a busy machine under sanitizers.
   const double timeoutSeconds = 300.0 + 60.0 * options.level;
@@ -238,12 +336,13 @@ ValidationReport Validate(const ValidateOptions& options, const std::function<vo
     CheckResult result;
     if (check->needsLibrary && !loaded) {
       result.name = check->name;
+      result.kind = check->kind;
       result.status = CheckStatus::Skipped;
       result.detail = "the library did not load";
     } else {
       result = RunCheck(*check, options, timeoutSeconds);
     }
-    if (result.status == CheckStatus::Failed) result.reproduce = ReproduceCommand(options, check->name);
+    if (result.status == CheckStatus::Failed) result.reproduce = ReproduceCommand(options, *check);
     // Whether the library loads is known before any check runs: the other
     // checks are skipped when it does not.
     if (!check->needsLibrary && result.status == CheckStatus::Failed) loaded = false;
@@ -263,27 +362,47 @@ std::string FormatResultLine(const CheckResult& result) {
   return line;
 }
 
+std::string FormatKindHeading(CheckKind kind, bool strict) {
+  switch (kind) {
+    case CheckKind::Contract: return "Host contract (what hosts do and rely on; decides the exit code):";
+    case CheckKind::Hardening:
+      return strict ? "Hardening (calls no host makes; decides the exit code with --strict):"
+                    : "Hardening (calls no host makes; reported apart, decides the exit code only with --strict):";
+    default: return "Reported (measured, never judged):";
+  }
+}
+
 std::string FormatSummary(const ValidationReport& report) {
-  const int passed = report.Count(CheckStatus::Passed), failed = report.Count(CheckStatus::Failed),
-            skipped = report.Count(CheckStatus::Skipped);
   double seconds = 0.0;
   for (const CheckResult& result : report.results) seconds += result.seconds;
-  char text[256];
-  std::snprintf(text, sizeof text, "%s: %d passed, %d failed, %d skipped of %zu checks in %.1f s (level %d, seed %llu)",
-                report.passed() ? "PASSED" : "FAILED", passed, failed, skipped, report.results.size(), seconds,
+  const auto group = [&report](CheckKind kind) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%d passed, %d failed, %d skipped", report.Count(kind, CheckStatus::Passed),
+                  report.Count(kind, CheckStatus::Failed), report.Count(kind, CheckStatus::Skipped));
+    return std::string(text);
+  };
+  std::string text = std::string(report.passed() ? "PASSED" : "FAILED") + ": host contract " +
+                     group(CheckKind::Contract) + "; hardening " + group(CheckKind::Hardening);
+  if (report.Count(CheckKind::Hardening, CheckStatus::Failed) + report.Count(CheckKind::Hardening, CheckStatus::Skipped) >
+      0)
+    text += report.strict ? " (judged: --strict)" : " (not judged; --strict judges it)";
+  char tail[160];
+  std::snprintf(tail, sizeof tail, "; %zu checks in %.1f s (level %d, seed %llu)", report.results.size(), seconds,
                 report.level, static_cast<unsigned long long>(report.seed));
-  return text;
+  return text + tail;
 }
 
 std::string FormatJson(const ValidationReport& report) {
   std::string json = "{\n  \"plugin\": " + JsonText(report.plugin) + ",\n  \"level\": " + std::to_string(report.level) +
                      ",\n  \"seed\": " + std::to_string(report.seed) +
+                     ",\n  \"strict\": " + (report.strict ? "true" : "false") +
                      ",\n  \"passed\": " + (report.passed() ? "true" : "false") + ",\n  \"checks\": [";
   for (size_t i = 0; i < report.results.size(); ++i) {
     const CheckResult& result = report.results[i];
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", result.seconds);
-    json += std::string(i ? "," : "") + "\n    {\"name\": " + JsonText(result.name) + ", \"status\": \"" +
+    json += std::string(i ? "," : "") + "\n    {\"name\": " + JsonText(result.name) + ", \"kind\": \"" +
+            CheckKindName(result.kind) + "\", \"status\": \"" +
             StatusWord(result.status) + "\", \"seconds\": " + seconds + ", \"detail\": " + JsonText(result.detail);
     if (!result.reproduce.empty()) json += ", \"reproduce\": " + JsonText(result.reproduce);
     json += "}";

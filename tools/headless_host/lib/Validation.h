@@ -2,6 +2,11 @@
 // plug-in to what hosts rely on. Every check runs in a child process of its
 // own, so that a crash or a hang of the plug-in is one failed check (with the
 // seed that reproduces it), never the end of the validator.
+//
+// Two kinds of check: the host contract (what real hosts do and rely on)
+// decides the verdict; hardening (calls no host makes: unknown instances,
+// indices past the end, NaN values, null records, lying texture records,
+// absurd sizes) is reported apart and decides the verdict only when strict.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -14,7 +19,8 @@ struct ValidateOptions {
   std::string plugin;
   int level = 5;                   // 1 (about 10 s) .. 10 (a long soak); scales the counts
   uint64_t seed = 1;               // every random choice follows from it
-  std::vector<std::string> only;   // check names or group prefixes ("lifecycle"); empty: all
+  std::vector<std::string> only;   // check names, group prefixes ("lifecycle") or kinds; empty: all
+  bool strict = false;             // hardening failures decide the verdict too
 };
 
 constexpr int kMinLevel = 1;
@@ -23,8 +29,19 @@ constexpr int kDefaultLevel = 5;
 
 enum class CheckStatus { Passed, Failed, Skipped };
 
+// Contract checks decide the verdict; hardening checks only when strict;
+// reported checks (measurements) never.
+enum class CheckKind { Contract, Hardening, Reported };
+
+// "contract", "hardening", "reported".
+const char* CheckKindName(CheckKind kind);
+
+// At most this many distinct faults are listed per check; the rest are counted.
+constexpr int kMaxFaultsListed = 5;
+
 struct CheckResult {
   std::string name;        // "parameters.string-buffers"
+  CheckKind kind = CheckKind::Contract;
   CheckStatus status = CheckStatus::Skipped;
   std::string detail;      // what was checked or measured; the reason when it failed or was skipped
   std::string reproduce;   // the command that runs this check alone with the same seed
@@ -35,14 +52,20 @@ struct ValidationReport {
   std::string plugin;
   int level = kDefaultLevel;
   uint64_t seed = 1;
+  bool strict = false;
   std::vector<CheckResult> results;
   int Count(CheckStatus status) const;
-  // Passed when no check failed or was skipped.
-  bool passed() const { return Count(CheckStatus::Passed) == static_cast<int>(results.size()); }
+  int Count(CheckKind kind, CheckStatus status) const;
+  // Whether a result decides the verdict.
+  bool Judged(const CheckResult& result) const;
+  // Passed when no judged check failed or was skipped.
+  bool passed() const;
 };
 
 // The names of every check, in the order they run.
 std::vector<std::string> CheckNames();
+// The kind of a check by its name (contract when unknown).
+CheckKind KindOf(const std::string& name);
 
 // Runs the checks that `options.only` selects (throws UsageError when it
 // selects none); `onResult` hears each result as it comes.
@@ -51,6 +74,8 @@ ValidationReport Validate(const ValidateOptions& options,
 
 // One line per check ("PASS  name  detail"); the reproduce command under a failure.
 std::string FormatResultLine(const CheckResult& result);
+// The heading printed above the first result of each kind.
+std::string FormatKindHeading(CheckKind kind, bool strict);
 std::string FormatSummary(const ValidationReport& report);
 std::string FormatJson(const ValidationReport& report);
 

@@ -1,6 +1,8 @@
 // The checks of `ffglhost validate`, as the runner sees them. A check runs in
-// a child process: it throws (CheckFailure, HostError, anything) to fail and
-// returns a short note of what it checked or measured when it passes.
+// a child process: it throws (CheckFailure, HostError, anything) to stop with
+// a failure, or reports a fault with `fault` and goes on to find the others;
+// it returns a short note of what it checked or measured. A check that
+// reported a fault fails, with each distinct fault listed.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -24,6 +26,8 @@ struct CheckContext {
   // Tells the runner what the check is doing now: a crash or a hang is
   // reported with the last step.
   std::function<void(const std::string&)> step;
+  // Reports one fault and lets the check go on.
+  std::function<void(const std::string&)> fault;
 
   // `base` at level 1, growing linearly with the level.
   int Scaled(int base) const { return base * options.level; }
@@ -35,13 +39,15 @@ struct CheckContext {
 
 struct CheckDefinition {
   const char* name;
+  CheckKind kind;
   bool needsLibrary;  // skipped when the library did not load
   std::function<std::string(CheckContext&)> run;
 };
 
 // The checks that need no GL context: loading, info, parameter tables.
 void AddLibraryChecks(std::vector<CheckDefinition>& checks);
-// The checks that drive instances in a GL context: lifecycle, frames, fuzz, timing.
+// The checks that drive instances in a GL context: lifecycle, frames, host
+// calls, timing, and the hardening ones with odd values and hostile calls.
 void AddHostChecks(std::vector<CheckDefinition>& checks);
 
 }  // namespace ffglhost

@@ -1,6 +1,8 @@
 // The checks that drive instances in a GL context: lifecycle at many
-// viewports, instances side by side, frames with random and odd parameter
-// values, random host calls, and the frame time.
+// viewports, instances side by side, frames with random parameter values,
+// random host calls and the frame time (the host contract), and odd values,
+// parameter indices past the end and hostile calls (hardening). Sources get
+// no input and mixers two, as hosts drive them.
 #include <GL/glew.h>
 
 #include <algorithm>
@@ -66,7 +68,8 @@ class FloatTarget {
     glClear(GL_COLOR_BUFFER_BIT);
   }
   // Empty when every pixel is valid premultiplied colour (finite, alpha in
-  // 0..1, colour in 0..alpha); otherwise names the first pixel that is not.
+  // 0..1, colour in 0..alpha); otherwise names the first pixel that is not
+  // and what is wrong with it.
   std::string InvalidPixel() const {
     std::vector<float> texels(static_cast<size_t>(width_) * height_ * 4);
     {
@@ -77,13 +80,20 @@ class FloatTarget {
     for (size_t i = 0; i < texels.size(); i += 4) {
       const float* p = &texels[i];
       const float a = p[3];
-      bool valid = std::isfinite(a) && a >= -kTolerance && a <= 1.0f + kTolerance;
-      for (int c = 0; c < 3 && valid; ++c) valid = std::isfinite(p[c]) && p[c] >= -kTolerance && p[c] <= a + kTolerance;
-      if (valid) continue;
-      char text[160];
+      const char* fault = nullptr;
+      if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]) || !std::isfinite(a))
+        fault = "not a finite colour";
+      else if (a > 1.0f + kTolerance)
+        fault = "alpha above 1";
+      else if (a < -kTolerance || p[0] < -kTolerance || p[1] < -kTolerance || p[2] < -kTolerance)
+        fault = "a negative colour";
+      else if (p[0] > a + kTolerance || p[1] > a + kTolerance || p[2] > a + kTolerance)
+        fault = "colour above alpha (straight alpha), not premultiplied colour";
+      if (!fault) continue;
+      char text[200];
       const size_t pixel = i / 4;
-      std::snprintf(text, sizeof text, "pixel (%zu, %zu) is (%g, %g, %g, %g), not premultiplied colour",
-                    pixel % static_cast<size_t>(width_), pixel / static_cast<size_t>(width_), p[0], p[1], p[2], p[3]);
+      std::snprintf(text, sizeof text, "pixel (%zu, %zu) is (%g, %g, %g, %g): %s", pixel % static_cast<size_t>(width_),
+                    pixel / static_cast<size_t>(width_), p[0], p[1], p[2], p[3], fault);
       return text;
     }
     return "";
@@ -97,11 +107,14 @@ class FloatTarget {
 };
 
 // After every call: the host's default state, both framebuffer bindings as
-// the call found them (split or joined, in turn) and no GL error, or the check
-// fails.
+// the call found them (split or joined, in turn) and no GL error. A
+// difference is a fault; the state is put back and the check goes on.
 class StrictObserver : public CallObserver {
  public:
-  explicit StrictObserver(const HostBindings& bindings) : entry_(bindings) { Rebind(bindings); }
+  StrictObserver(const HostBindings& bindings, std::function<void(const std::string&)> fault)
+      : entry_(bindings), fault_(std::move(fault)) {
+    Rebind(bindings);
+  }
   void Rebind(const HostBindings& bindings) {
     entry_.Rebind(bindings);
     ApplyDefaultState(entry_.Home());
@@ -112,53 +125,75 @@ class StrictObserver : public CallObserver {
     entry_.Leave();
     if (difference.empty()) return;
     ApplyDefaultState(entry_.Home());
-    throw CheckFailure("after " + call + ": " + difference);
+    fault_("after " + call + ": " + difference);
   }
 
  private:
   EntryBindings entry_;
+  std::function<void(const std::string&)> fault_;
 };
 
+// The second input of a mixer: the performer clip at another moment.
+constexpr int kSecondInputOffset = 37;
+
 // The host side of one GL context: the plug-in's library with the strict
-// check, an input picture from the performer clip and a float framebuffer.
+// check, input pictures from the performer clip (none for a source, two for
+// a mixer) and a float framebuffer.
 struct Host {
-  Host(PluginLibrary& library, int width, int height, int inputWidth = 96, int inputHeight = 54)
-      : library(library),
+  Host(CheckContext& context, PluginLibrary& library, int width, int height, int inputWidth = 96, int inputHeight = 54)
+      : context(context),
+        library(library),
+        inputCount(InputsToSend(ReadPluginInfo(library))),
         target(width, height),
         clip(inputWidth, inputHeight),
         input(inputWidth, inputHeight),
-        strict(target.bindings()),
+        input2(inputWidth, inputHeight),
+        strict(target.bindings(), context.fault),
         observing(library, strict) {
     input.Upload(clip.Frame(0));
+    input2.Upload(clip.Frame(kSecondInputOffset));
     ApplyDefaultState(target.bindings());
   }
-  // One frame of clip frame `index`; fails the check when the plug-in
-  // refuses it or draws something that is not premultiplied colour.
+  // The inputs a host hands the plug-in each frame.
+  std::vector<const InputTexture*> Inputs() const {
+    std::vector<const InputTexture*> inputs;
+    for (uint32_t i = 0; i < inputCount; ++i) inputs.push_back(i == 0 ? &input : &input2);
+    return inputs;
+  }
+  // One frame of clip frame `index`; a refused frame or a picture that is
+  // not premultiplied colour is a fault `when`.
   FrameResult Frame(PluginInstance& instance, int index, const std::string& when) {
     input.Upload(clip.Frame(index));
+    if (inputCount > 1) input2.Upload(clip.Frame(index + kSecondInputOffset));
     ApplyDefaultState(target.bindings());
     target.Clear();
     instance.SetTime(index / 30.0);
     instance.SetBeatInfo(120.0f, static_cast<float>(std::fmod(index / 30.0 * 2.0 / 4.0, 1.0)));
-    const FrameResult result = instance.ProcessFrame(input, target.framebuffer());
-    if (!result.succeeded) throw CheckFailure("process frame (code 17) failed " + when);
+    const FrameResult result = instance.ProcessFrame(Inputs(), target.framebuffer());
+    if (!result.succeeded) {
+      context.fault("process frame (code 17) with " + std::to_string(inputCount) + " input(s) failed " + when);
+      return result;
+    }
     const std::string invalid = target.InvalidPixel();
     ApplyDefaultState(target.bindings());
-    if (!invalid.empty()) throw CheckFailure(invalid + " " + when);
+    if (!invalid.empty()) context.fault(invalid + " " + when);
     return result;
   }
 
+  CheckContext& context;
   PluginLibrary& library;
+  uint32_t inputCount;
   FloatTarget target;
   PerformerClip clip;
-  InputTexture input;
+  InputTexture input, input2;
   StrictObserver strict;
   ScopedObserver observing;
 };
 
-void ExpectNothingLeft(const ObjectCensus& before, const std::string& when) {
-  const std::string left = ObjectCensus::Take().NewSince(before);
-  if (!left.empty()) throw CheckFailure("GL objects left " + when + ": " + left);
+// What the plug-in left in the context, by kind and count.
+void ExpectNothingLeft(CheckContext& context, const ObjectCensus& before, const std::string& when) {
+  const std::string left = ObjectCensus::Take().NewCountsSince(before);
+  if (!left.empty()) context.fault("GL objects left " + when + ": " + left);
 }
 
 std::unique_ptr<PluginInstance> Instantiate(PluginLibrary& library, const FFGLViewportStruct& viewport) {
@@ -190,16 +225,16 @@ std::string CheckViewports(CheckContext& context) {
   int frames = 0;
   for (const Size& size : sizes) {
     const std::string at = "at " + SizeText(size.width, size.height);
-    context.step("instantiate " + at);
-    Host host(library, size.width, size.height);
+    context.step("instantiate (code 18) " + at);
+    Host host(context, library, size.width, size.height);
     const ObjectCensus before = ObjectCensus::Take();
     auto instance = Instantiate(library, host.target.viewport());
     for (int frame = 0; frame < 2; ++frame, ++frames) {
-      context.step("frame " + std::to_string(frame + 1) + " " + at);
+      context.step("process frame (code 17), frame " + std::to_string(frame + 1) + " " + at);
       host.Frame(*instance, frame, "in frame " + std::to_string(frame + 1) + " " + at);
     }
     Release(instance, at);
-    ExpectNothingLeft(before, "after de-instantiating " + at);
+    ExpectNothingLeft(context, before, "after de-instantiating " + at);
   }
   return std::to_string(sizes.size()) + " viewports from 1x1 to 3840x2160, " + std::to_string(frames) + " frames";
 }
@@ -208,7 +243,7 @@ std::string CheckCycles(CheckContext& context) {
   HostContext gl;
   PluginLibrary library(context.options.plugin);
   LibraryInitialisation initialised(library);
-  Host host(library, 64, 36);
+  Host host(context, library, 64, 36);
   const ObjectCensus before = ObjectCensus::Take();
   const int cycles = context.Scaled(3);
   for (int cycle = 1; cycle <= cycles; ++cycle) {
@@ -225,7 +260,7 @@ std::string CheckCycles(CheckContext& context) {
     }
     Release(instance, in);
   }
-  ExpectNothingLeft(before, "after the last de-instantiation");
+  ExpectNothingLeft(context, before, "after the last de-instantiation");
   return std::to_string(cycles) + " cycles of instantiate, frames, de-instantiate";
 }
 
@@ -233,13 +268,18 @@ std::string CheckTwoInstances(CheckContext& context) {
   HostContext gl;
   PluginLibrary library(context.options.plugin);
   LibraryInitialisation initialised(library);
-  Host host(library, 64, 36);
+  Host host(context, library, 64, 36);
   const ObjectCensus before = ObjectCensus::Take();
   auto first = Instantiate(library, host.target.viewport());
+  // The second is made at another size and resized to the host's
+  // framebuffer before it draws there, as a host does when it moves a clip
+  // to an output of another size.
   auto second = Instantiate(library, {0, 0, 48, 48});
+  FFGLViewportStruct viewport = host.target.viewport();
+  library.Call(ffgl::kResize, MixedPointer(&viewport), second->id(), "resize (code 23) of the second instance to 64x36");
   const int frames = context.Scaled(2);
   for (int frame = 0; frame < frames; ++frame) {
-    context.step("frame " + std::to_string(frame + 1));
+    context.step("process frame (code 17), frame " + std::to_string(frame + 1));
     host.Frame(*first, frame, "of the first instance");
     host.Frame(*second, frame, "of the second instance");
   }
@@ -247,7 +287,7 @@ std::string CheckTwoInstances(CheckContext& context) {
   Release(first, "of the first instance");
   host.Frame(*second, frames, "of the second instance after the first was de-instantiated");
   Release(second, "of the second instance");
-  ExpectNothingLeft(before, "after both instances were de-instantiated");
+  ExpectNothingLeft(context, before, "after both instances were de-instantiated");
   return "two instances, " + std::to_string(2 * frames + 1) + " frames interleaved";
 }
 
@@ -268,7 +308,8 @@ std::string CheckTwoContexts(CheckContext& context) {
   Side sides[2] = {{&first, nullptr, nullptr, nullptr}, {&second, nullptr, nullptr, nullptr}};
   for (Side& side : sides) {
     side.context->makeCurrent();
-    side.host = std::make_unique<Host>(library, 64, 36);
+    library.SetObserver(nullptr);  // the other side's observer watches the other context
+    side.host = std::make_unique<Host>(context, library, 64, 36);
     side.before = std::make_unique<ObjectCensus>(ObjectCensus::Take());
   }
   // Only one observer can watch the library at a time: the current side's.
@@ -284,14 +325,14 @@ std::string CheckTwoContexts(CheckContext& context) {
   const int frames = context.Scaled(2);
   for (int frame = 0; frame < frames; ++frame)
     for (int i = 0; i < 2; ++i) {
-      context.step("frame " + std::to_string(frame + 1) + " in context " + std::to_string(i + 1));
+      context.step("process frame (code 17), frame " + std::to_string(frame + 1) + " in context " + std::to_string(i + 1));
       use(sides[i]);
       sides[i].host->Frame(*sides[i].instance, frame, "in context " + std::to_string(i + 1));
     }
   for (int i = 0; i < 2; ++i) {
     use(sides[i]);
     Release(sides[i].instance, "in context " + std::to_string(i + 1));
-    ExpectNothingLeft(*sides[i].before, "in context " + std::to_string(i + 1) + " after its instance went");
+    ExpectNothingLeft(context, *sides[i].before, "in context " + std::to_string(i + 1) + " after its instance went");
   }
   for (Side& side : sides) {
     side.context->makeCurrent();
@@ -335,19 +376,25 @@ std::string CheckRandomParameters(CheckContext& context) {
   std::vector<const ParameterInfo*> numeric;
   for (const ParameterInfo& parameter : info.parameters)
     if (TakesNumber(parameter)) numeric.push_back(&parameter);
-  Host host(library, 96, 54);
+  Host host(context, library, 96, 54);
   auto instance = Instantiate(library, host.target.viewport());
+  // A fault at the default values is reported as such, not blamed on the
+  // values set later.
+  context.step("process frame (code 17), frame 0 at the default values");
+  host.Frame(*instance, 0, "at the default values (nothing set)");
   const int frames = context.Scaled(8);
   for (int frame = 0; frame < frames; ++frame) {
     std::string changes;
     for (int change = 0; change < 3 && !numeric.empty(); ++change) {
       const ParameterInfo& parameter = *numeric[context.Below(static_cast<uint32_t>(numeric.size()))];
       const float value = RandomValue(context, parameter);
+      context.step("set parameter (code 8) of " + parameter.name + " = " + ValueText(value) + " before frame " +
+                   std::to_string(frame + 1));
       SendValue(library, instance->id(), parameter.index, value);
       changes += (changes.empty() ? "" : ", ") + parameter.name + "=" + ValueText(value);
     }
-    context.step("frame " + std::to_string(frame + 1) + " after " + changes);
-    host.Frame(*instance, frame, "in frame " + std::to_string(frame + 1) + " after " + changes);
+    context.step("process frame (code 17), frame " + std::to_string(frame + 1) + " after " + changes);
+    host.Frame(*instance, frame + 1, "in frame " + std::to_string(frame + 1) + " after " + changes);
   }
   Release(instance, "after the frames");
   return std::to_string(frames) + " frames of the performer clip, " + std::to_string(numeric.size()) +
@@ -359,7 +406,7 @@ std::string CheckOddValues(CheckContext& context) {
   PluginLibrary library(context.options.plugin);
   LibraryInitialisation initialised(library);
   const PluginInfo info = ReadPluginInfo(library);
-  Host host(library, 64, 36);
+  Host host(context, library, 64, 36);
   auto instance = Instantiate(library, host.target.viewport());
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
   int frames = 0;
@@ -375,7 +422,8 @@ std::string CheckOddValues(CheckContext& context) {
     for (int i = 0; i < perParameter; ++i) {
       const float value = odd[(static_cast<int>(parameter.index) + i) % kOdd];
       const std::string when = "with " + parameter.name + " = " + ValueText(value);
-      context.step("frame " + when);
+      context.step("set parameter (code 8) of " + parameter.name + " (index " + std::to_string(parameter.index) +
+                   ") = " + ValueText(value) + ", then process frame (code 17)");
       SendValue(library, instance->id(), parameter.index, value);
       host.Frame(*instance, frames++, when);
     }
@@ -385,18 +433,21 @@ std::string CheckOddValues(CheckContext& context) {
   for (float value : {nan, inf, -inf}) {
     for (const ParameterInfo& parameter : info.parameters)
       if (TakesNumber(parameter)) SendValue(library, instance->id(), parameter.index, value);
+    context.step("process frame (code 17) with every parameter " + ValueText(value));
     host.Frame(*instance, frames++, "with every parameter " + ValueText(value));
   }
   for (double seconds : {static_cast<double>(nan), static_cast<double>(inf), -1e300, 1e300}) {
+    context.step("set time (code 20) to " + ValueText(float(seconds)) + ", beat info (code 38) NaN bpm");
     library.Call(ffgl::kSetTime, MixedPointer(&seconds), instance->id());
     SetBeatInfoStruct beat{nan, inf};
     library.Call(ffgl::kSetBeatInfo, MixedPointer(&beat), instance->id());
-    const FrameResult result = instance->ProcessFrame(host.input, host.target.framebuffer());
+    context.step("process frame (code 17) with the host time " + ValueText(float(seconds)));
+    const FrameResult result = instance->ProcessFrame(host.Inputs(), host.target.framebuffer());
     ++frames;
     const std::string invalid = host.target.InvalidPixel();
     ApplyDefaultState(host.target.bindings());
-    if (!result.succeeded) throw CheckFailure("process frame (code 17) failed with the host time " + ValueText(float(seconds)));
-    if (!invalid.empty()) throw CheckFailure(invalid + " with the host time " + ValueText(float(seconds)));
+    if (!result.succeeded) context.fault("process frame (code 17) failed with the host time " + ValueText(float(seconds)));
+    if (!invalid.empty()) context.fault(invalid + " with the host time " + ValueText(float(seconds)));
   }
   Release(instance, "after the odd values");
   return std::to_string(frames) + " frames with NaN, infinite and far out-of-range values";
@@ -407,39 +458,80 @@ std::string CheckInstanceParameterCalls(CheckContext& context) {
   PluginLibrary library(context.options.plugin);
   LibraryInitialisation initialised(library);
   const PluginInfo info = ReadPluginInfo(library);
-  Host host(library, 32, 32);
+  Host host(context, library, 32, 32);
   auto instance = Instantiate(library, host.target.viewport());
-  const uint32_t count = static_cast<uint32_t>(info.parameters.size());
-  for (uint32_t index : {count, count + 1, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
-    SetParameterStruct record{index, MixedValue(BitsFromFloat(0.5f))};
-    if (!Failed(library.Call(ffgl::kSetParameter, MixedPointer(&record), instance->id())))
-      throw CheckFailure("set parameter (code 8) of the index " + std::to_string(index) + " succeeded (there are " +
-                         std::to_string(count) + ")");
-    for (uint32_t code : {ffgl::kGetParameter, ffgl::kGetParameterDisplay}) {
-      const FFMixed answer = library.CallWithValue(code, index, instance->id());
-      if (!(Failed(answer) || (code == ffgl::kGetParameterDisplay && !answer.PointerValue)))
-        throw CheckFailure(DescribeCall(code) + " of the index " + std::to_string(index) + " answers (there are " +
-                           std::to_string(count) + ")");
-    }
-  }
+  int checked = 0;
   // Ranged values come back as they were sent.
   for (const ParameterInfo& parameter : info.parameters) {
     if (parameter.type != ffgl::kParamStandard || !parameter.minimum || !parameter.maximum) continue;
     const float value = RandomValue(context, parameter);
+    context.step("set parameter (code 8) of " + parameter.name + " = " + ValueText(value));
     SendValue(library, instance->id(), parameter.index, value);
     const float back = instance->CurrentValue(parameter.index);
+    ++checked;
     if (std::fabs(back - value) > 1e-6f * std::max(1.0f, std::fabs(value)))
-      throw CheckFailure(parameter.name + " was set to " + ValueText(value) + " but reads " + ValueText(back));
+      context.fault(parameter.name + " was set to " + ValueText(value) + " but reads " + ValueText(back) +
+                    " (get parameter, code 9)");
+  }
+  // Every parameter's display text (code 7) is a printable text or none.
+  for (const ParameterInfo& parameter : info.parameters) {
+    context.step("parameter display (code 7) of " + parameter.name);
+    const FFMixed text = library.CallWithValue(ffgl::kGetParameterDisplay, parameter.index, instance->id());
+    if (Failed(text) || !text.PointerValue) continue;
+    const char* display = static_cast<const char*>(text.PointerValue);
+    for (size_t i = 0; i < 256 && display[i]; ++i)
+      if (display[i] < 0x20 || display[i] > 0x7E) {
+        if (static_cast<unsigned char>(display[i]) >= 0x80) continue;  // UTF-8
+        context.fault(parameter.name + "'s display text (code 7) has an unprintable character at " + std::to_string(i));
+        break;
+      }
   }
   host.Frame(*instance, 0, "after the parameter calls");
   Release(instance, "after the parameter calls");
-  return "codes 7, 8 and 9 fail past the last parameter; values read back as set";
+  return std::to_string(checked) + " values read back as set; display texts printable";
 }
 
-std::string CheckFuzz(CheckContext& context) {
+// Hardening: codes 7, 8 and 9 past the last parameter. A plug-in may fail
+// them or answer harmlessly (code 9 past the end answers 0.0 on the common
+// SDK classes: its bits equal success, so that answer is not judged); it
+// must not crash, leave GL state behind or hand back what lies past its list.
+std::string CheckInstanceIndices(CheckContext& context) {
   HostContext gl;
   PluginLibrary library(context.options.plugin);
   LibraryInitialisation initialised(library);
+  const PluginInfo info = ReadPluginInfo(library);
+  Host host(context, library, 32, 32);
+  auto instance = Instantiate(library, host.target.viewport());
+  const uint32_t count = static_cast<uint32_t>(info.parameters.size());
+  for (uint32_t index : {count, count + 1, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+    const std::string past = " of the index " + std::to_string(index) + " (there are " + std::to_string(count) + ")";
+    SetParameterStruct record{index, MixedValue(BitsFromFloat(0.5f))};
+    context.step("set parameter (code 8)" + past);
+    library.Call(ffgl::kSetParameter, MixedPointer(&record), instance->id());
+    context.step("get parameter (code 9)" + past);
+    library.CallWithValue(ffgl::kGetParameter, index, instance->id());
+    context.step("parameter display (code 7)" + past);
+    const FFMixed text = library.CallWithValue(ffgl::kGetParameterDisplay, index, instance->id());
+    if (!Failed(text) && text.PointerValue) {
+      const char* display = static_cast<const char*>(text.PointerValue);
+      for (size_t i = 0; i < 256 && display[i]; ++i)
+        if (static_cast<unsigned char>(display[i]) < 0x20) {
+          context.fault("parameter display (code 7)" + past + " answers unprintable bytes: it reads past its list");
+          break;
+        }
+    }
+  }
+  host.Frame(*instance, 0, "after the calls past the last parameter");
+  Release(instance, "after the calls past the last parameter");
+  return "codes 7, 8 and 9 past the last parameter answered harmlessly";
+}
+
+// Random host calls in rounds, the GL state checked after every call.
+std::string RunHostCalls(CheckContext& context, FuzzCalls kind, int rounds) {
+  HostContext gl;
+  PluginLibrary library(context.options.plugin);
+  LibraryInitialisation initialised(library);
+  const uint32_t inputCount = InputsToSend(ReadPluginInfo(library));
   FloatTarget target(64, 36);
   PerformerClip clip(64, 36);
   InputTexture input(64, 36);
@@ -459,47 +551,75 @@ std::string CheckFuzz(CheckContext& context) {
   objects.staleTexture = stale;
   objects.hostFramebuffer = target.framebuffer();
   objects.viewport = target.viewport();
+  objects.inputCount = inputCount;
   PlugMainFunc plugMain = library.plugMain();
-  const int rounds = context.Scaled(4);
   int calls = 0;
   for (int round = 1; round <= rounds; ++round) {
     const uint64_t roundSeed = context.random();
     const std::vector<uint8_t> bytes = SeededFuzzBytes(roundSeed, 2048);
     FuzzBytes stream(bytes.data(), bytes.size());
-    std::string current;
     HostCallFuzzer fuzzer(
         plugMain, objects,
         [&](const std::string& call) {
           const std::string difference = CheckDefaultState(bindings);
           if (difference.empty()) return;
           ApplyDefaultState(bindings);
-          throw CheckFailure("round " + std::to_string(round) + ", " + call + ": " + difference);
+          context.fault("round " + std::to_string(round) + ", " + call + ": " + difference);
         },
-        [&](const std::string& call) { context.step("round " + std::to_string(round) + ", " + call); });
+        [&](const std::string& call) { context.step("round " + std::to_string(round) + ", " + call); }, kind);
     fuzzer.Run(stream, 40);
     fuzzer.Finish();
     calls += fuzzer.callsMade();
   }
-  ExpectNothingLeft(before, "after the random calls and the de-instantiation of every instance");
+  ExpectNothingLeft(context, before, "after the random calls and the de-instantiation of every instance");
   return std::to_string(calls) + " random host calls in " + std::to_string(rounds) + " rounds";
+}
+
+std::string CheckHostCalls(CheckContext& context) {
+  return RunHostCalls(context, FuzzCalls::HostContract, context.Scaled(2)) +
+         " (time, beat, host info, sample rate, resize, connect, events, thumbnail, element values, frames)";
+}
+
+std::string CheckHostileCalls(CheckContext& context) {
+  return RunHostCalls(context, FuzzCalls::Hostile, context.Scaled(4)) +
+         " (unknown and stale instances, null records, lying texture records, absurd sizes)";
 }
 
 std::string CheckTiming(CheckContext& context) {
   HostContext gl;
   PluginLibrary library(context.options.plugin);
   LibraryInitialisation initialised(library);
-  Host host(library, 640, 360, 640, 360);
+  // Measured, never judged: the other checks judge the pictures and the
+  // state, and a slow plug-in stops after the time budget, not at the
+  // validator's time limit.
+  CheckContext quiet = context;
+  quiet.fault = [](const std::string&) {};
+  Host host(quiet, library, 640, 360, 640, 360);
   auto instance = Instantiate(library, host.target.viewport());
-  for (int frame = 0; frame < 2; ++frame) host.Frame(*instance, frame, "while warming up");
-  const int frames = context.Scaled(4);
+  const auto frameTime = [&](int index) {
+    host.input.Upload(host.clip.Frame(index));
+    ApplyDefaultState(host.target.bindings());
+    instance->SetTime(index / 30.0);
+    const double ms = instance->ProcessFrame(host.Inputs(), host.target.framebuffer()).milliseconds;
+    ApplyDefaultState(host.target.bindings());
+    return ms;
+  };
+  for (int frame = 0; frame < 2; ++frame) frameTime(frame);
+  constexpr double kBudgetMilliseconds = 60000.0;
+  const int wanted = context.Scaled(4);
+  int frames = 0;
   double total = 0.0, worst = 0.0;
-  for (int frame = 0; frame < frames; ++frame) {
-    context.step("timed frame " + std::to_string(frame + 1));
-    const double ms = host.Frame(*instance, frame + 2, "while timing").milliseconds;
+  while (frames < wanted && (frames < 2 || total < kBudgetMilliseconds)) {
+    context.step("timed frame " + std::to_string(frames + 1));
+    const double ms = frameTime(frames + 2);
     total += ms;
     worst = std::max(worst, ms);
+    ++frames;
   }
-  Release(instance, "after timing");
+  try {
+    instance->Release();
+  } catch (const HostError&) {
+  }
   char text[160];
   std::snprintf(text, sizeof text, "640x360: mean %.2f ms, worst %.2f ms per frame over %d frames (reported, not judged)",
                 total / frames, worst, frames);
@@ -509,15 +629,18 @@ std::string CheckTiming(CheckContext& context) {
 }  // namespace
 
 void AddHostChecks(std::vector<CheckDefinition>& checks) {
-  checks.push_back({"parameters.instance-calls", true, CheckInstanceParameterCalls});
-  checks.push_back({"lifecycle.viewports", true, CheckViewports});
-  checks.push_back({"lifecycle.cycles", true, CheckCycles});
-  checks.push_back({"lifecycle.two-instances", true, CheckTwoInstances});
-  checks.push_back({"lifecycle.two-contexts", true, CheckTwoContexts});
-  checks.push_back({"frames.random-parameters", true, CheckRandomParameters});
-  checks.push_back({"frames.odd-values", true, CheckOddValues});
-  checks.push_back({"fuzz.host-calls", true, CheckFuzz});
-  checks.push_back({"timing.frames", true, CheckTiming});
+  constexpr CheckKind kContract = CheckKind::Contract, kHardening = CheckKind::Hardening;
+  checks.push_back({"parameters.instance-calls", kContract, true, CheckInstanceParameterCalls});
+  checks.push_back({"lifecycle.viewports", kContract, true, CheckViewports});
+  checks.push_back({"lifecycle.cycles", kContract, true, CheckCycles});
+  checks.push_back({"lifecycle.two-instances", kContract, true, CheckTwoInstances});
+  checks.push_back({"lifecycle.two-contexts", kContract, true, CheckTwoContexts});
+  checks.push_back({"frames.random-parameters", kContract, true, CheckRandomParameters});
+  checks.push_back({"calls.host-calls", kContract, true, CheckHostCalls});
+  checks.push_back({"hardening.instance-indices", kHardening, true, CheckInstanceIndices});
+  checks.push_back({"hardening.odd-values", kHardening, true, CheckOddValues});
+  checks.push_back({"hardening.host-calls", kHardening, true, CheckHostileCalls});
+  checks.push_back({"timing.frames", CheckKind::Reported, true, CheckTiming});
 }
 
 }  // namespace ffglhost

@@ -2,6 +2,7 @@
 // the info records, capabilities and the parameter table.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -203,6 +204,26 @@ std::string CheckTypes(CheckContext& context) {
   return "every type known";
 }
 
+// The values of an option parameter's elements (codes 31 and 36); empty
+// when the plug-in gives none.
+std::vector<float> OptionValues(PluginLibrary& library, uint32_t index) {
+  std::vector<float> values;
+  const FFMixed count = library.CallWithValue(ffgl::kGetNumElements, index);
+  if (Failed(count) || count.UIntValue > kMaxOptions) return values;
+  for (uint32_t element = 0; element < count.UIntValue; ++element) {
+    GetElementStruct request{index, element};
+    const FFMixed value = library.CallWithPointer(ffgl::kGetElementValue, &request);
+    if (!Failed(value)) values.push_back(FloatFromBits(value.UIntValue));
+  }
+  return values;
+}
+
+std::string ValueText(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+  return text;
+}
+
 std::string CheckDefaults(CheckContext& context) {
   PluginLibrary library(context.options.plugin);
   Initialised initialised(library);
@@ -212,22 +233,42 @@ std::string CheckDefaults(CheckContext& context) {
     const uint32_t type = table.types[index];
     if (TakesText(type) || type == ffgl::kParamBuffer) continue;
     const std::string label = ParameterLabel(index, table.names[index]);
+    context.step("default of " + label);
     const FFMixed answer = library.CallWithValue(ffgl::kGetParameterDefault, index);
-    if (Failed(answer)) throw CheckFailure(label + " has no default (code 6 failed)");
+    if (Failed(answer)) {
+      context.fault(label + " has no default (code 6 failed)");
+      continue;
+    }
     const float value = FloatFromBits(answer.UIntValue);
-    if (!std::isfinite(value)) throw CheckFailure(label + "'s default is not a finite number");
+    if (!std::isfinite(value)) {
+      context.fault(label + "'s default is not a finite number");
+      continue;
+    }
+    // An option parameter's default is one of its option values, whatever
+    // its range says.
+    if (type == ffgl::kParamOption) {
+      const std::vector<float> values = OptionValues(library, index);
+      if (!values.empty() && std::none_of(values.begin(), values.end(), [value](float option) {
+            return std::fabs(option - value) <= 1e-6f * std::max(1.0f, std::fabs(option));
+          }))
+        context.fault(label + "'s default " + ValueText(value) + " is none of its option values");
+      ++checked;
+      continue;
+    }
     GetRangeStruct range{};
     range.parameterNumber = index;
     if (Failed(library.CallWithPointer(ffgl::kGetRange, &range))) continue;
     const float low = range.range.min, high = range.range.max;
-    if (!std::isfinite(low) || !std::isfinite(high) || low > high)
-      throw CheckFailure(label + "'s range is " + std::to_string(low) + " .. " + std::to_string(high));
+    if (!std::isfinite(low) || !std::isfinite(high) || low > high) {
+      context.fault(label + "'s range is " + ValueText(low) + " .. " + ValueText(high));
+      continue;
+    }
     if (value < low || value > high)
-      throw CheckFailure(label + "'s default " + std::to_string(value) + " lies outside its range " +
-                         std::to_string(low) + " .. " + std::to_string(high));
+      context.fault(label + "'s default " + ValueText(value) + " lies outside its range " + ValueText(low) + " .. " +
+                    ValueText(high));
     ++checked;
   }
-  return std::to_string(checked) + " defaults inside their ranges";
+  return std::to_string(checked) + " defaults inside their ranges or among their option values";
 }
 
 std::string CheckOptions(CheckContext& context) {
@@ -243,16 +284,12 @@ std::string CheckOptions(CheckContext& context) {
     if (Failed(count) || count.UIntValue == 0 || count.UIntValue > kMaxOptions)
       throw CheckFailure(label + ": number of options (code 31) answers " + std::to_string(count.UIntValue));
     std::set<std::string> names;
-    for (uint32_t element = 0; element <= count.UIntValue; ++element) {
+    // Hosts ask for options 0..count-1 only; past the end is hardening.
+    for (uint32_t element = 0; element < count.UIntValue; ++element) {
       GetElementStruct request{index, element};
       const FFMixed name = library.CallWithPointer(ffgl::kGetElementName, &request);
       const FFMixed value = library.CallWithPointer(ffgl::kGetElementValue, &request);
       const std::string option = label + " option " + std::to_string(element);
-      if (element == count.UIntValue) {  // one past the end must fail
-        if (!(Failed(name) || !name.PointerValue) || !Failed(value))
-          throw CheckFailure(option + " answers although there are only " + std::to_string(count.UIntValue));
-        continue;
-      }
       if (Failed(name) || !name.PointerValue) throw CheckFailure(option + " has no name (code 35)");
       const std::string text = CheckedText(static_cast<const char*>(name.PointerValue), kMaxText, option + "'s name", true);
       if (text.empty()) throw CheckFailure(option + " has an empty name");
@@ -273,7 +310,7 @@ std::string CheckStringBuffers(CheckContext& context) {
   constexpr uint8_t kFill = 0xA5;
   int calls = 0;
   for (uint32_t code : {static_cast<uint32_t>(ffgl::kGetParameterGroup), static_cast<uint32_t>(ffgl::kGetParameterDisplayName)})
-    for (uint32_t index = 0; index <= count; ++index)
+    for (uint32_t index = 0; index < count; ++index)
       for (uint32_t maxToWrite : {0u, 1u, 2u, 3u, 7u, 15u, 16u, 255u}) {
         std::vector<uint8_t> buffer(kGuard + maxToWrite + kGuard, kFill);
         GetStringStructTagged request{};
@@ -290,61 +327,106 @@ std::string CheckStringBuffers(CheckContext& context) {
                              (offset < 0 ? " (before the buffer)" : " (past maxToWrite)"));
         }
       }
-  return std::to_string(calls) + " calls of codes 50 and 51 stayed inside maxToWrite";
+  return std::to_string(calls) + " calls of codes 50 and 51 for all " + std::to_string(count) +
+         " parameters stayed inside maxToWrite";
 }
 
-std::string CheckOutOfRange(CheckContext& context) {
+// Hardening: parameter queries past the last parameter. No host sends them;
+// a plug-in may fail them or answer harmlessly (plug-ins on the common SDK
+// classes answer a range with success and 0..1, a group with an empty text).
+// What it must not do: crash, write outside the host's buffer, or hand back
+// what lies past its parameter list (unprintable text).
+std::string CheckParameterIndices(CheckContext& context) {
   PluginLibrary library(context.options.plugin);
   Initialised initialised(library);
   const uint32_t count = ParameterCount(library);
   int calls = 0;
+  const auto past = [count](uint32_t code, uint32_t index) {
+    return DescribeCall(code) + " of the parameter index " + std::to_string(index) + " (there are " +
+           std::to_string(count) + ")";
+  };
   for (uint32_t index : {count, count + 1, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
     for (uint32_t code : {ffgl::kGetParameterName, ffgl::kGetParameterDefault, ffgl::kGetParameterType,
                           ffgl::kGetNumElements, ffgl::kGetParameterUsage, ffgl::kGetParameterVisibility}) {
+      context.step(past(code, index));
       const FFMixed answer = library.CallWithValue(code, index);
       ++calls;
-      const bool failed = code == ffgl::kGetParameterName ? (Failed(answer) || !answer.PointerValue) : Failed(answer);
-      if (!failed)
-        throw CheckFailure(DescribeCall(code) + " of the parameter index " + std::to_string(index) +
-                           " (there are " + std::to_string(count) + ") answers instead of failing");
+      if (code == ffgl::kGetParameterName && !Failed(answer) && answer.PointerValue) {
+        try {
+          CheckedText(static_cast<const char*>(answer.PointerValue), 16, past(code, index) + " answers a name that",
+                      false);
+        } catch (const CheckFailure& error) {
+          context.fault(std::string(error.what()) + " (it reads past its parameter list)");
+        }
+      }
     }
+    context.step(past(ffgl::kGetRange, index));
     GetRangeStruct range{};
     range.parameterNumber = index;
-    GetElementStruct element{index, 0};
-    char text[16];
-    GetStringStructTagged request{};
-    request.parameterNumber = index;
-    request.stringBuffer = {text, sizeof text};
-    const std::pair<uint32_t, const void*> records[] = {{ffgl::kGetRange, &range},
-                                                        {ffgl::kGetElementName, &element},
-                                                        {ffgl::kGetElementValue, &element},
-                                                        {ffgl::kGetParameterGroup, &request},
-                                                        {ffgl::kGetParameterDisplayName, &request}};
-    for (const auto& [code, record] : records) {
-      const FFMixed answer = library.CallWithPointer(code, record);
+    ++calls;
+    if (!Failed(library.CallWithPointer(ffgl::kGetRange, &range)) &&
+        !(std::isfinite(range.range.min) && std::isfinite(range.range.max) && range.range.min <= range.range.max))
+      context.fault(past(ffgl::kGetRange, index) + " succeeds with the range " + ValueText(range.range.min) + " .. " +
+                    ValueText(range.range.max));
+    for (uint32_t code : {ffgl::kGetElementName, ffgl::kGetElementValue}) {
+      context.step(past(code, index));
+      GetElementStruct element{index, 0};
+      const FFMixed answer = library.CallWithPointer(code, &element);
       ++calls;
-      const bool failed = code == ffgl::kGetElementName ? (Failed(answer) || !answer.PointerValue) : Failed(answer);
-      if (!failed)
-        throw CheckFailure(DescribeCall(code) + " of the parameter index " + std::to_string(index) +
-                           " (there are " + std::to_string(count) + ") answers instead of failing");
+      if (code == ffgl::kGetElementName && !Failed(answer) && answer.PointerValue) {
+        try {
+          CheckedText(static_cast<const char*>(answer.PointerValue), kMaxText, past(code, index) + " answers a name that",
+                      true);
+        } catch (const CheckFailure& error) {
+          context.fault(std::string(error.what()) + " (it reads past its parameter list)");
+        }
+      }
+    }
+    for (uint32_t code : {ffgl::kGetParameterGroup, ffgl::kGetParameterDisplayName}) {
+      context.step(past(code, index));
+      constexpr size_t kGuard = 16, kSize = 16;
+      constexpr uint8_t kFill = 0xA5;
+      std::vector<uint8_t> buffer(kGuard + kSize + kGuard, kFill);
+      GetStringStructTagged request{};
+      request.parameterNumber = index;
+      request.stringBuffer = {reinterpret_cast<char*>(buffer.data() + kGuard), static_cast<uint32_t>(kSize)};
+      const bool succeeded = !Failed(library.CallWithPointer(code, &request));
+      ++calls;
+      for (size_t i = 0; i < buffer.size(); ++i) {
+        const bool inside = i >= kGuard && i < kGuard + kSize;
+        if (buffer[i] == kFill) continue;
+        if (!inside) {
+          context.fault(past(code, index) + " wrote outside the host's buffer");
+          break;
+        }
+        // An empty or short text (with its NUL) is a harmless answer.
+        if (buffer[i] == 0) break;
+        if (!succeeded || !Printable(static_cast<char>(buffer[i]))) {
+          context.fault(past(code, index) + " copies " + (succeeded ? "unprintable bytes" : "bytes although it failed") +
+                        " (byte " + std::to_string(buffer[i]) + " at " + std::to_string(i - kGuard) +
+                        "): it reads past its parameter list");
+          break;
+        }
+      }
     }
   }
-  return std::to_string(calls) + " calls with indices past the end failed";
+  return std::to_string(calls) + " queries with indices past the end failed or answered harmlessly";
 }
 
 }  // namespace
 
 void AddLibraryChecks(std::vector<CheckDefinition>& checks) {
-  checks.push_back({"library.load", false, CheckLoad});
-  checks.push_back({"library.initialise", true, CheckInitialise});
-  checks.push_back({"library.info", true, CheckInfo});
-  checks.push_back({"library.capabilities", true, CheckCapabilities});
-  checks.push_back({"parameters.names", true, CheckParameterNames});
-  checks.push_back({"parameters.types", true, CheckTypes});
-  checks.push_back({"parameters.defaults", true, CheckDefaults});
-  checks.push_back({"parameters.options", true, CheckOptions});
-  checks.push_back({"parameters.string-buffers", true, CheckStringBuffers});
-  checks.push_back({"parameters.out-of-range", true, CheckOutOfRange});
+  constexpr CheckKind kContract = CheckKind::Contract;
+  checks.push_back({"library.load", kContract, false, CheckLoad});
+  checks.push_back({"library.initialise", kContract, true, CheckInitialise});
+  checks.push_back({"library.info", kContract, true, CheckInfo});
+  checks.push_back({"library.capabilities", kContract, true, CheckCapabilities});
+  checks.push_back({"parameters.names", kContract, true, CheckParameterNames});
+  checks.push_back({"parameters.types", kContract, true, CheckTypes});
+  checks.push_back({"parameters.defaults", kContract, true, CheckDefaults});
+  checks.push_back({"parameters.options", kContract, true, CheckOptions});
+  checks.push_back({"parameters.string-buffers", kContract, true, CheckStringBuffers});
+  checks.push_back({"hardening.parameter-indices", CheckKind::Hardening, true, CheckParameterIndices});
 }
 
 }  // namespace ffglhost
