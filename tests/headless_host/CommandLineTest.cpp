@@ -289,7 +289,8 @@ TEST(CommandLineTest, StrictModeFailsOnStateLeftBehindAndNoStrictWarns) {
 }
 
 // Sources get no input and mixers two: the second from --input2 or, without
-// one, a built-in pattern. A mixer's picture differs with its second input.
+// one, a built-in pattern (the note on stderr). A mixer's picture differs
+// with its second input.
 TEST(CommandLineTest, RenderDrivesSourcesAndMixersAsHostsDo) {
   const kivtest::TempFolder folder;
   const auto render = [&folder](const std::string& plugin, const std::string& out,
@@ -301,13 +302,13 @@ TEST(CommandLineTest, RenderDrivesSourcesAndMixersAsHostsDo) {
   };
   const auto source = render("sdk_style_source", "source", {});
   ASSERT_EQ(source.exitCode, 0) << source.err;
-  EXPECT_TRUE(Contains(source.out, "is a source: it gets no input")) << source.out;
+  EXPECT_TRUE(Contains(source.err, "is a source: it gets no input")) << source.err;
   const auto patterned = render("sdk_style_mixer", "pattern", {});
   ASSERT_EQ(patterned.exitCode, 0) << patterned.err;
-  EXPECT_TRUE(Contains(patterned.out, "is a mixer: its second input is the built-in pattern")) << patterned.out;
+  EXPECT_TRUE(Contains(patterned.err, "is a mixer: its second input is the built-in pattern")) << patterned.err;
   const auto mixed = render("sdk_style_mixer", "mixed", {"--input2", folder.File("source") + "/frame_00000.png"});
   ASSERT_EQ(mixed.exitCode, 0) << mixed.err;
-  EXPECT_TRUE(Contains(mixed.out, "is a mixer: its second input is ")) << mixed.out;
+  EXPECT_TRUE(Contains(mixed.err, "is a mixer: its second input is ")) << mixed.err;
   EXPECT_NE(ffglhost::ReadPng(folder.File("pattern") + "/frame_00000.png").rgba,
             ffglhost::ReadPng(folder.File("mixed") + "/frame_00000.png").rgba);
   // bench drives them the same way.
