@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     if (command == "sheet") return ffglhost::cli::RunSheet(arguments);
     if (command == "validate") return ffglhost::cli::RunValidate(arguments);
     if (command == "preview") return ffglhost::cli::RunPreview(arguments);
+    if (command == "soak") return ffglhost::cli::RunSoak(arguments);
     if (command == "help") {
       ffglhost::cli::PrintUsage();
       return 0;

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Soaks the built plug-in: `ffglhost soak` for $SOAK_MINUTES minutes (default
+# 2): two render threads with contexts of their own, instances created and
+# destroyed, random parameter changes and resizes; fails when resident memory
+# or the GL objects left alive grow through the second half. Builds only what
+# it runs (into build/ or $BUILD_DIR, as scripts/build.sh does).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+minutes=${SOAK_MINUTES:-2}
+bash "$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} >/dev/null
+cmake --build "$build" -j "$(nproc)" --target KivLumivane ffglhost
+"$build/ffglhost" soak "$build/KivLumivane.so" --minutes "$minutes" --seed "${SOAK_SEED:-1}"
