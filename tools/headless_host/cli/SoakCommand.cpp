@@ -40,7 +40,7 @@ int RunSoak(const std::vector<std::string>& arguments) {
   args.Number("memory-tolerance", 0.0, 1e6, options.memoryToleranceMiB);
   args.Number("object-tolerance", 0.0, 1e6, options.objectTolerance);
 
-  std::fprintf(stderr, "soak: %s for %s with %d render threads (own GL context each), a sample every %.0f s\n",
+  std::fprintf(stderr, "soak: %s for %s with %d render threads (own GL context each), a sample every %g s\n",
                options.plugin.c_str(), Clock(options.minutes * 60.0).c_str(), options.threads,
                options.sampleSeconds);
   const double total = options.minutes * 60.0;

@@ -36,6 +36,9 @@ constexpr int kSizeCount = static_cast<int>(sizeof kSizes / sizeof kSizes[0]);
 constexpr int kClipWidth = 96, kClipHeight = 54;
 constexpr int kClipFrames = 8;  // uploaded in turn as the input
 constexpr int kMaxShortLived = 2;
+// Names the census asks about: far above what a plug-in that frees its
+// objects reaches, so that a leak keeps counting for a long run.
+constexpr unsigned kCensusNames = 16384;
 
 // What the threads share with the sampler.
 struct Shared {
@@ -108,7 +111,7 @@ class RenderThread {
       shortLived.clear();
       // Between rounds only the long-lived instance and this thread's own
       // objects are alive: what is left beyond them accumulates.
-      const long census = static_cast<long>(ObjectCensus::Take().Total());
+      const long census = static_cast<long>(ObjectCensus::Take(kCensusNames).Total());
       {
         std::lock_guard<std::mutex> lock(shared_.mutex);
         shared_.objects[index_] = census;
@@ -138,9 +141,9 @@ class RenderThread {
   void ResizeInstance(PluginInstance& instance) {
     const FFGLViewportStruct viewport = target_->viewport();
     ApplyDefaultState(target_->bindings());
-    if (Failed(library_.CallWithPointer(ffgl::kResize, &viewport, instance.id())))
-      throw HostError("the plug-in refused a resize to " + std::to_string(viewport.width) + "x" +
-                      std::to_string(viewport.height) + " (resize, code 23)");
+    // Plug-ins may answer failure to a resize they do not track; the size of
+    // the next frame's viewport is what counts.
+    library_.CallWithPointer(ffgl::kResize, &viewport, instance.id());
     Check("resize (code 23)");
   }
 
