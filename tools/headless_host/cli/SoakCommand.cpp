@@ -61,8 +61,8 @@ int RunSoak(const std::vector<std::string>& arguments) {
   std::printf("  GL objects       %8ld     at %s  %8ld     at %s  slope %+8.3f /min     (tolerance %.3f)  %s\n",
               first.objects, Clock(first.seconds).c_str(), last.objects, Clock(last.seconds).c_str(),
               report.objectSlope, options.objectTolerance, report.objectsGrew ? "GROWS" : "ok");
-  std::printf("(slopes: least-squares lines through the %d samples of the second half; resident memory: the lowest "
-              "reading between two samples; GL objects: alive in the render threads' contexts between rounds)\n",
+  std::printf("(slopes: least-squares lines through the %d samples of the second half; each sample taken while every "
+              "render thread waits between rounds with only its long-lived instance alive)\n",
               report.secondHalfSamples);
   if (!report.passed()) {
     std::fprintf(stderr, "soak: %s grows through the second half; rerun with --seed %u to repeat\n",

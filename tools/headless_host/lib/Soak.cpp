@@ -2,10 +2,14 @@
 
 #include <GL/glew.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -40,21 +44,64 @@ constexpr int kMaxShortLived = 2;
 // objects reaches, so that a leak keeps counting for a long run.
 constexpr unsigned kCensusNames = 16384;
 
-// What the threads share with the sampler.
+// What the threads share with the sampler. To sample, the sampler asks every
+// thread to wait at the end of its round, when only its long-lived instance
+// is alive: memory and objects are then read in the same quiet state each
+// time, not in the middle of instances coming and going.
 struct Shared {
   std::atomic<bool> stop{false};
   std::atomic<long> frames{0};
   std::atomic<long> instances{0};
-  std::mutex mutex;  // guards error and objects
+  std::mutex mutex;  // guards everything below
+  std::condition_variable changed;
   std::string error;
   std::vector<long> objects;  // per thread: the census after its last round, -1 before the first
+  bool pause = false;         // the sampler wants the threads to wait
+  int waiting = 0;            // threads waiting at a round's end
+  int running = 0;            // threads not yet finished
 
   void Fail(const std::string& message) {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      if (error.empty()) error = message;
-    }
+    std::lock_guard<std::mutex> lock(mutex);
+    if (error.empty()) error = message;
     stop = true;
+    changed.notify_all();
+  }
+  void Stop() {
+    std::lock_guard<std::mutex> lock(mutex);
+    stop = true;
+    changed.notify_all();
+  }
+  void Finished() {
+    std::lock_guard<std::mutex> lock(mutex);
+    --running;
+    changed.notify_all();
+  }
+  // A thread at the end of a round: records its census and waits while a
+  // sample is being taken.
+  void RoundEnd(int thread, long census) {
+    std::unique_lock<std::mutex> lock(mutex);
+    objects[static_cast<size_t>(thread)] = census;
+    if (!pause) return;
+    ++waiting;
+    changed.notify_all();
+    changed.wait(lock, [this] { return !pause || stop; });
+    --waiting;
+  }
+  // The sampler: true once every running thread waits at a round's end (and
+  // has finished one round); false when the run stops meanwhile.
+  bool PauseAll() {
+    std::unique_lock<std::mutex> lock(mutex);
+    pause = true;
+    changed.wait(lock, [this] { return stop || waiting == running; });
+    if (stop) return false;
+    for (long count : objects)
+      if (count < 0) return false;
+    return true;
+  }
+  void ResumeAll() {
+    std::lock_guard<std::mutex> lock(mutex);
+    pause = false;
+    changed.notify_all();
   }
 };
 
@@ -76,6 +123,7 @@ class RenderThread {
       shared_.Fail("render thread " + std::to_string(index_ + 1) + ": " + error.what());
       GLContext::releaseCurrent();
     }
+    shared_.Finished();
   }
 
  private:
@@ -111,11 +159,7 @@ class RenderThread {
       shortLived.clear();
       // Between rounds only the long-lived instance and this thread's own
       // objects are alive: what is left beyond them accumulates.
-      const long census = static_cast<long>(ObjectCensus::Take(kCensusNames).Total());
-      {
-        std::lock_guard<std::mutex> lock(shared_.mutex);
-        shared_.objects[index_] = census;
-      }
+      shared_.RoundEnd(index_, static_cast<long>(ObjectCensus::Take(kCensusNames).Total()));
       ++rounds;
     }
     Release(*longLived);
@@ -214,6 +258,15 @@ class RenderThread {
   long frame_ = 0;
 };
 
+// Freed memory that the allocator keeps (per-thread arenas, holes in the
+// heap) would count as resident: hand it back first, so that what is read is
+// what is in use.
+void ReturnFreeMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 }  // namespace
 
 double LeastSquaresSlope(const std::vector<double>& x, const std::vector<double>& y) {
@@ -260,6 +313,7 @@ SoakReport RunSoak(const SoakOptions& options, const std::function<void(const So
 
   Shared shared;
   shared.objects.assign(static_cast<size_t>(options.threads), -1);
+  shared.running = options.threads;
   std::vector<std::unique_ptr<RenderThread>> workers;
   std::vector<std::thread> threads;
   for (int i = 0; i < options.threads; ++i)
@@ -272,39 +326,31 @@ SoakReport RunSoak(const SoakOptions& options, const std::function<void(const So
   const Clock::time_point start = Clock::now();
   const double total = options.minutes * 60.0;
   double nextSample = 0.0;
-  // Instances come and go all the time, so resident memory swings; what a
-  // leak raises is the floor: each sample takes the lowest reading of its
-  // window.
-  double lowest = ResidentMiB();
   while (!shared.stop) {
     const double now = std::chrono::duration<double>(Clock::now() - start).count();
-    lowest = std::min(lowest, ResidentMiB());
     if (now >= nextSample) {
-      SoakSample sample;
-      sample.seconds = now;
-      sample.residentMiB = lowest;
-      lowest = ResidentMiB();
-      sample.frames = shared.frames;
-      sample.instances = shared.instances;
-      bool everyThread = true;
-      {
-        std::lock_guard<std::mutex> lock(shared.mutex);
-        for (long objects : shared.objects) {
-          everyThread = everyThread && objects >= 0;
-          sample.objects += std::max(objects, 0L);
-        }
-      }
+      nextSample += options.sampleSeconds;
       // Samples start once every thread has finished a round.
-      if (everyThread) {
+      if (shared.PauseAll()) {
+        SoakSample sample;
+        sample.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        ReturnFreeMemory();
+        sample.residentMiB = ResidentMiB();
+        sample.frames = shared.frames;
+        sample.instances = shared.instances;
+        {
+          std::lock_guard<std::mutex> lock(shared.mutex);
+          for (long objects : shared.objects) sample.objects += objects;
+        }
         report.samples.push_back(sample);
         if (progress) progress(sample);
       }
-      nextSample += options.sampleSeconds;
+      shared.ResumeAll();
     }
     if (now >= total) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  shared.stop = true;
+  shared.Stop();
   for (std::thread& thread : threads) thread.join();
   if (!shared.error.empty()) throw HostError(shared.error);
 

@@ -23,10 +23,12 @@ struct SoakOptions {
   double objectTolerance = 1.0;
 };
 
+// Taken while every thread waits at the end of a round, with only its
+// long-lived instance alive.
 struct SoakSample {
   double seconds = 0.0;      // since the start
-  double residentMiB = 0.0;  // /proc/self/statm: the lowest reading since the last sample
-  long objects = 0;          // GL objects alive in the threads' contexts between rounds
+  double residentMiB = 0.0;  // /proc/self/statm
+  long objects = 0;          // GL objects alive in the threads' contexts
   long frames = 0;           // processed so far, all threads
   long instances = 0;        // instantiated so far, all threads
 };
