@@ -137,7 +137,6 @@ class RenderThread {
     std::unique_ptr<PluginInstance> longLived = Instantiate();
     for (const ParameterInfo& parameter : parameters_) SetToMaximum(*longLived, parameter);
     for (int frame = 0; frame < 2; ++frame) Frame(*longLived);
-    long rounds = 0;
     while (!shared_.stop) {
       std::vector<std::unique_ptr<PluginInstance>> shortLived;
       const int count = Pick(0, kMaxShortLived);
@@ -160,7 +159,6 @@ class RenderThread {
       // Between rounds only the long-lived instance and this thread's own
       // objects are alive: what is left beyond them accumulates.
       shared_.RoundEnd(index_, static_cast<long>(ObjectCensus::Take(kCensusNames).Total()));
-      ++rounds;
     }
     Release(*longLived);
   }
