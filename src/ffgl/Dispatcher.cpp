@@ -72,6 +72,16 @@ Dispatcher::Dispatcher(const PluginInfo* info) : info_(info) {
 
 Dispatcher::~Dispatcher() = default;
 
+bool Dispatcher::HasPrototype() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return prototype_ != nullptr;
+}
+
+size_t Dispatcher::LiveInstanceCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return instances_.size();
+}
+
 FFMixed Dispatcher::Call(uint32_t functionCode, FFMixed input, FFInstanceID instanceID) {
   try {
     return Dispatch(functionCode, input, instanceID);
@@ -86,7 +96,14 @@ FFMixed Dispatcher::Dispatch(uint32_t functionCode, FFMixed input, FFInstanceID 
     case kGetInfo: return info_ ? Pointer(&infoRecord_) : Failure();
     case kGetExtendedInfo: return info_ ? Pointer(&extendedInfoRecord_) : Failure();
     case kInitialise: return Prototype() ? Success() : Failure();
-    case kDeinitialise: prototype_.reset(); return Success();
+    case kDeinitialise: {
+      std::unique_ptr<CFFGLPlugin> prototype;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        prototype = std::move(prototype_);
+      }
+      return Success();
+    }
     case kGetPluginShortName: return Pointer(nullptr);
     case kInstantiateGL: return Instantiate(RecordOf<FFGLViewportStruct>(input));
     case kDeInstantiateGL: return DeInstantiate(instanceID);
@@ -241,25 +258,35 @@ FFMixed Dispatcher::Instantiate(const FFGLViewportStruct* viewport) {
   if (!LoadGLOnce()) return Failure();
   if (instance->InitGL(viewport) != kSuccess) return Failure();  // InitGL has released what it made
   FFInstanceID handle = instance.get();
+  std::lock_guard<std::mutex> lock(mutex_);
   instances_.emplace(handle, std::move(instance));
   return Pointer(handle);
 }
 
 FFMixed Dispatcher::DeInstantiate(FFInstanceID instanceID) {
-  auto found = instances_.find(instanceID);
-  if (instanceID == nullptr || found == instances_.end()) return Failure();
-  const FFResult released = found->second->DeInitGL();
-  instances_.erase(found);
-  return Result(released);
+  if (instanceID == nullptr) return Failure();
+  std::unique_ptr<CFFGLPlugin> instance;
+  {
+    // Out of the registry first: the GL release runs without the lock, so
+    // other threads' instances go on meanwhile.
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = instances_.find(instanceID);
+    if (found == instances_.end()) return Failure();
+    instance = std::move(found->second);
+    instances_.erase(found);
+  }
+  return Result(instance->DeInitGL());
 }
 
 CFFGLPlugin* Dispatcher::Prototype() {
+  std::lock_guard<std::mutex> lock(mutex_);
   if (!prototype_ && info_ != nullptr && info_->factory != nullptr) prototype_.reset(info_->factory());
   return prototype_.get();
 }
 
 CFFGLPlugin* Dispatcher::Find(FFInstanceID instanceID) const {
   if (instanceID == nullptr) return nullptr;
+  std::lock_guard<std::mutex> lock(mutex_);
   auto found = instances_.find(instanceID);
   return found != instances_.end() ? found->second.get() : nullptr;
 }

@@ -2,8 +2,14 @@
 // parameter information from the prototype instance (created on demand), and
 // everything else to live instances. A handle the dispatcher did not hand out
 // is rejected without being dereferenced.
+//
+// A host may call from several render threads at once, each with its own GL
+// context and its own instances: the registry of instances and the prototype
+// are guarded by one lock, held only while they are looked up or changed, never
+// while an instance works (an instance is used by one thread at a time).
 #pragma once
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 
 #include "ffgl/FFGLPlugin.h"
@@ -25,8 +31,8 @@ class Dispatcher {
   // where the host reads a pointer that may be null).
   FFMixed Call(uint32_t functionCode, FFMixed input, FFInstanceID instanceID);
 
-  bool HasPrototype() const { return prototype_ != nullptr; }
-  size_t LiveInstanceCount() const { return instances_.size(); }
+  bool HasPrototype() const;
+  size_t LiveInstanceCount() const;
 
  private:
   FFMixed Dispatch(uint32_t functionCode, FFMixed input, FFInstanceID instanceID);
@@ -39,6 +45,7 @@ class Dispatcher {
   // The live instance behind a handle, or null.
   CFFGLPlugin* Find(FFInstanceID instanceID) const;
 
+  mutable std::mutex mutex_;  // guards prototype_ and instances_
   const PluginInfo* info_;
   PluginInfoStruct infoRecord_{};
   PluginExtendedInfoStruct extendedInfoRecord_{};

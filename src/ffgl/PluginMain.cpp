@@ -1,5 +1,7 @@
 #include "ffgl/PluginMain.h"
 
+#include <atomic>
+
 #include "ffgl/Dispatcher.h"
 #include "ffgl/PluginInfo.h"
 
@@ -7,7 +9,7 @@ namespace ffgl {
 
 namespace {
 
-LogFunction hostLog = nullptr;
+std::atomic<LogFunction> hostLog{nullptr};  // a host may set it from any thread
 
 // Created at the first call and never destroyed: a host may still call while
 // the process shuts down.

@@ -190,6 +190,7 @@ class FXBase : public ffglqs::Effect {
   void ReleasePerfQueries();
 
   unsigned overriddenHooks_ = ~0u;
+  bool passTimerAttached_ = false;  // this instance uses the pass timer in its context
   kivfx::FrameworkPrograms programs_;
   kivfx::PipelineState pipeline_;
   kivfx::PerformanceMonitor perf_;

@@ -7,8 +7,21 @@ void FXBase::PerfFrameBegin() { perf_.FrameBegin(); }
 
 void FXBase::PerfFrameEnd(int width, int height, float renderScale) { perf_.FrameEnd(width, height, renderScale); }
 
-void FXBase::PassTimerBegin(kivfx::PassGroup group) { kivfx::PassTimer::Shared().Begin(group); }
+void FXBase::PassTimerBegin(kivfx::PassGroup group) {
+  kivfx::PassTimer& timer = kivfx::PassTimer::Shared();
+  if (!passTimerAttached_) {
+    timer.Attach();
+    passTimerAttached_ = true;
+  }
+  timer.Begin(group);
+}
 
 void FXBase::PassTimerFrameEnd() { kivfx::PassTimer::Shared().FrameEnd(); }
 
-void FXBase::ReleasePerfQueries() { perf_.ReleaseQueries(); }
+// At GL release: the monitor's queries, and the pass timer's for this context
+// when no other instance there still uses them.
+void FXBase::ReleasePerfQueries() {
+  perf_.ReleaseQueries();
+  if (passTimerAttached_) kivfx::PassTimer::Shared().Detach();
+  passTimerAttached_ = false;
+}

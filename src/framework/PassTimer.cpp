@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "platform/Platform.h"
 
@@ -28,50 +29,60 @@ PassTimer& PassTimer::Shared() {
   return timer;
 }
 
-void PassTimer::BeginGroup(PassGroup group) {
-  // Query objects belong to one GL context. The queries are made once per
-  // process, but once more for each further context a host renders in (or
-  // re-creates), since another context's names would only raise GL errors.
+PassTimer::ContextTimes& PassTimer::Current() {
   void* const context = platform::CurrentGLContext();
-  if (!names_ || contexts_.back().context != context) SelectContext(context);
-  EndRunningGroup();
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (ContextTimes& times : contexts_)
+    if (times.context == context) return times;
+  contexts_.emplace_back();
+  contexts_.back().context = context;
+  return contexts_.back();
+}
+
+void PassTimer::AttachUser() { ++Current().users; }
+
+void PassTimer::DetachUser() {
+  ContextTimes& times = Current();
+  if (--times.users > 0) return;
+  // The last instance of this context: its queries go with it.
+  EndRunningGroup(times);
+  if (times.made) queries_.Delete(kPassGroupCount, times.names);
+  std::lock_guard<std::mutex> lock(mutex_);
+  contexts_.remove_if([&times](const ContextTimes& other) { return &other == &times; });
+}
+
+void PassTimer::BeginGroup(PassGroup group) {
+  ContextTimes& times = Current();
+  if (!times.made) {
+    queries_.Generate(kPassGroupCount, times.names);
+    times.made = true;
+  }
+  EndRunningGroup(times);
   const int index = static_cast<int>(group);
   if (index < 0 || index >= kPassGroupCount) return;
-  queries_.BeginElapsed(names_[index]);
-  pending_[index] = true;
-  active_ = index;
+  queries_.BeginElapsed(times.names[index]);
+  times.pending[index] = true;
+  times.active = index;
 }
 
-void PassTimer::SelectContext(void* context) {
-  // Results still out belong to the other context's queries.
-  std::fill(std::begin(pending_), std::end(pending_), false);
-  active_ = -1;
-  auto known = std::find_if(contexts_.begin(), contexts_.end(),
-                            [context](const ContextQueries& queries) { return queries.context == context; });
-  if (known == contexts_.end()) {
-    ContextQueries made;
-    made.context = context;
-    queries_.Generate(kPassGroupCount, made.names);
-    contexts_.push_back(made);
-  } else {
-    std::rotate(known, known + 1, contexts_.end());  // the current one last
-  }
-  names_ = contexts_.back().names;
-}
-
-void PassTimer::EndRunningGroup() {
-  if (active_ < 0) return;
+void PassTimer::EndRunningGroup(ContextTimes& times) {
+  if (times.active < 0) return;
   queries_.EndElapsed();
-  active_ = -1;
+  times.active = -1;
 }
 
 void PassTimer::EndFrame() {
-  EndRunningGroup();
+  ContextTimes& times = Current();
+  EndRunningGroup(times);
+  // Read without the lock: the read waits for this context's GPU work.
+  double frame[kPassGroupCount] = {};
   for (int i = 0; i < kPassGroupCount; ++i) {
-    if (!pending_[i]) continue;
-    sums_[i] += static_cast<double>(queries_.Result(names_[i])) / 1e6;
-    pending_[i] = false;
+    if (!times.pending[i]) continue;
+    frame[i] = static_cast<double>(queries_.Result(times.names[i])) / 1e6;
+    times.pending[i] = false;
   }
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (int i = 0; i < kPassGroupCount; ++i) sums_[i] += frame[i];
   frames_ = (frames_ + 1) % kFramesPerLine;
   if (frames_ != 0) return;
   output_(FormatLine(sums_));

@@ -4,12 +4,20 @@
 //   "passes ms: stab 0.012 fields 0.340 hist 0.000 ... debris 0.000"
 // It reads its results with a blocking query at the end of every frame, so it
 // slows the frame down: a diagnostic only. One per process.
+//
+// Query objects belong to one GL context, so each context the timer runs in
+// has its own eight queries and its own running group; hosts may run frames
+// in several contexts on several threads at once. The sums and the line are
+// the process's. A context's queries go when its last instance lets go of the
+// timer (Detach, at GL release), so a new context that happens to get a
+// destroyed one's handle starts with queries of its own.
 #pragma once
 #include <GL/glew.h>
 
 #include <functional>
+#include <list>
+#include <mutex>
 #include <string>
-#include <vector>
 
 #include "framework/GpuQueries.h"
 #include "framework/PipelineState.h"
@@ -34,6 +42,15 @@ class PassTimer {
   void FrameEnd() {
     if (enabled_) EndFrame();
   }
+  // An instance starts or stops using the timer in the current GL context;
+  // the context's queries are deleted when its last user detaches. Every
+  // Attach is followed by one Detach in the same context.
+  void Attach() {
+    if (enabled_) AttachUser();
+  }
+  void Detach() {
+    if (enabled_) DetachUser();
+  }
   bool Enabled() const { return enabled_; }
 
   // "passes ms: stab %.3f fields %.3f ... debris %.3f\n" for these sums over
@@ -41,25 +58,32 @@ class PassTimer {
   static std::string FormatLine(const double (&sums)[kPassGroupCount]);
 
  private:
+  // What the timer keeps for one GL context. Only the thread on which that
+  // context is current touches it after finding it.
+  struct ContextTimes {
+    void* context = nullptr;
+    int users = 0;  // attached instances
+    bool made = false;
+    GLuint names[kPassGroupCount] = {};
+    bool pending[kPassGroupCount] = {};
+    int active = -1;
+  };
+
   void BeginGroup(PassGroup group);
   void EndFrame();
-  void EndRunningGroup();
-  void SelectContext(void* context);
+  void AttachUser();
+  void DetachUser();
+  // The current context's record, made on first need.
+  ContextTimes& Current();
+  void EndRunningGroup(ContextTimes& times);
 
   bool enabled_;
   GpuQueries& queries_;
   Output output_;
-  // The eight queries of each GL context the timer ran in (normally one).
-  struct ContextQueries {
-    void* context = nullptr;
-    GLuint names[kPassGroupCount] = {};
-  };
-  std::vector<ContextQueries> contexts_;
-  const GLuint* names_ = nullptr;  // those of the current frame's context
-  bool pending_[kPassGroupCount] = {};
+  std::mutex mutex_;  // guards contexts_ (the list), sums_ and frames_
+  std::list<ContextTimes> contexts_;  // a list keeps the records where they are
   double sums_[kPassGroupCount] = {};  // ms
-  int active_ = -1;
-  int frames_ = 0;  // since the last line
+  int frames_ = 0;  // since the last line, over all contexts
 };
 
 }  // namespace kivfx

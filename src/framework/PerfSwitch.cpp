@@ -6,8 +6,9 @@ namespace kivfx {
 
 PerfSwitch::PerfSwitch() : folders([] { return platform::PerfFolders(); }) {}
 
-void PerfSwitch::Refresh(double now) {
-  if (now < nextScan && nextScan - now <= kClockJump) return;
+PerfSwitch::State PerfSwitch::Refresh(double now) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (now < nextScan && nextScan - now <= kClockJump) return {on, folder};
   nextScan = now + kScanInterval;
   on = platform::HasEnvironmentVariable("FX_PERF");
   folder.clear();
@@ -16,10 +17,11 @@ void PerfSwitch::Refresh(double now) {
     if (platform::PathExists(candidate + "perf_on")) {
       on = true;
       folder = candidate;
-      return;
+      return {on, folder};
     }
   }
   if (on && !candidates.empty()) folder = candidates.front();
+  return {on, folder};
 }
 
 PerfSwitch& PerfSwitch::Shared() {

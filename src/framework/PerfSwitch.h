@@ -5,6 +5,7 @@
 // first KivFX folder, receives "perf.log".
 #pragma once
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,23 @@ struct PerfSwitch {
   std::function<std::vector<std::string>()> folders;
 
   PerfSwitch();
-  // Scans again when the last scan is 3 s old (or the clock went back).
-  void Refresh(double now);
+  PerfSwitch(const PerfSwitch&) = delete;
+  PerfSwitch& operator=(const PerfSwitch&) = delete;
 
-  // The process's switch (plain global: every instance runs on the host's
-  // rendering thread, one after another).
+  struct State {
+    bool on;
+    std::string folder;
+  };
+  // Scans again when the last scan is 3 s old (or the clock went back), and
+  // answers the switch as it then stands. Instances on several render threads
+  // may ask at once: one of them scans, the others wait for its answer.
+  State Refresh(double now);
+
+  // The process's switch, shared by every instance of every thread.
   static PerfSwitch& Shared();
+
+ private:
+  std::mutex mutex_;  // guards on, folder and nextScan
 };
 
 }  // namespace kivfx

@@ -52,9 +52,9 @@ void PerformanceMonitor::FrameBegin() {
 
 void PerformanceMonitor::CheckSwitch(double now) {
   nextCheck_ = now + kCheckInterval;
-  shared_.Refresh(now);
-  folder_ = shared_.folder;
-  if (!shared_.on) {
+  const PerfSwitch::State shared = shared_.Refresh(now);
+  folder_ = shared.folder;
+  if (!shared.on) {
     on_ = false;  // the window in progress is dropped
     return;
   }

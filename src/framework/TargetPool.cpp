@@ -23,25 +23,38 @@ bool TargetPool::Fits(const Entry& entry, void* context, int width, int height) 
 
 bool TargetPool::Acquire(Slot& slot, int width, int height) {
   void* const context = platform::CurrentGLContext();
-  if (slot.entry_ != nullptr && Fits(*slot.entry_, context, width, height)) return true;
+  {
+    // The slot's own entry belongs to this thread's context, so only the
+    // target's existence could change under it, and only in this thread.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (slot.entry_ != nullptr && Fits(*slot.entry_, context, width, height)) return true;
+  }
   Release(slot);
 
-  auto shared = std::find_if(entries_.begin(), entries_.end(),
-                             [&](const Entry& entry) { return Fits(entry, context, width, height); });
-  if (shared != entries_.end()) {
-    ++shared->references;
-    slot.entry_ = &*shared;
-    return true;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto shared = std::find_if(entries_.begin(), entries_.end(),
+                               [&](const Entry& entry) { return Fits(entry, context, width, height); });
+    if (shared != entries_.end()) {
+      ++shared->references;
+      slot.entry_ = &*shared;
+      return true;
+    }
   }
 
-  Entry created{context, width, height, kPoolFormat, 1, ffglex::FFGLFBO()};
-  if (!created.target.Create(width, height, kPoolFormat)) {
-    created.target.Release();
+  // No other thread can add an entry of this context meanwhile: the context
+  // is current here.
+  std::list<Entry> created;
+  created.push_back(Entry{context, width, height, kPoolFormat, 1, ffglex::FFGLFBO()});
+  ffglex::FFGLFBO& target = created.back().target;
+  if (!target.Create(width, height, kPoolFormat)) {
+    target.Release();
     return false;
   }
-  created.target.Label("pooled target");
-  entries_.push_back(std::move(created));
-  slot.entry_ = &entries_.back();
+  target.Label("pooled target");
+  std::lock_guard<std::mutex> lock(mutex_);
+  slot.entry_ = &created.back();
+  entries_.splice(entries_.end(), created);  // the entry keeps its address
   return true;
 }
 
@@ -49,13 +62,19 @@ void TargetPool::Release(Slot& slot) {
   Entry* const entry = slot.entry_;
   if (entry == nullptr) return;
   slot.entry_ = nullptr;
-  if (--entry->references > 0) return;
-  auto found = std::find_if(entries_.begin(), entries_.end(), [entry](const Entry& e) { return &e == entry; });
+  std::list<Entry> unused;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (--entry->references > 0) return;
+    auto found = std::find_if(entries_.begin(), entries_.end(), [entry](const Entry& e) { return &e == entry; });
+    if (found != entries_.end()) unused.splice(unused.end(), entries_, found);
+  }
+  // GL work outside the lock, in this entry's own context.
   entry->target.Release();
-  if (found != entries_.end()) entries_.erase(found);
 }
 
 std::vector<TargetPool::EntryState> TargetPool::Entries() const {
+  std::lock_guard<std::mutex> lock(mutex_);
   std::vector<EntryState> states;
   for (const Entry& entry : entries_)
     states.push_back(

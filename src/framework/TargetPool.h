@@ -2,11 +2,18 @@
 // target and the effect target) are the largest of all; instances of one GL
 // context that want the same size share one through this process-wide pool.
 // Sharing is safe because every user draws into its entry and copies it out
-// within one Render, and the host runs instances one after another.
+// within one Render, and a host runs the instances of one context one after
+// another (a context is current on one thread at a time).
+//
+// Hosts with several render threads, one context each, use the pool at the
+// same time: the list and the reference counts are guarded by a lock, held
+// only while they are searched or changed. Targets are created and deleted
+// outside it; an entry is only ever used in the context that created it.
 #pragma once
 #include <GL/glew.h>
 
 #include <list>
+#include <mutex>
 #include <vector>
 
 #include "ffgl/FFGLFBO.h"
@@ -66,6 +73,7 @@ class TargetPool {
  private:
   static bool Fits(const Entry& entry, void* context, int width, int height);
 
+  mutable std::mutex mutex_;  // guards entries_ and every entry's references
   std::list<Entry> entries_;  // a list keeps entry addresses stable for the slots
 };
 

@@ -29,7 +29,8 @@ std::string EnvironmentVariable(const char* name);
 // a path separator. Nothing checks that they exist and nothing creates them.
 // Built on the first call and kept for the life of the process (built again
 // only while it is empty): a later change of the environment is not seen.
-const std::vector<std::string>& PerfFolders();
+// Safe to call from several threads at once.
+std::vector<std::string> PerfFolders();
 // The same list built afresh from the environment as it is now.
 std::vector<std::string> FindPerfFolders();
 

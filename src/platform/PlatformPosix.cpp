@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <fstream>
 
 #include "platform/Platform.h"
@@ -88,8 +89,10 @@ std::vector<std::string> FindPerfFolders() {
   return folders;
 }
 
-const std::vector<std::string>& PerfFolders() {
+std::vector<std::string> PerfFolders() {
+  static std::mutex mutex;
   static std::vector<std::string> folders;
+  std::lock_guard<std::mutex> lock(mutex);
   if (folders.empty()) folders = FindPerfFolders();
   return folders;
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 namespace platform {
@@ -76,8 +77,10 @@ std::vector<std::string> FindPerfFolders() {
   return folders;
 }
 
-const std::vector<std::string>& PerfFolders() {
+std::vector<std::string> PerfFolders() {
+  static std::mutex mutex;
   static std::vector<std::string> folders;
+  std::lock_guard<std::mutex> lock(mutex);
   if (folders.empty()) folders = FindPerfFolders();
   return folders;
 }

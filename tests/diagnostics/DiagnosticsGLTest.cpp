@@ -155,4 +155,35 @@ TEST_F(DiagnosticsUnitGLTest, PassTimerInASecondContextMakesItsOwnQueries) {
   EXPECT_EQ(GLObjectCensus::Take().Count("query"), queries) << "back in the first context, its own queries again";
 }
 
+// A host that destroys a context and makes a new one may get the same handle
+// back: the new context must not be handed the old one's query names.
+TEST_F(DiagnosticsUnitGLTest, PassTimerQueriesGoWithTheContextsLastInstance) {
+  kivfx::PassTimer timer(true, kivfx::GpuQueries::GL(), [](const std::string&) {});
+  const auto frame = [&timer] {
+    for (int group = 0; group < kivfx::kPassGroupCount; ++group) timer.Begin(static_cast<kivfx::PassGroup>(group));
+    glFlush();
+    timer.FrameEnd();
+  };
+  void* oldHandle = nullptr;
+  bool handleCameBack = false;
+  for (int round = 0; round < 4; ++round) {
+    ffglhost::EglContext context;
+    ASSERT_TRUE(context.valid()) << context.error();
+    ASSERT_TRUE(context.makeCurrent());
+    handleCameBack = handleCameBack || context.handle() == oldHandle;
+    oldHandle = context.handle();
+    const size_t before = GLObjectCensus::Take().Count("query");
+    timer.Attach();
+    frame();
+    frame();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "round " << round << ": another context's names";
+    EXPECT_EQ(GLObjectCensus::Take().Count("query"), before + kivfx::kPassGroupCount) << "round " << round;
+    timer.Detach();
+    EXPECT_EQ(GLObjectCensus::Take().Count("query"), before) << "round " << round << ": the queries outlive GL release";
+    ffglhost::EglContext::releaseCurrent();
+  }
+  ASSERT_TRUE(kivtest::SharedContext().makeCurrent());
+  if (!handleCameBack) std::printf("(the driver gave every context a new handle this time)\n");
+}
+
 }  // namespace

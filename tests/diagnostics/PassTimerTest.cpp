@@ -70,4 +70,30 @@ TEST(PassTimerTest, OneLineEveryThirtyFramesWithPerFrameAverages) {
             "passes ms: stab 0.000 fields 0.000 hist 0.000 pre 0.000 state 0.000 main 3.000 blit 0.000 debris 1.000\n");
 }
 
+TEST(PassTimerTest, AContextsQueriesGoWithItsLastUser) {
+  Rig rig;
+  rig.timer.Attach();
+  rig.timer.Attach();
+  rig.Frame();
+  rig.timer.Detach();
+  EXPECT_EQ(rig.gpu.deleted, 0) << "another instance of the context still times its frames";
+  rig.Frame();
+  rig.timer.Detach();
+  EXPECT_EQ(rig.gpu.deleted, 8) << "the last user of the context lets go";
+  // A context that comes later under the same handle makes its own.
+  rig.timer.Attach();
+  rig.Frame();
+  EXPECT_EQ(rig.gpu.generated, 16);
+  rig.timer.Detach();
+  EXPECT_EQ(rig.gpu.deleted, 16);
+}
+
+TEST(PassTimerTest, DisabledTimerIgnoresUsers) {
+  FakeQueries gpu;
+  PassTimer timer(false, gpu, [](const std::string&) {});
+  timer.Attach();
+  timer.Detach();
+  EXPECT_EQ(gpu.calls, 0);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@ int RunRender(const std::vector<std::string>& arguments);
 int RunBench(const std::vector<std::string>& arguments);
 int RunSheet(const std::vector<std::string>& arguments);
 int RunValidate(const std::vector<std::string>& arguments);
+int RunSoak(const std::vector<std::string>& arguments);
 // In tools/preview: the window lives outside the headless host.
 int RunPreview(const std::vector<std::string>& arguments);
 // The whole help on standard output.

@@ -93,6 +93,16 @@ constexpr CommandHelp kCommands[] = {
       soak); --only runs the named checks, groups (lifecycle, hardening) or
       kinds (contract); a failure prints the command that repeats it.
 )"},
+    {"soak", R"(  ffglhost soak PLUGIN [--minutes N] [--seed N] [--threads N] [--sample-seconds S]
+                       [--memory-tolerance MIB] [--object-tolerance N]
+      Runs the plug-in for N minutes (default 2) on --threads render threads
+      (default 2), each with a GL context, a long-lived instance and short-
+      lived ones, random parameter changes and resizes; samples resident
+      memory and the GL objects left alive every S seconds (default 5) and
+      fails when either grows through the second half: the slope of a
+      least-squares line above MIB MiB per minute (default 4) or N objects
+      per minute (default 1). Exit code 1 on growth or a plug-in error.
+)"},
 };
 
 constexpr const char* kExitCodes = R"(Exit codes: 0 success, 1 failure (missing file, not a plug-in, plug-in error,
@@ -100,7 +110,7 @@ an output that would replace files), 2 a mistake on the command line (unknown
 option, parameter or option text, a value that is not a number).
 )";
 
-constexpr const char* kCommandList = "info, render, bench, sheet, preview or validate";
+constexpr const char* kCommandList = "info, render, bench, sheet, preview, validate or soak";
 
 }  // namespace
 

@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
     if (command == "sheet") return ffglhost::cli::RunSheet(arguments);
     if (command == "validate") return ffglhost::cli::RunValidate(arguments);
     if (command == "preview") return ffglhost::cli::RunPreview(arguments);
+    if (command == "soak") return ffglhost::cli::RunSoak(arguments);
     if (command == "help") {
       if (arguments.empty()) {
         ffglhost::cli::PrintUsage();

@@ -23,6 +23,8 @@ class ObjectCensus {
   std::string NewCountsSince(const ObjectCensus& before) const;
   // How many objects of one kind ("program", "texture", ...) are alive.
   size_t Count(const std::string& kind) const;
+  // How many objects of every kind are alive.
+  size_t Total() const { return objects_.size(); }
 
  private:
   std::set<std::pair<std::string, GLuint>> objects_;
