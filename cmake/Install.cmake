@@ -41,10 +41,14 @@ string(REGEX REPLACE "^MIT License\n\nCopyright[^\n]*\n\n" "" licence_body "${li
 string(REGEX REPLACE "\n\n" "\n.\n" licence_body "${licence_body}")
 string(REGEX REPLACE "\n" "\n " licence_body "${licence_body}")
 set(KIV_DEP5_LICENSE "License: Expat\n ${licence_body}\n")
-set(KIV_COPYRIGHT_COMMENT_plugin "")
-# ffglhost contains Dear ImGui (Debian's libimgui-dev is a static library).
+# Both contain GLEW, linked statically with its symbols hidden so that the
+# plug-in never shares a GL loader with its host; ffglhost also contains Dear
+# ImGui (Debian's libimgui-dev is a static library).
+set(KIV_COPYRIGHT_GLEW
+    "GLEW, linked statically from Debian's libglew-dev with its symbols hidden:\n Modified BSD, MIT and Khronos licences; see /usr/share/doc/libglew-dev/copyright.\n")
+set(KIV_COPYRIGHT_COMMENT_plugin "Comment: KivLumivane.so contains ${KIV_COPYRIGHT_GLEW}")
 set(KIV_COPYRIGHT_COMMENT_ffglhost
-    "Comment: ffglhost contains Dear ImGui, linked statically from Debian's libimgui-dev:\n Copyright 2014-2021 Omar Cornut, under the same Expat (MIT) licence;\n see /usr/share/doc/libimgui-dev/copyright.\n")
+    "Comment: ffglhost contains Dear ImGui, linked statically from Debian's libimgui-dev:\n Copyright 2014-2021 Omar Cornut, under the same Expat (MIT) licence;\n see /usr/share/doc/libimgui-dev/copyright.\n .\n It also contains ${KIV_COPYRIGHT_GLEW}")
 find_program(KIV_GZIP gzip REQUIRED)
 find_program(KIV_HELP2MAN help2man)
 set(KIV_DEBIAN_CHANGELOG ${CMAKE_SOURCE_DIR}/cmake/debian/changelog)
@@ -73,6 +77,12 @@ foreach(component plugin ffglhost)
   list(APPEND KIV_PACKAGE_OUTPUTS ${dir}/changelog.Debian.gz)
   install(FILES ${dir}/copyright ${dir}/changelog.Debian.gz
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
+  file(WRITE ${dir}/lintian-overrides
+       "# GLEW is linked statically with hidden symbols on purpose: a plug-in must not\n"
+       "# bind to its host's GL loader, nor the host to a plug-in's.\n"
+       "${package}: embedded-library glew\n")
+  install(FILES ${dir}/lintian-overrides RENAME ${package}
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT ${component})
 endforeach()
 
 # The manual page of ffglhost, made from its --help and --version.
