@@ -80,7 +80,7 @@ foreach(component plugin ffglhost)
   file(WRITE ${dir}/lintian-overrides
        "# GLEW is linked statically with hidden symbols on purpose: a plug-in must not\n"
        "# bind to its host's GL loader, nor the host to a plug-in's.\n"
-       "${package}: embedded-library glew\n")
+       "${package}: embedded-library glew [*]\n")
   install(FILES ${dir}/lintian-overrides RENAME ${package}
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT ${component})
 endforeach()
