@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
+#include <cstdio>
 #include <regex>
 
 #include "HostError.h"
+#include "HostPlatform.h"
 
 namespace ffglhost {
 
@@ -45,10 +46,9 @@ bool HasGlobCharacters(const std::string& text) { return text.find_first_of("*?"
 // Opens (and so creates) a file to learn that the folder takes files; a file
 // made here is removed again.
 void ProbeWritable(const fs::path& file, bool existed, const std::string& what) {
-  {
-    std::ofstream probe(file, std::ios::binary | std::ios::app);
-    if (!probe) throw HostError("cannot write " + what + " " + file.u8string() + " (no permission, or not a folder?)");
-  }
+  std::FILE* probe = os::OpenFile(file.u8string(), "ab");
+  if (!probe) throw HostError("cannot write " + what + " " + file.u8string() + " (no permission, or not a folder?)");
+  std::fclose(probe);
   std::error_code error;
   if (!existed) fs::remove(file, error);
 }
@@ -84,7 +84,7 @@ void PrepareRenderFolder(const std::string& folderText, const std::string& optio
   fs::create_directories(folder, error);
   if (!fs::is_directory(folder, error))
     throw HostError("cannot create the output folder " + folder.u8string() + (error ? ": " + error.message() : ""));
-  const fs::path probe = FreeFileName(folder.u8string(), ".ffglhost-write-test", "");
+  const fs::path probe = fs::u8path(FreeFileName(folder.u8string(), ".ffglhost-write-test", ""));
   ProbeWritable(probe, false, "into the output folder, e.g.");
 }
 
