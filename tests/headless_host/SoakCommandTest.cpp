@@ -29,13 +29,21 @@ TEST(SoakCommandTest, APlugInThatLeaksATextureForEveryInstanceFails) {
   EXPECT_TRUE(Contains(result.out, "GL objects")) << result.out;
   EXPECT_TRUE(Contains(result.out, "GROWS")) << result.out;
   EXPECT_TRUE(Contains(result.err, "the GL object count grows")) << result.err;
+  // The default tolerances, stated.
+  EXPECT_TRUE(Contains(result.out, "(tolerance 4.000)")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "(tolerance 1.000)")) << result.out;
 }
 
+// Fifteen seconds say little about memory per minute (and a sanitizer's
+// quarantine keeps freed memory for a while), so this short run allows a
+// wide memory slope and judges the GL objects.
 TEST(SoakCommandTest, ACleanPlugInPassesAndStatesFiguresAndTolerances) {
-  const auto result = RunTool(Soak(FixturePlugin("passthrough")));
+  std::vector<std::string> arguments = Soak(FixturePlugin("passthrough"));
+  arguments.insert(arguments.end(), {"--memory-tolerance", "4096"});
+  const auto result = RunTool(arguments);
   EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
   EXPECT_TRUE(Contains(result.out, "resident memory")) << result.out;
-  EXPECT_TRUE(Contains(result.out, "(tolerance 4.000)")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "(tolerance 4096.000)")) << result.out;
   EXPECT_TRUE(Contains(result.out, "(tolerance 1.000)")) << result.out;
   EXPECT_FALSE(Contains(result.out, "GROWS")) << result.out;
   EXPECT_TRUE(Contains(result.err, "soak: 0:")) << "progress on standard error: " << result.err;
