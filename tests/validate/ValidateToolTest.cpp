@@ -113,8 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "colour above alpha (straight alpha), not premultiplied colour at the default values"},
         FixtureCase{"alpha_above_one", Verdict::FailsContract, "frames.random-parameters",
                     ": alpha above 1 at the default values"},
+        // The crash names its call; the signal is the sanitizer's abort in a sanitized build.
         FixtureCase{"crashes_on_odd_time", Verdict::FailsHardening, "hardening.odd-values",
-                    "the plug-in crashed: Segmentation fault (signal 11) during: set time (code 20) to nan"},
+                    "during: set time (code 20) to nan"},
         FixtureCase{"reads_past_parameters", Verdict::FailsHardening, "hardening.parameter-indices",
                     "parameter display name (code 51) of the parameter index 7 (there are 7) copies unprintable bytes"},
         FixtureCase{"joins_framebuffer_bindings", Verdict::FailsContract, "lifecycle.viewports",
