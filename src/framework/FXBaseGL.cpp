@@ -129,7 +129,8 @@ FrameValues FXBase::PlanFrame(const FFGLTextureStruct& input, const kivfx::Viewp
 
   frame.edgeSmooth = ParamValue(FrameworkParam::EdgeSmooth);
   frame.retention = SmoothingRetention(frame.edgeSmooth, frameStep.step);
-  frame.revealDue = config.motionReveal && RevealDue(true, ParamValue(FrameworkParam::MotionMode), ParamValue(FrameworkParam::Motion));
+  frame.revealDue = config.motionReveal &&
+                    RevealDue(true, ParamValue(FrameworkParam::MotionMode), ParamValue(FrameworkParam::Motion));
 
   frame.inertia = InertiaAmount(ParamValue(FrameworkParam::Inertia));
   frame.inertiaLowPass = frame.bigOutput && frame.inertia > 0.0f;

@@ -33,12 +33,8 @@ constexpr std::size_t kFrameworkParamCount = static_cast<std::size_t>(FrameworkP
 
 // The host-facing names, in the order of FrameworkParam.
 constexpr std::array<const char*, kFrameworkParamCount> kFrameworkParamNames{
-    "Scope",       "Mask_Source", "Luma_Key", "Render_Scale", "Edge_Smooth", "Motion_Mode",
-    "Motion",      "Motion_Sens", "Motion_Decay", "Inertia",  "Studio_3D",   "Volume_3D",
-    "Debris",      "Material",    "Collide",  "Ground",       "Delay"};
-
-constexpr const char* FrameworkParamName(FrameworkParam param) {
-  return kFrameworkParamNames[static_cast<std::size_t>(param)];
-}
+    "Scope",  "Mask_Source", "Luma_Key",     "Render_Scale", "Edge_Smooth", "Motion_Mode",
+    "Motion", "Motion_Sens", "Motion_Decay", "Inertia",      "Studio_3D",   "Volume_3D",
+    "Debris", "Material",    "Collide",      "Ground",       "Delay"};
 
 }  // namespace kivfx

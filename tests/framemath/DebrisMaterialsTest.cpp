@@ -24,8 +24,8 @@ TEST(DebrisMaterials, RowsFollowTheOptionOrder) {
     EXPECT_GT(kDebrisMaterials[row].mLife, 0.0f) << kOptionNames[row];
   }
   // The option the host shows is made from the table: exactly these texts.
-  const std::vector<std::string> expected{"None",    "Auto",     "Fragment", "Solid", "Leaf Paper", "Water",
-                                          "Viscous", "Gas Fire", "Light",    "Sparks", "Sand Dust", "Digital"};
+  const std::vector<std::string> expected{"None",    "Auto",     "Fragment", "Solid",  "Leaf Paper", "Water",
+                                          "Viscous", "Gas Fire", "Light",    "Sparks", "Sand Dust",  "Digital"};
   EXPECT_EQ(DebrisMaterialOptions(), expected);
   EXPECT_EQ(DebrisMaterialOptions()[kMaterialNone], "None");
   EXPECT_EQ(DebrisMaterialOptions()[kMaterialAuto], "Auto");
@@ -33,11 +33,11 @@ TEST(DebrisMaterials, RowsFollowTheOptionOrder) {
   const struct {
     DebrisMaterialId id;
     const char* name;
-  } ids[] = {{DebrisMaterialId::Fragment, "Fragment"}, {DebrisMaterialId::Solid, "Solid"},
+  } ids[] = {{DebrisMaterialId::Fragment, "Fragment"},    {DebrisMaterialId::Solid, "Solid"},
              {DebrisMaterialId::LeafPaper, "Leaf Paper"}, {DebrisMaterialId::Water, "Water"},
-             {DebrisMaterialId::Viscous, "Viscous"},   {DebrisMaterialId::GasFire, "Gas Fire"},
-             {DebrisMaterialId::Light, "Light"},       {DebrisMaterialId::Sparks, "Sparks"},
-             {DebrisMaterialId::SandDust, "Sand Dust"}, {DebrisMaterialId::Digital, "Digital"}};
+             {DebrisMaterialId::Viscous, "Viscous"},      {DebrisMaterialId::GasFire, "Gas Fire"},
+             {DebrisMaterialId::Light, "Light"},          {DebrisMaterialId::Sparks, "Sparks"},
+             {DebrisMaterialId::SandDust, "Sand Dust"},   {DebrisMaterialId::Digital, "Digital"}};
   ASSERT_EQ(std::size(ids), static_cast<size_t>(kDebrisMaterialCount));
   for (const auto& id : ids)
     EXPECT_EQ(std::string(kDebrisMaterials[DebrisMaterialRow(kMaterialAuto, static_cast<int>(id.id))].name), id.name);
