@@ -27,6 +27,8 @@ class FFGLScreenQuad {
   void Draw() const;
   void Release();
   bool IsReady() const { return vertexArray_ != 0; }
+  // For a caller that binds the vertex array once for several draws of six vertices.
+  GLuint GetVertexArray() const { return vertexArray_; }
 
  private:
   GLuint vertexArray_ = 0;

@@ -1,6 +1,7 @@
 #include "ffgl/FFGLShader.h"
 
 #include "ffgl/DebugLabels.h"
+#include <atomic>
 #include <cstring>
 #include <iostream>
 
@@ -27,6 +28,11 @@ const char* StageLabel(GLenum stage) {
   }
 }
 
+uint64_t NextSerial() {
+  static std::atomic<uint64_t> serial{0};
+  return ++serial;
+}
+
 }  // namespace
 
 void FFGLShader::Label(const char* label) const { LabelObject(GL_PROGRAM, program_, label); }
@@ -48,6 +54,7 @@ bool FFGLShader::CompileProgram(const char* vertexText, const char* geometryText
     cacheEntry_ = entry;
     program_ = entry->program;
     uniformLocations_.clear();
+    serial_ = NextSerial();
     return true;
   }
 
@@ -61,6 +68,7 @@ bool FFGLShader::CompileProgram(const char* vertexText, const char* geometryText
   }
   DeleteStages();
   cacheEntry_ = cache.Add(context, std::move(key), program_);
+  serial_ = NextSerial();
   return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <GL/glew.h>
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -37,6 +38,10 @@ class FFGLShader {
 
   bool IsReady() const { return program_ != 0; }
   GLuint GetGLID() const { return program_; }
+  // Changes with every successful compile, in any instance: whoever keeps
+  // uniform locations of this program can tell when they went stale (a GL
+  // name alone may be handed out again).
+  uint64_t Serial() const { return serial_; }
 
   // The uniform's location, asked once per name and remembered (-1 included).
   GLint FindUniform(const std::string& name);
@@ -58,6 +63,7 @@ class FFGLShader {
   GLuint geometryShader_ = 0;
   GLuint fragmentShader_ = 0;
   GLuint program_ = 0;
+  uint64_t serial_ = 0;
   std::vector<std::string> feedbackVaryings_;
   std::unordered_map<std::string, GLint> uniformLocations_;
   kivfx::ProgramCache::Entry* cacheEntry_ = nullptr;

@@ -196,6 +196,59 @@ void Plugin::SendParams(ffglex::FFGLShader& program) const {
   });
 }
 
+void Plugin::ResolveUniforms(const ffglex::FFGLShader& program, ProgramUniforms& uniforms) const {
+  if (uniforms.serial == program.Serial() && uniforms.program == program.GetGLID()) return;
+  uniforms = ProgramUniforms{};
+  const GLuint id = program.GetGLID();
+  uniforms.program = id;
+  uniforms.serial = program.Serial();
+  if (id == 0) return;
+  static const char* const kDefaultNames[ProgramUniforms::kDefaultCount] = {"time", "deltaTime", "frame",
+                                                                           "resolution", "bpm", "phase"};
+  for (int i = 0; i < ProgramUniforms::kDefaultCount; ++i)
+    uniforms.defaults[i] = glGetUniformLocation(id, kDefaultNames[i]);
+  ForEachUniform(params_, [&](UniformKind kind, size_t i) {
+    if (kind == UniformKind::None) return;
+    const GLint location = glGetUniformLocation(id, params_[i]->GetName().c_str());
+    if (location >= 0)
+      uniforms.params.push_back({static_cast<int>(kind), static_cast<uint32_t>(i), location});
+  });
+}
+
+void Plugin::SendDefaultUniforms(const ProgramUniforms& u) const {
+  const GLuint id = u.program;
+  if (id == 0) return;
+  // glProgramUniform ignores location -1: a program without the uniform gets nothing.
+  glProgramUniform1f(id, u.defaults[ProgramUniforms::kTime], clock.time);
+  glProgramUniform1f(id, u.defaults[ProgramUniforms::kDeltaTime], clock.deltaTime);
+  glProgramUniform1i(id, u.defaults[ProgramUniforms::kFrame], static_cast<GLint>(clock.frame));
+  glProgramUniform2f(id, u.defaults[ProgramUniforms::kResolution], static_cast<float>(currentViewport.width),
+                     static_cast<float>(currentViewport.height));
+  glProgramUniform1f(id, u.defaults[ProgramUniforms::kBpm], bpm);
+  glProgramUniform1f(id, u.defaults[ProgramUniforms::kPhase], barPhase);
+}
+
+void Plugin::SendParams(const ProgramUniforms& u) const {
+  const GLuint id = u.program;
+  for (const ProgramUniforms::ParamUniform& param : u.params) {
+    const size_t i = param.index;
+    const float value = params_[i]->GetValue();
+    switch (static_cast<UniformKind>(param.kind)) {
+      case UniformKind::Float: glProgramUniform1f(id, param.location, value); break;
+      case UniformKind::Bool: glProgramUniform1i(id, param.location, static_cast<GLint>(value != 0.0f)); break;
+      case UniformKind::Vec3:
+        glProgramUniform3f(id, param.location, value, params_[i + 1]->GetValue(), params_[i + 2]->GetValue());
+        break;
+      case UniformKind::Vec4: {
+        const RGB rgb = HueSaturationBrightnessToRGB(value, params_[i + 1]->GetValue(), params_[i + 2]->GetValue());
+        glProgramUniform4f(id, param.location, rgb.r, rgb.g, rgb.b, params_[i + 3]->GetValue());
+        break;
+      }
+      case UniformKind::None: break;
+    }
+  }
+}
+
 FFResult Plugin::InitGL(const FFGLViewportStruct* viewport) {
   if (viewport == nullptr) return ffgl::kFailure;
   bool ready = false;
@@ -227,15 +280,19 @@ FFResult Plugin::ProcessOpenGL(ProcessOpenGLStruct* frame) {
   connected = true;
   clock.Update(hostTime);
   FFResult result;
-  {
-    ffglex::ScopedShaderBinding mainProgram(shader.GetGLID());
-    SendDefaultUniforms(shader);
-    SendParams(shader);
+  if (mainProgramLeftToRender_) {
     Update();
     result = Render(frame);
-    for (const auto& param : params_)
-      if (param->IsTrigger()) param->SetValue(0.0f);
+  } else {
+    ffglex::ScopedShaderBinding mainProgram(shader.GetGLID());
+    ResolveUniforms(shader, mainUniforms_);
+    SendDefaultUniforms(mainUniforms_);
+    SendParams(mainUniforms_);
+    Update();
+    result = Render(frame);
   }
+  for (const auto& param : params_)
+    if (param->IsTrigger()) param->SetValue(0.0f);
   return result;
 }
 

@@ -3,6 +3,7 @@
 // plug-in's fragment text, a full-screen quad, and four hooks a subclass
 // overrides (Init, Update, Render, Clean, in this slot order).
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,23 @@
 #include "ffgl/Params.h"
 
 namespace ffglqs {
+
+// The locations of the uniforms the SDK sends to one linked program: the six
+// default uniforms and one per parameter uniform. Resolved once per program
+// (again only when the program is compiled anew), so no frame looks a name up.
+struct ProgramUniforms {
+  enum Default { kTime, kDeltaTime, kFrame, kResolution, kBpm, kPhase, kDefaultCount };
+  struct ParamUniform {
+    int kind;        // how the parameter group is sent (float, bool, vec3, vec4)
+    uint32_t index;  // of the group's first parameter
+    GLint location;
+  };
+
+  GLuint program = 0;
+  uint64_t serial = 0;  // FFGLShader::Serial() of the program resolved; 0: none
+  GLint defaults[kDefaultCount] = {-1, -1, -1, -1, -1, -1};
+  std::vector<ParamUniform> params;  // only the uniforms the program has
+};
 
 class Plugin : public CFFGLPlugin {
  public:
@@ -53,6 +71,11 @@ class Plugin : public CFFGLPlugin {
   void SendDefaultUniforms(ffglex::FFGLShader& program) const;
   // One uniform per parameter, as CreateFragmentShader declares them.
   void SendParams(ffglex::FFGLShader& program) const;
+  // The same by locations resolved once: `uniforms` is (re)resolved for
+  // `program` when it is not resolved for its current compile.
+  void ResolveUniforms(const ffglex::FFGLShader& program, ProgramUniforms& uniforms) const;
+  void SendDefaultUniforms(const ProgramUniforms& uniforms) const;
+  void SendParams(const ProgramUniforms& uniforms) const;
 
  protected:
   // Appends a parameter and registers it with the host; returns its index.
@@ -61,12 +84,17 @@ class Plugin : public CFFGLPlugin {
   void SetVertexShader(std::string text) { vertexShaderCode_ = std::move(text); }
   // Lines the SDK header ends with (an effect adds its input declarations).
   void AddFragmentHeaderLine(const std::string& line);
+  // ProcessOpenGL then neither binds the main program nor sends it the
+  // default and parameter uniforms: Render does, to the program that draws.
+  void LeaveMainProgramToRender() { mainProgramLeftToRender_ = true; }
 
   ffglex::FFGLShader shader;  // the main program
   ffglex::FFGLScreenQuad quad;
 
  private:
   std::vector<std::shared_ptr<Param>> params_;
+  ProgramUniforms mainUniforms_;
+  bool mainProgramLeftToRender_ = false;
   std::string fragmentHeader_;
   std::string vertexShaderCode_;
   std::string fragmentShaderCode_;

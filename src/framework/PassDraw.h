@@ -19,20 +19,14 @@
 #include "ffgl/FFGLScreenQuad.h"
 #include "ffgl/FFGLShader.h"
 #include "ffgl/ScopedBindings.h"
+#include "framework/FrameBindings.h"
 #include "framework/FrameMath.h"
+#include "framework/PassProgram.h"
 #include "framework/TextureUnits.h"
 #include "framework/TwoTargetFramebuffer.h"
 
 namespace kivfx {
 
-using Viewport = ffglex::Viewport;
-
-// What a pass puts back when it ends: the host's draw and read framebuffer
-// bindings, each as found, and the host's viewport, read once per frame.
-struct HostBindings {
-  ffglex::FramebufferBindings framebuffers;
-  Viewport viewport;
-};
 
 // The viewport current in GL (a state query: once per frame at most).
 Viewport CurrentViewport();
@@ -101,5 +95,68 @@ class ScopedPassInputs {
 // Draws one pass; false (and nothing drawn) when its inputs did not fit.
 bool DrawPass(ffglex::FFGLShader& program, const ffglex::FFGLScreenQuad& quad, const PassOutput& output,
               std::initializer_list<PassInput> inputs, std::initializer_list<PassValue> values);
+
+// A texture a typed pass reads: the unit comes from the program's description.
+template <class Description>
+struct PassTexture {
+  typename Description::Sampler sampler;
+  GLuint texture;
+};
+
+// A float or vec2 value of a typed pass, by the program's uniform enum.
+template <class Description>
+struct PassUniform {
+  using Uniform = typename Description::Uniform;
+  PassUniform(Uniform u, float value) : uniform(u), components(1), x(value) {}
+  PassUniform(Uniform u, float valueX, float valueY) : uniform(u), components(2), x(valueX), y(valueY) {}
+  PassUniform(Uniform u, Float2 value) : PassUniform(u, value.x, value.y) {}
+
+  Uniform uniform;
+  int components;
+  float x;
+  float y = 0.0f;
+};
+
+// The target of a typed pass: a render target (or two at once) over its
+// whole size, or the host's framebuffer inside the host viewport.
+struct PassTarget {
+  static PassTarget Into(const ffglex::FFGLFBO& target) {
+    return {target.GetGLID(), {0, 0, target.GetWidth(), target.GetHeight()}, false};
+  }
+  static PassTarget Into(const TwoTargetFramebuffer& targets) {
+    return {targets.GetGLID(), {0, 0, targets.GetWidth(), targets.GetHeight()}, false};
+  }
+  static PassTarget IntoHost() { return {0, {}, true}; }
+
+  GLuint framebuffer = 0;
+  Viewport viewport;
+  bool host = false;
+};
+
+// Binds the target, the program and the textures through `bindings`, sends
+// the values by location and draws the full-screen quad. Nothing is undone:
+// the frame's bindings put the host's state back when the frame ends.
+template <class Description>
+void DrawPass(FrameBindings& bindings, const PassProgram<Description>& program, const ffglex::FFGLScreenQuad& quad,
+              const PassTarget& target, std::initializer_list<PassTexture<Description>> textures,
+              std::initializer_list<PassUniform<Description>> values) {
+  if (target.host) {
+    bindings.HostTarget();
+  } else {
+    bindings.Target(target.framebuffer, target.viewport);
+  }
+  bindings.Program(program.GetGLID());
+  for (const PassTexture<Description>& texture : textures)
+    bindings.Texture(PassProgram<Description>::Unit(texture.sampler), texture.texture);
+  for (const PassUniform<Description>& value : values) {
+    if (value.components == 1) {
+      program.Set(value.uniform, value.x);
+    } else {
+      program.Set(value.uniform, value.x, value.y);
+    }
+  }
+  bindings.VertexArray(quad.GetVertexArray());
+  glDrawArrays(GL_TRIANGLES, 0, 6);
+}
 
 }  // namespace kivfx

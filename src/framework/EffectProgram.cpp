@@ -1,0 +1,19 @@
+#include "framework/EffectProgram.h"
+
+#include "framework/TextureUnits.h"
+
+namespace kivfx {
+
+void EffectProgram::Resolve(const ffglqs::Plugin& effect, const ffglex::FFGLShader& program) {
+  if (Resolved(program)) return;
+  effect.ResolveUniforms(program, sdk_);
+  const GLuint id = program.GetGLID();
+  for (int i = 0; i < kEffectUniformCount; ++i) locations_[i] = id != 0 ? glGetUniformLocation(id, kEffectUniformNames[i]) : -1;
+  if (id == 0) return;
+  // Every sampler of the table reads its own unit for the program's life; a
+  // unit whose feature is off holds no texture when the program draws.
+  for (const SamplerUnit& sampler : kEffectSamplerUnits)
+    glProgramUniform1i(id, glGetUniformLocation(id, sampler.sampler), static_cast<GLint>(sampler.unit));
+}
+
+}  // namespace kivfx

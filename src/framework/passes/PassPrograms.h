@@ -1,0 +1,122 @@
+// The contracts of the framework's pass programs with their texts: each
+// description names the text's samplers with their units and its other
+// uniforms, in the order of its enums. A pass shares its stem with its text
+// (stem.frag -> kStemFS) and its description (StemProgram); a GL test checks
+// every description against its linked text in both directions.
+#pragma once
+#include <array>
+
+#include "framework/PassProgram.h"
+#include "framework/passes/PassTexts.h"
+
+namespace kivfx {
+
+struct CopyProgram {
+  static constexpr const char* kStem = "copy";
+  static constexpr const char* kFragment = kCopyFS;
+  enum Sampler { kSrc, kSamplerCount };
+  static constexpr std::array<SamplerUnit, kSamplerCount> kSamplers{{{"src", 0}}};
+  enum Uniform { kUniformCount };
+  static constexpr std::array<UniformSpec, kUniformCount> kUniforms{};
+};
+
+struct StabProgram {
+  static constexpr const char* kStem = "stab";
+  static constexpr const char* kFragment = kStabFS;
+  enum Sampler { kInputTexture, kPrevTex, kSamplerCount };
+  static constexpr std::array<SamplerUnit, kSamplerCount> kSamplers{{{"inputTexture", 0}, {"prevTex", 1}}};
+  enum Uniform { kAmin, kWarm, kUniformCount };
+  static constexpr std::array<UniformSpec, kUniformCount> kUniforms{{{"amin"}, {"warm"}}};
+};
+
+struct MaskProgram {
+  static constexpr const char* kStem = "mask";
+  static constexpr const char* kFragment = kMaskFS;
+  enum Sampler { kInputTexture, kSamplerCount };
+  static constexpr std::array<SamplerUnit, kSamplerCount> kSamplers{{{"inputTexture", 0}}};
+  enum Uniform { kMaxUV, kFieldTexel, kMaskMode, kLumaKey, kUniformCount };
+  static constexpr std::array<UniformSpec, kUniformCount> kUniforms{
+      {{"maxUV"}, {"fieldTexel"}, {"maskMode"}, {"lumaKey"}}};
+};
+
+struct BlurProgram {
+  static constexpr const char* kStem = "blur";
+  static constexpr const char* kFragment = kBlurFS;
+  enum Sampler { kSrc, kSamplerCount };
+  static constexpr std::array<SamplerUnit, kSamplerCount> kSamplers{{{"src", 0}}};
+  enum Uniform { kDir, kPassIndex, kUniformCount };
+  static constexpr std::array<UniformSpec, kUniformCount> kUniforms{{{"dir"}, {"passIndex"}}};
+};
+
+struct FieldStabProgram {
+  static constexpr const char* kStem = "field_stab";
+  static constexpr const char* kFragment = kFieldStabFS;
+  enum Sampler { kCurTex, kPrevTex, kSamplerCount };
+  static constexpr std::array<SamplerUnit, kSamplerCount> kSamplers{{{"curTex", 0}, {"prevTex", 1}}};
+  enum Uniform { kAmin, kWarm, kUniformCount };
+  static constexpr std::array<UniformSpec, kUniformCount> kUniforms{{{"amin"}, {"warm"}}};
+};
+
+struct MotionProgram {
+  static constexpr const char* kStem = "motion";
+  static constexpr const char* kFragment = kMotionFS;
+  enum Sampler { kLumaTex, kPrevTex, kSamplerCount };
+  static constexpr std::array<SamplerUnit, kSamplerCount> kSamplers{{{"lumaTex", 0}, {"prevTex", 1}}};
+  enum Uniform { kFieldTexel, kSens, kDecay, kWarm, kUniformCount };
+  static constexpr std::array<UniformSpec, kUniformCount> kUniforms{
+      {{"fieldTexel"}, {"sens"}, {"decay"}, {"warm"}}};
+};
+
+struct RevealProgram {
+  static constexpr const char* kStem = "reveal";
+  static constexpr const char* kFragment = kRevealFS;
+  enum Sampler { kCurTex, kPrevTex, kHistTex, kSamplerCount };
+  static constexpr std::array<SamplerUnit, kSamplerCount> kSamplers{
+      {{"curTex", 0}, {"prevTex", 1}, {"histTex", 2}}};
+  enum Uniform { kTexel, kThr, kDecay, kWarm, kUniformCount };
+  static constexpr std::array<UniformSpec, kUniformCount> kUniforms{{{"texel"}, {"thr"}, {"decay"}, {"warm"}}};
+};
+
+struct PhysDiffProgram {
+  static constexpr const char* kStem = "phys_diff";
+  static constexpr const char* kFragment = kPhysDiffFS;
+  enum Sampler { kFieldTex, kPhysVTex, kSamplerCount };
+  static constexpr std::array<SamplerUnit, kSamplerCount> kSamplers{{{"fieldTex", 0}, {"physVTex", 1}}};
+  enum Uniform { kUniformCount };
+  static constexpr std::array<UniformSpec, kUniformCount> kUniforms{};
+};
+
+struct PhysProgram {
+  static constexpr const char* kStem = "phys";
+  static constexpr const char* kFragment = kPhysFS;
+  enum Sampler { kFieldTex, kPhysTex, kPhysVTex, kDiffTex, kSamplerCount };
+  static constexpr std::array<SamplerUnit, kSamplerCount> kSamplers{
+      {{"fieldTex", 0}, {"physTex", 1}, {"physVTex", 2}, {"diffTex", 3}}};
+  enum Uniform { kFieldTexel, kDt, kWarm, kInertia, kUniformCount };
+  static constexpr std::array<UniformSpec, kUniformCount> kUniforms{
+      {{"fieldTexel"}, {"dt"}, {"warm"}, {"inertia"}}};
+};
+
+struct InertiaProgram {
+  static constexpr const char* kStem = "inertia";
+  static constexpr const char* kFragment = kInertiaFS;
+  enum Sampler { kPhysTex, kSamplerCount };
+  static constexpr std::array<SamplerUnit, kSamplerCount> kSamplers{{{"physTex", 0}}};
+  enum Uniform { kAspYX, kUniformCount };
+  static constexpr std::array<UniformSpec, kUniformCount> kUniforms{{{"aspYX"}}};
+};
+
+struct EchoCopyProgram {
+  static constexpr const char* kStem = "echo_copy";
+  static constexpr const char* kFragment = kEchoCopyFS;
+  enum Sampler { kInputTexture, kSamplerCount };
+  static constexpr std::array<SamplerUnit, kSamplerCount> kSamplers{{{"inputTexture", 0}}};
+  enum Uniform { kMaxUV, kUniformCount };
+  static constexpr std::array<UniformSpec, kUniformCount> kUniforms{{{"maxUV"}}};
+};
+
+static_assert(SamplerUnitsAreDistinct<StabProgram>() && SamplerUnitsAreDistinct<FieldStabProgram>() &&
+              SamplerUnitsAreDistinct<MotionProgram>() && SamplerUnitsAreDistinct<RevealProgram>() &&
+              SamplerUnitsAreDistinct<PhysDiffProgram>() && SamplerUnitsAreDistinct<PhysProgram>());
+
+}  // namespace kivfx
