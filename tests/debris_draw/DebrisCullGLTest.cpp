@@ -7,7 +7,6 @@
 #include <GL/glew.h>
 
 #include <algorithm>
-#include <cmath>
 #include <initializer_list>
 #include <limits>
 #include <random>

@@ -4,8 +4,6 @@
 // runs the culling pass first, as the pipeline does (DebrisDrawing.h).
 #include <gtest/gtest.h>
 
-#include <GL/glew.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>

@@ -6,11 +6,9 @@
 #include <GL/glew.h>
 
 #include <array>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "GLProbe.h"
