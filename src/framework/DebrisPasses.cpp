@@ -1,35 +1,37 @@
-// Pass group "debris": FXBase's side of the Debris unit. PrepareDebris makes
+// Pass group "debris": the pipeline's side of the Debris unit. PrepareDebris makes
 // the effect target at the render size and the tile list at the output size
 // ready before the main pass; RenderDebris gathers the frame's values and
 // fields and runs the debris passes, which draw the effect target and the
 // pieces into the host's framebuffer.
-#include "framework/FXBase.h"
-
 #include <algorithm>
 
-bool FXBase::PrepareDebris(kivfx::PixelSize renderSize, kivfx::PixelSize outputSize) {
-  return pipeline_.debris.Prepare(renderSize, outputSize);
+#include "framework/FramePipeline.h"
+
+namespace kivfx {
+
+bool FramePipeline::PrepareDebris(kivfx::PixelSize renderSize, kivfx::PixelSize outputSize) {
+  return state_.debris.Prepare(renderSize, outputSize);
 }
 
 // Hosts may send any float: the amounts are kept within their parameters'
 // ranges, so that no piece is flung to infinity.
-void FXBase::RenderDebris(const kivfx::FrameValues& frame) {
-  const kivfx::FieldTargets& fields = pipeline_.fields;
+void FramePipeline::RenderDebris(const kivfx::FrameValues& frame) {
+  const kivfx::FieldTargets& fields = state_.fields;
   kivfx::DebrisFrame debris;
-  debris.dt = frameStep.step;
+  debris.dt = state_.frameStep.step;
   debris.amount = std::clamp(kivfx::ParameterOr(frame.debris, kivfx::kDebrisMissing), 0.0f, 1.0f);
   debris.materialOption = frame.material;
-  debris.autoMaterial = config.autoMaterial;
+  debris.autoMaterial = config_.autoMaterial;
   debris.collide = std::clamp(frame.collide, 0.0f, 1.0f);
   debris.ground = std::clamp(frame.ground, 0.0f, 1.0f);
   debris.inertia = frame.inertia;
   debris.maskField = fields.maskField.Newest().GetTexture();
   debris.physField = fields.physics.NewestPhysics().GetTexture();
-  debris.motionField = config.frameworkMotion ? fields.motionField.Newest().GetTexture() : 0;
+  debris.motionField = config_.frameworkMotion ? fields.motionField.Newest().GetTexture() : 0;
   debris.host = frame.Host();
-  pipeline_.debris.Render(quad, debris);
+  state_.debris.Render(quad_, debris);
 }
 
-void FXBase::ReleaseDebris() { pipeline_.debris.Release(); }
+void FramePipeline::ReleaseDebris() { state_.debris.Release(); }
 
-void FXBase::UseDebrisProgramTexts(const kivfx::DebrisProgramTexts& texts) { pipeline_.debris.UseProgramTexts(texts); }
+}  // namespace kivfx

@@ -2,10 +2,10 @@
 // switch on. kivfx::EffectMemory keeps the targets and decides what is due;
 // the functions here draw and bind. The pre and state stages are the effect's
 // own programs, so they get the SDK's uniforms like the main program does.
-#include "framework/FXBase.h"
+#include "framework/FramePipeline.h"
 #include "framework/passes/PassTexts.h"
 
-using kivfx::FrameValues;
+namespace kivfx {
 
 namespace {
 
@@ -18,14 +18,13 @@ kivfx::Float2 TexelOf(const ffglex::FFGLFBO& target) {
 // sets the framework's uniforms (after the defaults, so that its
 // `resolution` wins). Every binding is undone in reverse order.
 template <class SetInputs>
-void DrawEffectStage(const ffglqs::Plugin& effect, ffglex::FFGLShader& program, const ffglex::FFGLScreenQuad& quad,
+void DrawEffectStage(const PipelineEffect& effect, ffglex::FFGLShader& program, const ffglex::FFGLScreenQuad& quad,
                      const ffglex::FFGLFBO& target, const kivfx::HostBindings& host, SetInputs setInputs) {
   ffglex::ScopedFBOBinding output(target.GetGLID(), host.framebuffers);
   ffglex::ScopedViewport viewport(kivfx::Viewport{0, 0, target.GetWidth(), target.GetHeight()}, host.viewport);
   ffglex::ScopedShaderBinding bound(program.GetGLID());
   kivfx::ScopedPassInputs inputs(program);
-  effect.SendDefaultUniforms(program);
-  effect.SendParams(program);
+  effect.SendSdkUniforms(program);
   setInputs(inputs);
   quad.Draw();
 }
@@ -49,12 +48,12 @@ void BindFrameInputs(ffglex::FFGLShader& program, kivfx::ScopedPassInputs& input
 
 // In: the current input. Out: the echo slots due now (all of them on a
 // refill), each the visible input resampled to the slot size.
-void FXBase::CaptureEcho(const FrameValues& frame) {
-  const kivfx::PixelSize size = kivfx::EchoSize(frame.host.width, frame.host.height, config.historyScale);
+void FramePipeline::CaptureEcho(const FrameValues& frame) {
+  const kivfx::PixelSize size = kivfx::EchoSize(frame.host.width, frame.host.height, config_.historyScale);
   const float interval = frame.echoInterval;
-  pipeline_.lastFrame.echoCaptures = pipeline_.memory.CaptureEcho(
-      config.historyFrames, size, hostTime, interval, [&](const ffglex::FFGLFBO& slot) {
-        kivfx::DrawPass(programs_.echoCopy, quad, kivfx::PassOutput::Into(slot, frame.Host()),
+  state_.lastFrame.echoCaptures = state_.memory.CaptureEcho(
+      config_.historyFrames, size, frame.hostTime, interval, [&](const ffglex::FFGLFBO& slot) {
+        kivfx::DrawPass(programs_.echoCopy, quad_, kivfx::PassOutput::Into(slot, frame.Host()),
                         {{"inputTexture", 0, frame.currentInput}}, {{"maxUV", frame.maxUV}});
       });
   kivfx::SetViewport(frame.host);
@@ -62,39 +61,41 @@ void FXBase::CaptureEcho(const FrameValues& frame) {
 
 // In: the frame's inputs. Out: the pre target, once per frame, at a size
 // bounded by the render height and the pre budget.
-void FXBase::PrePass(const FrameValues& frame) {
-  kivfx::EffectMemory& memory = pipeline_.memory;
-  const kivfx::PixelSize fixed{config.preFixedSize.width, config.preFixedSize.height};
-  const kivfx::PixelSize size = kivfx::PreSize(frame.renderSize, config.preScale, config.prePixelBudget, fixed);
+void FramePipeline::PrePass(const FrameValues& frame) {
+  kivfx::EffectMemory& memory = state_.memory;
+  const kivfx::PixelSize fixed{config_.preFixedSize.width, config_.preFixedSize.height};
+  const kivfx::PixelSize size = kivfx::PreSize(frame.renderSize, config_.preScale, config_.prePixelBudget, fixed);
   if (!memory.EnsurePreTarget(size, kivfx::PreFormat(fixed))) return;
   const ffglex::FFGLFBO& target = *memory.PreTarget();
   ffglex::FFGLShader& program = programs_.pre;
-  DrawEffectStage(*this, program, quad, target, frame.Host(), [&](kivfx::ScopedPassInputs& inputs) {
+  DrawEffectStage(effect_, program, quad_, target, frame.Host(), [&](kivfx::ScopedPassInputs& inputs) {
     program.Set("resolution", static_cast<float>(frame.renderSize.width), static_cast<float>(frame.renderSize.height));
-    BindFrameInputs(program, inputs, frame, pipeline_.fields, config.frameworkMotion, beatCounter.Peek(barPhase));
+    BindFrameInputs(program, inputs, frame, state_.fields, config_.frameworkMotion,
+                    state_.beatCounter.Peek(frame.barPhase));
     const kivfx::Float2 texel = TexelOf(target);
     program.Set("preTexel", texel.x, texel.y);
   });
-  pipeline_.lastFrame.prePass = true;
+  state_.lastFrame.prePass = true;
   kivfx::SetViewport(frame.host);
 }
 
 // In: the frame's inputs, the newest state, the pre target. Out: the state
 // pair, stateIterations times; each draw reads the one before, the first the
 // previous frame's.
-void FXBase::StatePasses(const FrameValues& frame) {
-  kivfx::EffectMemory& memory = pipeline_.memory;
-  const kivfx::PixelSize size = kivfx::StateSize(frame.host.width, frame.host.height, config.stateScale);
-  if (!memory.BeginStateFrame(size, hostTime)) return;
+void FramePipeline::StatePasses(const FrameValues& frame) {
+  kivfx::EffectMemory& memory = state_.memory;
+  const kivfx::PixelSize size = kivfx::StateSize(frame.host.width, frame.host.height, config_.stateScale);
+  if (!memory.BeginStateFrame(size, frame.hostTime)) return;
   kivfx::PingPong& pair = memory.StatePair();
-  const ffglex::FFGLFBO* pre = config.preEnabled ? memory.PreTarget() : nullptr;
+  const ffglex::FFGLFBO* pre = config_.preEnabled ? memory.PreTarget() : nullptr;
   ffglex::FFGLShader& program = programs_.state;
-  for (int i = 0; i < config.stateIterations; ++i) {
-    DrawEffectStage(*this, program, quad, pair.Next(), frame.Host(), [&](kivfx::ScopedPassInputs& inputs) {
+  for (int i = 0; i < config_.stateIterations; ++i) {
+    DrawEffectStage(effect_, program, quad_, pair.Next(), frame.Host(), [&](kivfx::ScopedPassInputs& inputs) {
       program.Set("stateIter", static_cast<GLint>(i));
       // The host viewport's size, not the state pair's.
       program.Set("resolution", static_cast<float>(frame.host.width), static_cast<float>(frame.host.height));
-      BindFrameInputs(program, inputs, frame, pipeline_.fields, config.frameworkMotion, beatCounter.Peek(barPhase));
+      BindFrameInputs(program, inputs, frame, state_.fields, config_.frameworkMotion,
+                      state_.beatCounter.Peek(frame.barPhase));
       inputs.Bind(kivfx::kStateTexUnit, pair.Newest().GetTexture());
       const kivfx::Float2 texel = TexelOf(pair.Newest());
       program.Set("stateTexel", texel.x, texel.y);
@@ -106,24 +107,25 @@ void FXBase::StatePasses(const FrameValues& frame) {
       }
     });
     pair.Flip();
-    ++pipeline_.lastFrame.stateDraws;
+    ++state_.lastFrame.stateDraws;
   }
   kivfx::SetViewport(frame.host);
 }
 
 // Main pass: preTex, stateTex and echoTex0..3 on their units of the table (newest
 // first), each only while its feature is on and its targets exist.
-void FXBase::BindEffectMemory(ffglex::FFGLShader& program, kivfx::ScopedPassInputs& inputs) {
-  const kivfx::EffectMemory& memory = pipeline_.memory;
-  if (config.historyFrames > 0) {
-    if (const std::optional<kivfx::EchoBinding> echo = memory.EchoInputs(hostTime)) {
+void FramePipeline::BindEffectMemory(const FrameValues& frame, ffglex::FFGLShader& program,
+                                     kivfx::ScopedPassInputs& inputs) {
+  const kivfx::EffectMemory& memory = state_.memory;
+  if (config_.historyFrames > 0) {
+    if (const std::optional<kivfx::EchoBinding> echo = memory.EchoInputs(frame.hostTime)) {
       for (int i = 0; i < kivfx::kMaxEchoSlots; ++i)
         inputs.Bind(kivfx::kEchoTexUnits[i], echo->textures[i]);
       program.Set("echoAge", echo->ages[0], echo->ages[1], echo->ages[2], echo->ages[3]);
       program.Set("echoCount", static_cast<GLint>(echo->count));
     }
   }
-  if (config.stateEnabled) {
+  if (config_.stateEnabled) {
     if (const ffglex::FFGLFBO* state = memory.StateTarget()) {
       inputs.Bind(kivfx::kStateTexUnit, state->GetTexture());
       const kivfx::Float2 texel = TexelOf(*state);
@@ -131,7 +133,7 @@ void FXBase::BindEffectMemory(ffglex::FFGLShader& program, kivfx::ScopedPassInpu
       program.Set("stateDt", memory.StateDt());
     }
   }
-  if (config.preEnabled) {
+  if (config_.preEnabled) {
     if (const ffglex::FFGLFBO* pre = memory.PreTarget()) {
       inputs.Bind(kivfx::kPreTexUnit, pre->GetTexture());
       const kivfx::Float2 texel = TexelOf(*pre);
@@ -139,3 +141,5 @@ void FXBase::BindEffectMemory(ffglex::FFGLShader& program, kivfx::ScopedPassInpu
     }
   }
 }
+
+}  // namespace kivfx

@@ -1,13 +1,17 @@
 // Where the frame pipeline hands over to the diagnostics: the instance's
 // performance monitor and the process's pass timer (both off by default).
-#include "framework/FXBase.h"
+#include "framework/FramePipeline.h"
 #include "framework/PassTimer.h"
 
-void FXBase::PerfFrameBegin() { perf_.FrameBegin(); }
+namespace kivfx {
 
-void FXBase::PerfFrameEnd(int width, int height, float renderScale) { perf_.FrameEnd(width, height, renderScale); }
+void FramePipeline::PerfFrameBegin() { perf_.FrameBegin(); }
 
-void FXBase::PassTimerBegin(kivfx::PassGroup group) {
+void FramePipeline::PerfFrameEnd(int width, int height, float renderScale) {
+  perf_.FrameEnd(width, height, renderScale);
+}
+
+void FramePipeline::PassTimerBegin(kivfx::PassGroup group) {
   kivfx::PassTimer& timer = kivfx::PassTimer::Shared();
   if (!passTimerAttached_) {
     timer.Attach();
@@ -16,12 +20,14 @@ void FXBase::PassTimerBegin(kivfx::PassGroup group) {
   timer.Begin(group);
 }
 
-void FXBase::PassTimerFrameEnd() { kivfx::PassTimer::Shared().FrameEnd(); }
+void FramePipeline::PassTimerFrameEnd() { kivfx::PassTimer::Shared().FrameEnd(); }
 
 // At GL release: the monitor's queries, and the pass timer's for this context
 // when no other instance there still uses them.
-void FXBase::ReleasePerfQueries() {
+void FramePipeline::ReleasePerfQueries() {
   perf_.ReleaseQueries();
   if (passTimerAttached_) kivfx::PassTimer::Shared().Detach();
   passTimerAttached_ = false;
 }
+
+}  // namespace kivfx

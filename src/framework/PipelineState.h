@@ -13,6 +13,7 @@
 #include "framework/PassDraw.h"
 #include "framework/RenderTargets.h"
 #include "framework/TargetPool.h"
+#include "host/FrameClock.h"
 
 namespace kivfx {
 
@@ -90,6 +91,8 @@ struct FrameValues {
   float ground = 1.0f;          // Ground, 1 when missing
   MainVariant mainVariant = MainVariant::Full;  // the main program that draws this frame's picture
   float echoInterval = 0.0f;    // seconds between echo captures (Delay)
+  double hostTime = 0.0;        // the host clock at this frame
+  float barPhase = 0.0f;        // the host's bar phase at this frame
   // What every pass restores: read once per frame, no query per pass.
   HostBindings Host() const { return {hostFramebuffers, host}; }
   // The host's input; the newest stabilised picture once the input
@@ -111,6 +114,9 @@ struct FrameReport {
 };
 
 struct PipelineState {
+  // The pipeline's clocks; the state step lives with the effect memory.
+  FrameStep frameStep;
+  BeatCounter beatCounter;
   FieldTargets fields;
   StabTargets stab;
   WarmUps warmUps;
