@@ -4,8 +4,8 @@
 // blit, debris. FXBase owns one and gives it the effect through
 // PipelineEffect; its GL hooks are thin calls into Init, Render and Release.
 //
-// One file per pass group holds the group's passes (StabPasses.cpp,
-// FieldPasses.cpp, MemoryPasses.cpp, MainPass.cpp, DebrisPasses.cpp); each pass
+// One file per pass group holds the group's passes (StabGroup.cpp,
+// FieldGroup.cpp, MemoryPasses.cpp, MainPass.cpp, DebrisPasses.cpp); each pass
 // is one function with its inputs, target and uniforms at its top. A pass
 // shares one stem with its text and program slot: field_stab.frag ->
 // kFieldStabFS -> FrameworkPrograms::fieldStab -> FieldStabPass.
@@ -57,7 +57,7 @@ class FramePipeline {
   void CompileOnDemandPrograms(const EffectProgramTexts& texts);
   bool EnsureFieldTargets(PixelSize fieldSize);
 
-  // "stab" (StabPasses.cpp).
+  // "stab" (StabGroup.cpp).
   bool DecideStabGroup(const FrameValues& frame);  // whether the group runs
   void RunStabGroup(FrameValues& frame);           // replaces the frame's current input
   bool EnsureStabilisedInputPair(PixelSize size);
@@ -65,7 +65,7 @@ class FramePipeline {
   void StabPass(FrameValues& frame);
   void RevealPass(const FrameValues& frame);
 
-  // "fields" (FieldPasses.cpp).
+  // "fields" (FieldGroup.cpp).
   void RunFieldsGroup(const FrameValues& frame);
   void MaskPass(const FrameValues& frame);
   void BlurHorizontalPass(const FrameValues& frame);
