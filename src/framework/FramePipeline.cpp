@@ -11,7 +11,7 @@
 namespace kivfx {
 
 FramePipeline::FramePipeline(PipelineEffect& effect)
-    : effect_(effect), config_(effect.Config()), quad_(effect.Quad()) {}
+    : effect_(effect), config_(effect.Config()), quad_(effect.Quad()), state_(programs_) {}
 
 bool FramePipeline::Init(const EffectProgramTexts& texts) {
   if (!CompileFrameworkPrograms(texts)) return false;
@@ -57,16 +57,15 @@ void FramePipeline::CompileOnDemandPrograms(const EffectProgramTexts& texts) {
     program.Label(stem);
     return true;
   };
-  if (!compile(programs_.copy, kQuadVS, kCopyFS, "copy")) state_.copyFailed = true;
-  if (config_.motionReveal && !compile(programs_.reveal, kQuadVS, kRevealFS, "reveal")) state_.revealFailed = true;
+  state_.scaled.PrepareCopyProgram();
+  if (config_.motionReveal) state_.stab.PrepareRevealProgram();
   // A lean variant is the main program to whoever debugs a frame.
   if (!texts.leanTaps.empty()) compile(programs_.leanTaps, texts.vertex, texts.leanTaps, "main");
   if (!texts.leanField.empty()) compile(programs_.leanField, texts.vertex, texts.leanField, "main");
 }
 
 bool FramePipeline::Render(const FFGLTextureStruct& input, const SdkFrame& sdk) {
-  // The field follows the viewport the SDK stored, not this frame's.
-  if (!EnsureFieldTargets(FieldSize(sdk.storedViewport.width, sdk.storedViewport.height))) return false;
+  if (!PrepareFields(sdk)) return false;
 
   const Viewport host = CurrentViewport();
   PerfFrameBegin();
@@ -78,7 +77,7 @@ bool FramePipeline::Render(const FFGLTextureStruct& input, const SdkFrame& sdk) 
   state_.lastFrame = {};
 
   PassTimerBegin(PassGroup::Stab);
-  if (DecideStabGroup(frame)) RunStabGroup(frame);
+  RunStabGroup(frame);
 
   PassTimerBegin(PassGroup::Fields);
   RunFieldsGroup(frame);
@@ -96,7 +95,7 @@ bool FramePipeline::Render(const FFGLTextureStruct& input, const SdkFrame& sdk) 
   state_.lastFrame.mainCase = where;
 
   PassTimerBegin(PassGroup::Blit);
-  if (where == MainPassCase::Scaled) CopyPass(frame);
+  if (where == MainPassCase::Scaled) state_.scaled.Render(quad_, frame.Host());
   PassTimerBegin(PassGroup::Debris);
   if (where == MainPassCase::Debris) RenderDebris(frame);
 
@@ -153,35 +152,65 @@ FrameValues FramePipeline::PlanFrame(const FFGLTextureStruct& input, const Viewp
   return frame;
 }
 
-bool FramePipeline::EnsureFieldTargets(PixelSize fieldSize) {
-  FieldTargets& fields = state_.fields;
-  if (fields.Ready(fieldSize, config_.frameworkMotion, config_.genericInertia)) return true;
-  if (!fields.Create(fieldSize, config_.frameworkMotion, config_.genericInertia)) return false;
-  // New targets hold no history: every field history starts cold, and the
-  // first step is 1/60 s.
-  state_.warmUps.field.Start();
-  state_.warmUps.motion.Start();
-  state_.warmUps.physics.Start();
-  state_.frameStep.Reset();
-  return true;
+bool FramePipeline::PrepareFields(const SdkFrame& sdk) {
+  // The field follows the viewport the SDK stored, not this frame's.
+  const PixelSize size = FieldSize(sdk.storedViewport.width, sdk.storedViewport.height);
+  const FieldTargetsState fields = state_.fields.Prepare(size, config_.frameworkMotion, config_.genericInertia);
+  // New field targets hold no history: the first step is 1/60 s.
+  if (fields == FieldTargetsState::Created) state_.frameStep.Reset();
+  return fields != FieldTargetsState::Failed;
 }
 
+void FramePipeline::RunStabGroup(FrameValues& frame) {
+  StabFrame stab;
+  stab.input = frame.currentInput;
+  stab.size = frame.stabilisedInputSize;
+  stab.scope = frame.scope;
+  stab.edgeSmooth = frame.edgeSmooth;
+  stab.retention = frame.retention;
+  stab.revealDue = frame.revealDue;
+  stab.revealThreshold = frame.revealThreshold;
+  stab.revealDecay = frame.revealDecay;
+  stab.host = frame.Host();
+  if (state_.stab.Prepare(stab)) frame.currentInput = state_.stab.Render(quad_, stab, state_.lastFrame);
+}
+
+void FramePipeline::RunFieldsGroup(const FrameValues& frame) {
+  FieldFrame fields;
+  fields.input = frame.currentInput;
+  fields.maxUV = frame.maxUV;
+  fields.fieldTexel = frame.fieldTexel;
+  fields.maskMode = frame.maskMode;
+  fields.lumaKey = frame.lumaKey;
+  fields.edgeSmooth = frame.edgeSmooth;
+  fields.retention = frame.retention;
+  fields.motion = config_.frameworkMotion;
+  fields.motionSens = frame.motionSens;
+  fields.motionFieldDecay = frame.motionFieldDecay;
+  fields.inertia = frame.inertia;
+  fields.inertiaLowPass = frame.inertiaLowPass;
+  fields.host = frame.Host();
+  state_.fields.RenderMaskAndMotion(quad_, fields, state_.lastFrame);
+  // The passes above smoothed with the previous frame's step; physics and
+  // debris use this frame's.
+  state_.frameStep.Update(frame.hostTime);
+  state_.fields.RenderPhysics(quad_, fields, state_.frameStep.step, state_.lastFrame);
+
+  SetViewport(frame.host);
+  if (effect_.Overrides(FXHook::BeforeEffectPasses)) effect_.BeforeEffectPasses();
+}
+
+// Each group resets its sizes, activity and failed flags; the frame step, the
+// bar counter, the ping-pong indices and the warm-up counters are left, since
+// re-creating the targets resets what matters.
 void FramePipeline::Release() {
   programs_.ReleaseAll();
   state_.fields.Release();
   state_.stab.Release();
-  TargetPool::Shared().Release(state_.scaleSlot);
+  state_.scaled.Release();
   state_.memory.Release();
-  ReleaseDebris();
+  state_.debris.Release();
   ReleasePerfQueries();
-
-  // Sizes, activity and failed flags start over; the frame step, the bar
-  // counter, the ping-pong indices and the warm-up counters are left, since
-  // re-creating the targets resets what matters.
-  state_.scaleSize = {};
-  state_.stabActivity.Reset();
-  state_.revealFailed = false;
-  state_.copyFailed = false;
 }
 
 }  // namespace kivfx

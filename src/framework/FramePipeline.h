@@ -4,11 +4,13 @@
 // blit, debris. FXBase owns one and gives it the effect through
 // PipelineEffect; its GL hooks are thin calls into Init, Render and Release.
 //
-// One file per pass group holds the group's passes (StabGroup.cpp,
-// FieldGroup.cpp, MemoryPasses.cpp, MainPass.cpp, DebrisPasses.cpp); each pass
-// is one function with its inputs, target and uniforms at its top. A pass
+// The groups with state of their own are units of the shape prepare / render /
+// release with a small struct of this frame's values: StabGroup, FieldGroup,
+// EffectMemory (with the passes in MemoryPasses.cpp), ScaledOutput ("blit")
+// and Debris (with DebrisPasses.cpp); the main pass is MainPass.cpp. Each
+// pass is one function with its inputs, target and uniforms at its top, and
 // shares one stem with its text and program slot: field_stab.frag ->
-// kFieldStabFS -> FrameworkPrograms::fieldStab -> FieldStabPass.
+// kFieldStabFS -> FrameworkPrograms::fieldStab -> FieldGroup::FieldStabPass.
 //
 // GL objects are made in Init and Render and freed in Release, inside the
 // host's GL release: a host may destroy an instance with no context current,
@@ -55,26 +57,14 @@ class FramePipeline {
  private:
   bool CompileFrameworkPrograms(const EffectProgramTexts& texts);
   void CompileOnDemandPrograms(const EffectProgramTexts& texts);
-  bool EnsureFieldTargets(PixelSize fieldSize);
+  // The field targets at the size the SDK's stored viewport gives; new ones
+  // restart the frame step.
+  bool PrepareFields(const SdkFrame& sdk);
 
-  // "stab" (StabGroup.cpp).
-  bool DecideStabGroup(const FrameValues& frame);  // whether the group runs
-  void RunStabGroup(FrameValues& frame);           // replaces the frame's current input
-  bool EnsureStabilisedInputPair(PixelSize size);
-  bool EnsureRevealPair();
-  void StabPass(FrameValues& frame);
-  void RevealPass(const FrameValues& frame);
-
-  // "fields" (FieldGroup.cpp).
+  // "stab" (kivfx::StabGroup) and "fields" (kivfx::FieldGroup): this frame's
+  // values for the group, then its passes.
+  void RunStabGroup(FrameValues& frame);  // replaces the frame's current input
   void RunFieldsGroup(const FrameValues& frame);
-  void MaskPass(const FrameValues& frame);
-  void BlurHorizontalPass(const FrameValues& frame);
-  void BlurVerticalPass(const FrameValues& frame);
-  void FieldStabPass(const FrameValues& frame);
-  void MotionPass(const FrameValues& frame);
-  void PhysDiffPass(const FrameValues& frame);
-  void PhysPass(const FrameValues& frame);
-  void InertiaPass(const FrameValues& frame);
 
   // "hist", "pre" and "state" (MemoryPasses.cpp); the targets and their
   // bookkeeping are kivfx::EffectMemory.
@@ -83,21 +73,16 @@ class FramePipeline {
   void StatePasses(const FrameValues& frame);
   void BindEffectMemory(const FrameValues& frame, ffglex::FFGLShader& program, ScopedPassInputs& inputs);
 
-  // "main" and "blit" (MainPass.cpp).
+  // "main" (MainPass.cpp); "blit" is kivfx::ScaledOutput.
   MainPassCase ChooseMainTarget(const FrameValues& frame);
-  bool AcquireScaleTarget(PixelSize renderSize);
   ffglex::FFGLShader& ChooseMainProgram(const FrameValues& frame);
   void MainPass(const FrameValues& frame, MainPassCase where);
   void BindMainPassInputs(const FrameValues& frame, ffglex::FFGLShader& program, ScopedPassInputs& inputs);
-  void CopyPass(const FrameValues& frame);
 
-  // "debris" (DebrisPasses.cpp; the unit is kivfx::Debris): PrepareDebris
-  // makes the effect target at the render size and the tile list at the
-  // output size ready; RenderDebris draws the effect target and the pieces
-  // into the host's framebuffer.
-  bool PrepareDebris(PixelSize renderSize, PixelSize outputSize);
+  // "debris" (DebrisPasses.cpp; the unit is kivfx::Debris): this frame's
+  // values and fields for the debris passes, which draw the effect target and
+  // the pieces into the host's framebuffer.
   void RenderDebris(const FrameValues& frame);
-  void ReleaseDebris();
 
   // Performance monitor and pass timer (PipelineDiagnostics.cpp).
   void PerfFrameBegin();

@@ -11,8 +11,8 @@ void FramePipeline::PerfFrameEnd(int width, int height, float renderScale) {
   perf_.FrameEnd(width, height, renderScale);
 }
 
-void FramePipeline::PassTimerBegin(kivfx::PassGroup group) {
-  kivfx::PassTimer& timer = kivfx::PassTimer::Shared();
+void FramePipeline::PassTimerBegin(PassGroup group) {
+  PassTimer& timer = PassTimer::Shared();
   if (!passTimerAttached_) {
     timer.Attach();
     passTimerAttached_ = true;
@@ -20,13 +20,13 @@ void FramePipeline::PassTimerBegin(kivfx::PassGroup group) {
   timer.Begin(group);
 }
 
-void FramePipeline::PassTimerFrameEnd() { kivfx::PassTimer::Shared().FrameEnd(); }
+void FramePipeline::PassTimerFrameEnd() { PassTimer::Shared().FrameEnd(); }
 
 // At GL release: the monitor's queries, and the pass timer's for this context
 // when no other instance there still uses them.
 void FramePipeline::ReleasePerfQueries() {
   perf_.ReleaseQueries();
-  if (passTimerAttached_) kivfx::PassTimer::Shared().Detach();
+  if (passTimerAttached_) PassTimer::Shared().Detach();
   passTimerAttached_ = false;
 }
 
