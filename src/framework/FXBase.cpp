@@ -101,3 +101,30 @@ void FXBase::SetupEffect(const char* bodyText, int offer3D, int autoMaterial, in
   if (config.preEnabled) preSource = kivfx::AssemblePreProgram(body);
   if (config.stateEnabled) stateSource = kivfx::AssembleStateProgram(body);
 }
+
+FFResult FXBase::Init() {
+  kivfx::EffectProgramTexts texts;
+  texts.vertex = GetVertexShaderCode();
+  if (config.preEnabled) texts.pre = CreateFragmentShader(preSource);
+  if (config.stateEnabled) texts.state = CreateFragmentShader(stateSource);
+  if (!leanTapsSource.empty()) texts.leanTaps = CreateFragmentShader(leanTapsSource);
+  if (!leanFieldSource.empty()) texts.leanField = CreateFragmentShader(leanFieldSource);
+  return pipeline_.Init(texts) ? ffgl::kSuccess : ffgl::kFailure;
+}
+
+FFResult FXBase::Render(ProcessOpenGLStruct* process) {
+  const FFGLTextureStruct* input = ffglqs::Effect::UsableInput(process);
+  if (input == nullptr) return ffgl::kFailure;
+  return pipeline_.Render(*input, Sdk()) ? ffgl::kSuccess : ffgl::kFailure;
+}
+
+void FXBase::Clean() { pipeline_.Release(); }
+
+kivfx::FrameValues FXBase::PlanFrame(const FFGLTextureStruct& input, const kivfx::Viewport& hostViewport) const {
+  return pipeline_.PlanFrame(input, hostViewport, Sdk());
+}
+
+void FXBase::PipelineLink::SendSdkUniforms(ffglex::FFGLShader& program) const {
+  effect_.SendDefaultUniforms(program);
+  effect_.SendParams(program);
+}

@@ -1,8 +1,9 @@
 // The base class of every KivFX effect. An effect's constructor adds its own
 // parameters, may call EnableState, EnablePre and EnableHistory, and calls
 // SetupEffect last with its GLSL body; SetupEffect adds the framework
-// parameters and assembles the effect's programs. The GL hooks (Init, Render,
-// Clean) live in FXBaseGL.cpp; constructors and destructors make no GL call.
+// parameters and assembles the effect's programs. The frame pipeline is
+// kivfx::FramePipeline: the GL hooks (Init, Render, Clean) are thin calls
+// into it. Constructors and destructors make no GL call.
 #pragma once
 #include <array>
 #include <memory>
@@ -12,43 +13,10 @@
 
 #include "ffgl/QuickStartEffect.h"
 #include "framework/DebrisMaterials.h"
+#include "framework/FXConfig.h"
+#include "framework/FramePipeline.h"
 #include "framework/FrameworkParams.h"
-#include "framework/PerformanceMonitor.h"
-#include "framework/PipelineState.h"
-#include "host/FrameClock.h"
-
-// Decides which framework features run. Fixed when construction ends.
-struct FXConfig {
-  int autoMaterial = 0;               // debris material row for Material = Auto, 0..9
-  bool frameworkMotion = false;       // the framework's motion field pass runs
-  bool motionReveal = false;          // FX_MOTION_REVEAL; revealField is bound
-  bool genericInertia = false;        // FX_GENERIC_INERTIA; inertia low-pass and inertiaField
-  bool make3D = false;                // FX_MAKE_3D; the effect offers Studio_3D
-  bool brandEnabled = false;          // FX_BRAND; the two brand hooks
-  bool stateEnabled = false;          // state program and state passes
-  float stateScale = 1.0f;            // state target size relative to the host viewport
-  int stateIterations = 1;            // state passes per frame
-  bool preEnabled = false;            // pre program and pre-pass
-  float preScale = 0.5f;              // pre target size relative to the render size
-  double prePixelBudget = 1036800.0;  // largest pixel count of the pre target
-  struct {
-    int width = 0;  // above 0: the pre target has exactly this size (32-bit float texels)
-    int height = 0;
-  } preFixedSize;
-  int historyFrames = 0;         // echo frames kept, 0..4
-  float historyScale = 0.5f;     // echo frame size relative to the host viewport
-  float historyInterval = 0.1f;  // seconds between echo frames; a "Delay" parameter replaces it
-};
-
-// The effect hooks, each empty in FXBase. The pipeline calls only those the
-// effect overrides.
-enum class FXHook : unsigned {
-  BeforeMainDraw = 1u << 0,
-  AfterMainDraw = 1u << 1,
-  BeforeEffectPasses = 1u << 2,
-  BrandBeforeDraw = 1u << 3,
-  BrandAfterDraw = 1u << 4,
-};
+#include "framework/PipelineEffect.h"
 
 class FXBase : public ffglqs::Effect {
  public:
@@ -61,7 +29,7 @@ class FXBase : public ffglqs::Effect {
   template <class Effect>
   static CFFGLPlugin* Create();
 
-  // SDK hooks (FXBaseGL.cpp).
+  // SDK hooks: the frame pipeline's Init, Render and Release.
   FFResult Init() override;
   FFResult Render(ProcessOpenGLStruct* frame) override;
   void Clean() override;
@@ -85,10 +53,11 @@ class FXBase : public ffglqs::Effect {
   // SetupEffect resolved: no look-up by name.
   std::optional<float> ParamValue(kivfx::FrameworkParam param) const;
 
-  // The pipeline's targets, counters and flags, read-only (tests, diagnostics).
-  const kivfx::PipelineState& Pipeline() const { return pipeline_; }
+  // The pipeline's targets, clocks, counters and flags, read-only (tests, diagnostics).
+  const kivfx::PipelineState& Pipeline() const { return pipeline_.State(); }
   // The values a frame computes at its start, for this input and host
-  // viewport, with the parameters and the frame step as they are now.
+  // viewport, with the parameters, the SDK's clock and the frame step as
+  // they are now.
   kivfx::FrameValues PlanFrame(const FFGLTextureStruct& input, const kivfx::Viewport& hostViewport) const;
 
  protected:
@@ -115,18 +84,12 @@ class FXBase : public ffglqs::Effect {
   std::string leanTapsSource;
   std::string leanFieldSource;
 
-  // The pipeline's clocks; its programs, targets and flags are private below.
-  // Init and Render create the GL objects and Clean frees them. The state
-  // step lives with the effect memory.
-  kivfx::BeatCounter beatCounter;
-  kivfx::FrameStep frameStep;
-
   // The effect memory (echo slots, pre target, state pair), to inspect it or
   // to replace how its targets are made.
-  kivfx::EffectMemory& Memory() { return pipeline_.memory; }
+  kivfx::EffectMemory& Memory() { return pipeline_.Memory(); }
 
   // The debris programs' fragment texts; tests give one that does not compile.
-  void UseDebrisProgramTexts(const kivfx::DebrisProgramTexts& texts);
+  void UseDebrisProgramTexts(const kivfx::DebrisProgramTexts& texts) { pipeline_.UseDebrisProgramTexts(texts); }
 
  private:
   template <class Effect>
@@ -137,63 +100,33 @@ class FXBase : public ffglqs::Effect {
   void ResolveFrameworkParams();
   std::array<std::shared_ptr<ffglqs::Param>, kivfx::kFrameworkParamCount> frameworkParams_{};
 
-  // Frame pipeline (FXBaseGL.cpp and one file per pass group). Each pass is
-  // one function; its inputs, target and uniforms stand at its top. A pass
-  // shares one stem with its text and program slot: field_stab.frag ->
-  // kFieldStabFS -> programs_.fieldStab -> FieldStabPass.
-  bool CompileFrameworkPrograms();
-  void CompileOnDemandPrograms();
-  bool EnsureFieldTargets(kivfx::PixelSize fieldSize);
-  bool DecideStabGroup(const kivfx::FrameValues& frame);  // whether the group runs
-  void RunStabGroup(kivfx::FrameValues& frame);           // replaces the frame's current input
-  bool EnsureStabilisedInputPair(kivfx::PixelSize size);
-  bool EnsureRevealPair();
-  void StabPass(kivfx::FrameValues& frame);
-  void RevealPass(const kivfx::FrameValues& frame);
-  void RunFieldsGroup(const kivfx::FrameValues& frame);
-  void MaskPass(const kivfx::FrameValues& frame);
-  void BlurHorizontalPass(const kivfx::FrameValues& frame);
-  void BlurVerticalPass(const kivfx::FrameValues& frame);
-  void FieldStabPass(const kivfx::FrameValues& frame);
-  void MotionPass(const kivfx::FrameValues& frame);
-  void PhysDiffPass(const kivfx::FrameValues& frame);
-  void PhysPass(const kivfx::FrameValues& frame);
-  void InertiaPass(const kivfx::FrameValues& frame);
-  kivfx::MainPassCase ChooseMainTarget(const kivfx::FrameValues& frame);
-  bool AcquireScaleTarget(kivfx::PixelSize renderSize);
-  ffglex::FFGLShader& ChooseMainProgram(const kivfx::FrameValues& frame);
-  void MainPass(const kivfx::FrameValues& frame, kivfx::MainPassCase where);
-  void BindMainPassInputs(const kivfx::FrameValues& frame, ffglex::FFGLShader& program,
-                          kivfx::ScopedPassInputs& inputs);
-  void CopyPass(const kivfx::FrameValues& frame);
+  // The pipeline's view of this effect: its configuration, parameters, main
+  // program and hooks, and nothing else of it.
+  class PipelineLink final : public kivfx::PipelineEffect {
+   public:
+    explicit PipelineLink(FXBase& effect) : effect_(effect) {}
+    const FXConfig& Config() const override { return effect_.config; }
+    std::optional<float> ParamValue(kivfx::FrameworkParam param) const override { return effect_.ParamValue(param); }
+    ffglex::FFGLShader& MainProgram() override { return effect_.shader; }
+    const ffglex::FFGLScreenQuad& Quad() const override { return effect_.quad; }
+    void SendSdkUniforms(ffglex::FFGLShader& program) const override;
+    bool Overrides(FXHook hook) const override { return effect_.Overrides(hook); }
+    void BeforeMainDraw() override { effect_.BeforeMainDraw(); }
+    void AfterMainDraw() override { effect_.AfterMainDraw(); }
+    void BeforeEffectPasses() override { effect_.BeforeEffectPasses(); }
+    void BrandBeforeDraw(GLuint mainProgram) override { effect_.BrandBeforeDraw(mainProgram); }
+    void BrandAfterDraw() override { effect_.BrandAfterDraw(); }
 
-  // Effect memory: echo capture, pre-pass, state passes (MemoryPasses.cpp);
-  // the targets and their bookkeeping are kivfx::EffectMemory.
-  void CaptureEcho(const kivfx::FrameValues& frame);
-  void PrePass(const kivfx::FrameValues& frame);
-  void StatePasses(const kivfx::FrameValues& frame);
-  void BindEffectMemory(ffglex::FFGLShader& program, kivfx::ScopedPassInputs& inputs);
+   private:
+    FXBase& effect_;
+  };
 
-  // Debris (FXBaseDebris.cpp; the unit is kivfx::Debris): PrepareDebris
-  // makes the effect target at the render size and the tile list at the
-  // output size ready; RenderDebris draws the effect target and the pieces
-  // into the host's framebuffer.
-  bool PrepareDebris(kivfx::PixelSize renderSize, kivfx::PixelSize outputSize);
-  void RenderDebris(const kivfx::FrameValues& frame);
-  void ReleaseDebris();
-
-  // Performance monitor and pass timer (FXBaseDiagnostics.cpp).
-  void PerfFrameBegin();
-  void PerfFrameEnd(int width, int height, float renderScale);
-  void PassTimerBegin(kivfx::PassGroup group);
-  void PassTimerFrameEnd();
-  void ReleasePerfQueries();
+  // The SDK's clock and stored viewport now.
+  kivfx::SdkFrame Sdk() const { return {hostTime, barPhase, currentViewport}; }
 
   unsigned overriddenHooks_ = ~0u;
-  bool passTimerAttached_ = false;  // this instance uses the pass timer in its context
-  kivfx::FrameworkPrograms programs_;
-  kivfx::PipelineState pipeline_;
-  kivfx::PerformanceMonitor perf_;
+  PipelineLink link_{*this};
+  kivfx::FramePipeline pipeline_{link_};
 };
 
 template <class Effect>

@@ -1,81 +1,57 @@
-// Pass groups "main" and "blit": the effect's own program draws straight into
-// the host's framebuffer, into the pooled scale target at the render size
-// (then drawn up to the host viewport), or into the pooled effect target for
-// the debris passes.
+// Pass group "main": the effect's own program draws straight into the host's
+// framebuffer, into the pooled scale target at the render size (then drawn up
+// to the host viewport by the "blit" group, kivfx::ScaledOutput), or into the
+// pooled effect target for the debris passes.
 #include <optional>
 
-#include "framework/FXBase.h"
-#include "framework/passes/PassTexts.h"
+#include "framework/FramePipeline.h"
 
-using kivfx::FrameValues;
-using kivfx::MainPassCase;
+namespace kivfx {
 
-MainPassCase FXBase::ChooseMainTarget(const FrameValues& frame) {
-  const float debris = kivfx::ParameterOr(frame.debris, kivfx::kDebrisMissing);
-  if (frame.material != 0 && debris > kivfx::kOffEpsilon &&
-      PrepareDebris(frame.renderSize, {frame.host.width, frame.host.height}))
+MainPassCase FramePipeline::ChooseMainTarget(const FrameValues& frame) {
+  const float debris = ParameterOr(frame.debris, kDebrisMissing);
+  if (frame.material != 0 && debris > kOffEpsilon &&
+      state_.debris.Prepare(frame.renderSize, {frame.host.width, frame.host.height}))
     return MainPassCase::Debris;
-  if (kivfx::DrawsOffscreen(frame.renderScale)) {
-    if (AcquireScaleTarget(frame.renderSize)) return MainPassCase::Scaled;
-    pipeline_.scaleSize = {};  // drawn at full size instead
-  }
+  if (DrawsOffscreen(frame.renderScale) && state_.scaled.Prepare(frame.renderSize)) return MainPassCase::Scaled;
   return MainPassCase::Direct;
-}
-
-bool FXBase::AcquireScaleTarget(kivfx::PixelSize renderSize) {
-  ffglex::FFGLShader& copy = programs_.copy;
-  if (!copy.IsReady() && !pipeline_.copyFailed) {
-    if (copy.CompileProgram(kQuadVS, kCopyFS)) {
-      copy.Label("copy");
-    } else {
-      pipeline_.copyFailed = true;  // no scaled drawing until the GL release
-    }
-  }
-  if (!copy.IsReady()) return false;
-  if (!kivfx::TargetPool::Shared().Acquire(pipeline_.scaleSlot, renderSize.width, renderSize.height)) return false;
-  pipeline_.scaleSize = renderSize;
-  return true;
 }
 
 // The full main program, or the lean variant that draws the same picture for
 // these parameters with less work per pixel.
-ffglex::FFGLShader& FXBase::ChooseMainProgram(const FrameValues& frame) {
-  const kivfx::MainVariant variant = frame.mainVariant;
-  ffglex::FFGLShader* lean = variant == kivfx::MainVariant::LeanTaps    ? &programs_.leanTaps
-                             : variant == kivfx::MainVariant::LeanField ? &programs_.leanField
-                                                                        : nullptr;
+ffglex::FFGLShader& FramePipeline::ChooseMainProgram(const FrameValues& frame) {
+  const MainVariant variant = frame.mainVariant;
+  ffglex::FFGLShader* lean = variant == MainVariant::LeanTaps    ? &programs_.leanTaps
+                             : variant == MainVariant::LeanField ? &programs_.leanField
+                                                                 : nullptr;
   // Without the generic inertia both lean cases are the same text.
-  if (lean == &programs_.leanField && !config.genericInertia) lean = &programs_.leanTaps;
-  if (lean == nullptr || !lean->IsReady()) return shader;
-  pipeline_.lastFrame.mainProgram = lean == &programs_.leanField ? kivfx::MainVariant::LeanField
-                                                                 : kivfx::MainVariant::LeanTaps;
+  if (lean == &programs_.leanField && !config_.genericInertia) lean = &programs_.leanTaps;
+  if (lean == nullptr || !lean->IsReady()) return effect_.MainProgram();
+  state_.lastFrame.mainProgram = lean == &programs_.leanField ? MainVariant::LeanField : MainVariant::LeanTaps;
   return *lean;
 }
 
 // The main program, bound again (the passes before ended with no program):
 // inputs and framework uniforms, the effect's hooks around one draw. A lean
 // variant gets the SDK's uniforms here, as the full program got them.
-void FXBase::MainPass(const FrameValues& frame, MainPassCase where) {
-  const ffglex::FFGLFBO* offscreen = where == MainPassCase::Scaled   ? pipeline_.scaleSlot.Target()
-                                     : where == MainPassCase::Debris ? pipeline_.debris.EffectTarget()
+void FramePipeline::MainPass(const FrameValues& frame, MainPassCase where) {
+  const ffglex::FFGLFBO* offscreen = where == MainPassCase::Scaled   ? state_.scaled.Target()
+                                     : where == MainPassCase::Debris ? state_.debris.EffectTarget()
                                                                      : nullptr;
   std::optional<ffglex::ScopedFBOBinding> target;
   std::optional<ffglex::ScopedViewport> viewport;
   if (offscreen != nullptr) {
     target.emplace(offscreen->GetGLID(), frame.hostFramebuffers);
-    viewport.emplace(kivfx::Viewport{0, 0, frame.renderSize.width, frame.renderSize.height}, frame.host);
-    kivfx::ClearBoundFramebuffer();
+    viewport.emplace(Viewport{0, 0, frame.renderSize.width, frame.renderSize.height}, frame.host);
+    ClearBoundFramebuffer();
   } else {
-    kivfx::SetViewport(frame.host);
+    SetViewport(frame.host);
   }
 
   ffglex::FFGLShader& program = ChooseMainProgram(frame);
   ffglex::ScopedShaderBinding bound(program.GetGLID());
-  if (&program != &shader) {
-    SendDefaultUniforms(program);
-    SendParams(program);
-  }
-  kivfx::ScopedPassInputs inputs(program);
+  if (&program != &effect_.MainProgram()) effect_.SendSdkUniforms(program);
+  ScopedPassInputs inputs(program);
   BindMainPassInputs(frame, program, inputs);
   if (!inputs.Complete()) return;
   // Off-screen the effect sees the render size; directly it keeps what the
@@ -83,40 +59,35 @@ void FXBase::MainPass(const FrameValues& frame, MainPassCase where) {
   if (offscreen != nullptr)
     program.Set("resolution", static_cast<float>(frame.renderSize.width), static_cast<float>(frame.renderSize.height));
 
-  const bool brand = config.brandEnabled;
-  if (brand && Overrides(FXHook::BrandBeforeDraw)) BrandBeforeDraw(program.GetGLID());
-  if (Overrides(FXHook::BeforeMainDraw)) BeforeMainDraw();
-  quad.Draw();
-  if (Overrides(FXHook::AfterMainDraw)) AfterMainDraw();
-  if (brand && Overrides(FXHook::BrandAfterDraw)) BrandAfterDraw();
+  const bool brand = config_.brandEnabled;
+  if (brand && effect_.Overrides(FXHook::BrandBeforeDraw)) effect_.BrandBeforeDraw(program.GetGLID());
+  if (effect_.Overrides(FXHook::BeforeMainDraw)) effect_.BeforeMainDraw();
+  quad_.Draw();
+  if (effect_.Overrides(FXHook::AfterMainDraw)) effect_.AfterMainDraw();
+  if (brand && effect_.Overrides(FXHook::BrandAfterDraw)) effect_.BrandAfterDraw();
 }
 
 // Units from the table in TextureUnits.h. A sampler whose feature is off is
 // neither bound nor set.
-void FXBase::BindMainPassInputs(const FrameValues& frame, ffglex::FFGLShader& program,
-                                kivfx::ScopedPassInputs& inputs) {
-  const kivfx::FieldTargets& fields = pipeline_.fields;
-  inputs.Bind(kivfx::kInputTextureUnit, frame.currentInput);
+void FramePipeline::BindMainPassInputs(const FrameValues& frame, ffglex::FFGLShader& program,
+                                       ScopedPassInputs& inputs) {
+  const FieldTargets& fields = state_.fields.Targets();
+  inputs.Bind(kInputTextureUnit, frame.currentInput);
   program.Set("maxUV", frame.maxUV.x, frame.maxUV.y);
   program.Set("fieldTexel", frame.fieldTexel.x, frame.fieldTexel.y);
   // The SDK sent the host's value; the picture and the debris use one within range.
   program.Set("Inertia", frame.inertia);
-  inputs.Bind(kivfx::kMaskFieldUnit, fields.maskField.Newest().GetTexture());
-  program.Set("beatClock", beatCounter.Advance(barPhase));
-  if (config.frameworkMotion) inputs.Bind(kivfx::kMotionFieldUnit, fields.motionField.Newest().GetTexture());
-  inputs.Bind(kivfx::kPhysFieldUnit, fields.physics.NewestPhysics().GetTexture());
-  if (config.genericInertia) {
-    if (frame.bigOutput) inputs.Bind(kivfx::kInertiaFieldUnit, fields.inertia.GetTexture());
+  inputs.Bind(kMaskFieldUnit, fields.maskField.Newest().GetTexture());
+  program.Set("beatClock", state_.beatCounter.Advance(frame.barPhase));
+  if (config_.frameworkMotion) inputs.Bind(kMotionFieldUnit, fields.motionField.Newest().GetTexture());
+  inputs.Bind(kPhysFieldUnit, fields.physics.NewestPhysics().GetTexture());
+  if (config_.genericInertia) {
+    if (frame.bigOutput) inputs.Bind(kInertiaFieldUnit, fields.inertia.GetTexture());
     program.Set("fxInertiaPre", frame.bigOutput ? 1.0f : 0.0f);
   }
-  const kivfx::PingPong& reveal = pipeline_.stab.reveal;
-  if (config.motionReveal && reveal.Newest().Exists()) inputs.Bind(kivfx::kRevealFieldUnit, reveal.Newest().GetTexture());
-  BindEffectMemory(program, inputs);
+  const PingPong& reveal = state_.stab.Targets().reveal;
+  if (config_.motionReveal && reveal.Newest().Exists()) inputs.Bind(kRevealFieldUnit, reveal.Newest().GetTexture());
+  BindEffectMemory(frame, program, inputs);
 }
 
-// In: the scale target. Out: the host's framebuffer inside the host viewport;
-// the texture's linear filter does the up-scaling.
-void FXBase::CopyPass(const FrameValues& frame) {
-  kivfx::DrawPass(programs_.copy, quad, kivfx::PassOutput::IntoHost(frame.Host()),
-                  {{"src", 0, pipeline_.scaleSlot.Target()->GetTexture()}}, {});
-}
+}  // namespace kivfx

@@ -9,11 +9,4 @@ const char* PassGroupLabel(PassGroup group) {
   return index >= 0 && index < kPassGroupCount ? kLabels[index] : "";
 }
 
-void FrameworkPrograms::ReleaseAll() {
-  for (ffglex::FFGLShader* program :
-       {&mask, &blur, &motion, &physDiff, &phys, &stab, &fieldStab, &inertia, &reveal, &copy, &echoCopy, &pre, &state, &leanTaps,
-        &leanField})
-    program->ReleaseProgram();
-}
-
 }  // namespace kivfx

@@ -1,18 +1,21 @@
 // The frame pipeline's state: what lives from frame to frame in one instance
-// (programs, targets, warm-up counters, flags) and the values every frame
-// computes at its start.
+// (the pass groups with their targets, warm-up counters and flags, the clocks)
+// and the values every frame computes at its start.
 #pragma once
 #include <GL/glew.h>
 
 #include <optional>
 
-#include "ffgl/FFGLShader.h"
 #include "framework/Debris.h"
 #include "framework/EffectMemory.h"
+#include "framework/FieldGroup.h"
 #include "framework/FrameMath.h"
+#include "framework/FrameReport.h"
+#include "framework/FrameworkPrograms.h"
 #include "framework/PassDraw.h"
-#include "framework/RenderTargets.h"
-#include "framework/TargetPool.h"
+#include "framework/ScaledOutput.h"
+#include "framework/StabGroup.h"
+#include "host/FrameClock.h"
 
 namespace kivfx {
 
@@ -21,43 +24,6 @@ enum class PassGroup : int { Stab, Fields, Hist, Pre, State, Main, Blit, Debris 
 constexpr int kPassGroupCount = 8;
 // "stab", "fields", "hist", "pre", "state", "main", "blit", "debris".
 const char* PassGroupLabel(PassGroup group);
-
-// Where the main pass draws: straight into the host's framebuffer, into the
-// pooled scale target (then the blit pass), or into the pooled effect target
-// (then the debris passes).
-enum class MainPassCase { Direct, Scaled, Debris };
-
-// The framework's pass programs and the effect's pre and state programs.
-struct FrameworkPrograms {
-  ffglex::FFGLShader mask;
-  ffglex::FFGLShader blur;
-  ffglex::FFGLShader motion;
-  ffglex::FFGLShader physDiff;
-  ffglex::FFGLShader phys;
-  ffglex::FFGLShader stab;
-  ffglex::FFGLShader fieldStab;
-  ffglex::FFGLShader inertia;
-  ffglex::FFGLShader reveal;  // with motion reveal; a failure switches reveal off
-  ffglex::FFGLShader copy;    // scaled drawing; a failure draws at full size
-  ffglex::FFGLShader echoCopy;  // only with an echo history
-  ffglex::FFGLShader pre;
-  ffglex::FFGLShader state;
-  // Lean variants of the effect's main program (kivfx::MainVariant); a
-  // variant that failed to compile leaves the full program drawing.
-  ffglex::FFGLShader leanTaps;
-  ffglex::FFGLShader leanField;  // only with the generic inertia
-
-  void ReleaseAll();
-};
-
-// One counter per history that needs a valid previous frame.
-struct WarmUps {
-  WarmUpCounter stabilisation;
-  WarmUpCounter reveal;
-  WarmUpCounter field;
-  WarmUpCounter motion;
-  WarmUpCounter physics;
-};
 
 // Computed at the start of every frame; nothing of it carries into the next.
 struct FrameValues {
@@ -90,6 +56,8 @@ struct FrameValues {
   float ground = 1.0f;          // Ground, 1 when missing
   MainVariant mainVariant = MainVariant::Full;  // the main program that draws this frame's picture
   float echoInterval = 0.0f;    // seconds between echo captures (Delay)
+  double hostTime = 0.0;        // the host clock at this frame
+  float barPhase = 0.0f;        // the host's bar phase at this frame
   // What every pass restores: read once per frame, no query per pass.
   HostBindings Host() const { return {hostFramebuffers, host}; }
   // The host's input; the newest stabilised picture once the input
@@ -97,30 +65,20 @@ struct FrameValues {
   GLuint currentInput = 0;
 };
 
-// Which passes the last frame ran.
-struct FrameReport {
-  bool stabilisation = false;
-  bool reveal = false;
-  bool motionField = false;
-  bool inertiaLowPass = false;
-  int echoCaptures = 0;  // echo slots drawn
-  bool prePass = false;
-  int stateDraws = 0;
-  MainPassCase mainCase = MainPassCase::Direct;
-  MainVariant mainProgram = MainVariant::Full;  // which main program drew
-};
-
+// What lives from frame to frame, group by group; the groups draw with the
+// programs they are given here.
 struct PipelineState {
-  FieldTargets fields;
-  StabTargets stab;
-  WarmUps warmUps;
-  StabActivity stabActivity;  // "stab" group and reveal activity of the previous frame
-  TargetPool::Slot scaleSlot;
-  Debris debris;  // its programs, state, atlases and the effect target
-  PixelSize scaleSize;  // at the last acquisition; 0 x 0 when the scaled case failed
-  bool revealFailed = false;
-  bool copyFailed = false;
-  EffectMemory memory;  // echo history, pre target, state pair
+  explicit PipelineState(FrameworkPrograms& programs)
+      : stab(programs.stab, programs.reveal), fields(programs), scaled(programs.copy) {}
+
+  // The pipeline's clocks; the state step lives with the effect memory.
+  FrameStep frameStep;
+  BeatCounter beatCounter;
+  StabGroup stab;       // "stab"
+  FieldGroup fields;    // "fields"
+  EffectMemory memory;  // "hist", "pre", "state": echo history, pre target, state pair
+  ScaledOutput scaled;  // "blit": the scale target the main pass draws into below full scale
+  Debris debris;        // "debris": its programs, state, atlases and the effect target
   FrameReport lastFrame;
 };
 

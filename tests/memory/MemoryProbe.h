@@ -30,7 +30,7 @@ class MemoryProbe : public FXBase {
   }
 
   kivfx::EffectMemory& memory() { return Memory(); }
-  float barCounter() const { return beatCounter.barCounter; }
+  float barCounter() const { return Pipeline().beatCounter.barCounter; }
 };
 
 // Makes every memory target for which `fails(size, format)` holds fail to be

@@ -209,8 +209,8 @@ TEST_F(DebrisGLTest, MovingFigureShedsFromItsOutlineWhereThePictureIsOpaque) {
     host.SetTime(frame / 60.0);
     ASSERT_TRUE(host.Frame(*input));
     const std::vector<Piece> pieces = ReadPieces(debris.Current());
-    const std::vector<float> field = pipelinetest::ReadTarget(host.pipeline().fields.maskField.Newest());
-    const int fw = host.pipeline().fields.size.width, fh = host.pipeline().fields.size.height;
+    const std::vector<float> field = pipelinetest::ReadTarget(host.pipeline().fields.Targets().maskField.Newest());
+    const int fw = host.pipeline().fields.Targets().size.width, fh = host.pipeline().fields.Targets().size.height;
     const std::vector<float> atlas = pipelinetest::ReadTarget(debris.Current().atlas);
     for (int i = 0; i < kDebrisPieces; ++i) {
       const Piece& p = pieces[i];

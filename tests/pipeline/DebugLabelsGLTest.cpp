@@ -49,7 +49,7 @@ TEST_F(DebugLabelsGLTest, TargetsAndProgramsAreNamed) {
   host.Set("Render_Scale", pipelinetest::kRenderScaleHalf);  // the pooled scale target too
   ASSERT_TRUE(host.Frame(*input));
   const kivfx::PipelineState& pipeline = host.pipeline();
-  const kivfx::FieldTargets& fields = pipeline.fields;
+  const kivfx::FieldTargets& fields = pipeline.fields.Targets();
   const struct {
     GLenum identifier;
     GLuint name;
@@ -61,7 +61,8 @@ TEST_F(DebugLabelsGLTest, TargetsAndProgramsAreNamed) {
       {GL_TEXTURE, fields.physics.physics[1].GetTexture(), "physics field"},
       {GL_TEXTURE, fields.physDiff.GetTexture(), "physics differences"},
       {GL_FRAMEBUFFER, fields.physics.outputs[0].GetGLID(), "physics and spring"},
-      {GL_TEXTURE, pipeline.scaleSlot.Target() ? pipeline.scaleSlot.Target()->GetTexture() : 0, "pooled target"},
+      {GL_TEXTURE, pipeline.scaled.Slot().Target() ? pipeline.scaled.Slot().Target()->GetTexture() : 0,
+       "pooled target"},
   };
   for (const auto& o : objects) {
     SCOPED_TRACE(o.label);

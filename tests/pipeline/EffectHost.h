@@ -50,8 +50,8 @@ class TestEffect : public FXBase {
   TestEffect() : TestEffect(Options()) {}
   explicit TestEffect(const Options& options);
 
-  float FrameStepSeconds() const { return frameStep.step; }
-  double FrameStepTime() const { return frameStep.stepTime; }
+  float FrameStepSeconds() const { return Pipeline().frameStep.step; }
+  double FrameStepTime() const { return Pipeline().frameStep.stepTime; }
 };
 
 class EffectHost {

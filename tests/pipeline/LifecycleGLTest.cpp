@@ -114,25 +114,25 @@ TEST_F(LifecycleGLTest, CleanFreesEverythingAndANewInitialisationRebuilds) {
   host->Set("Render_Scale", pipelinetest::kRenderScaleHalf);
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(host->Frame(*input));
   const kivfx::PipelineState& pipeline = host->pipeline();
-  ASSERT_TRUE(pipeline.stab.reveal.Exists());
-  ASSERT_FALSE(pipeline.scaleSlot.Empty());
+  ASSERT_TRUE(pipeline.stab.Targets().reveal.Exists());
+  ASSERT_FALSE(pipeline.scaled.Slot().Empty());
 
   host->ReleaseGL();
   EXPECT_EQ(kivtest::GLObjectCensus::Take().NewSince(before), host->HostObjects())
       << "the GL release left objects behind";
-  EXPECT_EQ(pipeline.fields.size, (kivfx::PixelSize{}));
-  EXPECT_EQ(pipeline.stab.size, (kivfx::PixelSize{}));
-  EXPECT_EQ(pipeline.scaleSize, (kivfx::PixelSize{}));
-  EXPECT_TRUE(pipeline.scaleSlot.Empty());
-  EXPECT_FALSE(pipeline.stabActivity.StabilisationActive());
-  EXPECT_FALSE(pipeline.stabActivity.RevealActive());
+  EXPECT_EQ(pipeline.fields.Targets().size, (kivfx::PixelSize{}));
+  EXPECT_EQ(pipeline.stab.Targets().size, (kivfx::PixelSize{}));
+  EXPECT_EQ(pipeline.scaled.Size(), (kivfx::PixelSize{}));
+  EXPECT_TRUE(pipeline.scaled.Slot().Empty());
+  EXPECT_FALSE(pipeline.stab.Activity().StabilisationActive());
+  EXPECT_FALSE(pipeline.stab.Activity().RevealActive());
   EXPECT_TRUE(kivfx::TargetPool::Shared().Entries().empty());
 
   ASSERT_TRUE(host->InitGL());
   ASSERT_TRUE(host->Frame(*input));
-  EXPECT_TRUE(pipeline.stab.reveal.Exists());
+  EXPECT_TRUE(pipeline.stab.Targets().reveal.Exists());
   EXPECT_EQ(pipeline.lastFrame.mainCase, kivfx::MainPassCase::Scaled);
-  EXPECT_EQ(pipeline.warmUps.field.Count(), 1) << "the new field did not start cold";
+  EXPECT_EQ(pipeline.fields.FieldWarmUp().Count(), 1) << "the new field did not start cold";
   host.reset();
   EXPECT_EQ(kivtest::GLObjectCensus::Take().NewSince(before), "");
 }
@@ -145,7 +145,7 @@ TEST_F(LifecycleGLTest, ResizeWithoutANewInitialisation) {
   host.Set("Render_Scale", pipelinetest::kRenderScaleFull);
   const kivfx::PipelineState& pipeline = host.pipeline();
   ASSERT_TRUE(host.Frame(*input));
-  EXPECT_EQ(pipeline.fields.size, (kivfx::PixelSize{480, 270}));
+  EXPECT_EQ(pipeline.fields.Targets().size, (kivfx::PixelSize{480, 270}));
 
   const auto expectInputInViewport = [&] {
     const std::vector<float> picture = host.host().read();
@@ -158,15 +158,15 @@ TEST_F(LifecycleGLTest, ResizeWithoutANewInitialisation) {
   };
   host.SetHostViewport(0, 0, 32, 32);
   ASSERT_TRUE(host.Frame(*input));
-  EXPECT_EQ(pipeline.fields.size, (kivfx::PixelSize{480, 270})) << "the frame's viewport changed the field";
+  EXPECT_EQ(pipeline.fields.Targets().size, (kivfx::PixelSize{480, 270})) << "the frame's viewport changed the field";
   expectInputInViewport();
 
   host.Resize(32, 32);
   ASSERT_TRUE(host.Frame(*input));
-  EXPECT_EQ(pipeline.fields.size, (kivfx::PixelSize{480, 480}));
-  EXPECT_EQ(pipeline.fields.maskField.Newest().GetHeight(), 480);
-  EXPECT_EQ(pipeline.warmUps.field.Count(), 1);
-  EXPECT_EQ(pipeline.warmUps.physics.Count(), 1);
+  EXPECT_EQ(pipeline.fields.Targets().size, (kivfx::PixelSize{480, 480}));
+  EXPECT_EQ(pipeline.fields.Targets().maskField.Newest().GetHeight(), 480);
+  EXPECT_EQ(pipeline.fields.FieldWarmUp().Count(), 1);
+  EXPECT_EQ(pipeline.fields.PhysicsWarmUp().Count(), 1);
   expectInputInViewport();
 }
 
@@ -185,13 +185,13 @@ TEST_F(LifecycleGLTest, FieldThatCannotBeCreatedFailsTheFrame) {
   EXPECT_FALSE(host.Frame(*input));
   const kivtest::RGBA pixel = host.host().at(4, 4);
   for (int c = 0; c < 4; ++c) EXPECT_NEAR(pixel[c], kHostColour[c], kivtest::kOneStep8Bit);
-  EXPECT_FALSE(host.pipeline().fields.first.Exists());
-  EXPECT_EQ(host.pipeline().fields.size, (kivfx::PixelSize{}));
+  EXPECT_FALSE(host.pipeline().fields.Targets().first.Exists());
+  EXPECT_EQ(host.pipeline().fields.Targets().size, (kivfx::PixelSize{}));
   EXPECT_NE(withField.NewSince(kivtest::GLObjectCensus::Take()), "") << "the old field was kept";
 
   host.Resize(32, 16);
   EXPECT_TRUE(host.Frame(*input));
-  EXPECT_EQ(host.pipeline().fields.size, (kivfx::PixelSize{480, 240}));
+  EXPECT_EQ(host.pipeline().fields.Targets().size, (kivfx::PixelSize{480, 240}));
 }
 
 // GL initialisation stops at the first program that fails and leaves nothing.

@@ -55,7 +55,7 @@ TEST_F(MainPassGLTest, ScaledPictureIsTheHalfSizePictureScaledUp) {
   scaled.Set("Render_Scale", pipelinetest::kRenderScaleHalf);
   ASSERT_TRUE(scaled.Frame(*input));
   ASSERT_EQ(scaled.pipeline().lastFrame.mainCase, kivfx::MainPassCase::Scaled);
-  ASSERT_EQ(scaled.pipeline().scaleSize, (kivfx::PixelSize{32, 18}));
+  ASSERT_EQ(scaled.pipeline().scaled.Size(), (kivfx::PixelSize{32, 18}));
 
   EffectHost half(WithBody(kGradientBody), 32, 18);
   half.Set("Render_Scale", pipelinetest::kRenderScaleFull);
@@ -63,7 +63,7 @@ TEST_F(MainPassGLTest, ScaledPictureIsTheHalfSizePictureScaledUp) {
   ASSERT_EQ(half.pipeline().lastFrame.mainCase, kivfx::MainPassCase::Direct);
   const std::vector<float> reference = half.host().read();
 
-  const ffglex::FFGLFBO* scaleTarget = scaled.pipeline().scaleSlot.Target();
+  const ffglex::FFGLFBO* scaleTarget = scaled.pipeline().scaled.Slot().Target();
   ASSERT_NE(scaleTarget, nullptr);
   const std::vector<float> offscreen = pipelinetest::ReadTarget(*scaleTarget);
   ASSERT_EQ(offscreen.size(), reference.size());
@@ -119,7 +119,7 @@ TEST_F(MainPassGLTest, InputSmallerThanItsTexture) {
   }
   // The mask field covers the visible picture only (the last half input texel
   // at each far edge is shared with the padding by the linear filter).
-  const std::vector<float> field = pipelinetest::ReadTarget(host.pipeline().fields.maskField.Newest());
+  const std::vector<float> field = pipelinetest::ReadTarget(host.pipeline().fields.Targets().maskField.Newest());
   for (int y = 0; y < 225; y += 7)
     for (int x = 0; x < 450; x += 7)
       ASSERT_NEAR(pipelinetest::TexelAt(field, 480, x, y)[0], 1.0f, 1e-3f) << x << ", " << y;
@@ -146,12 +146,12 @@ TEST_F(MainPassGLTest, NoUsableInputFailsAndDrawsNothing) {
     SCOPED_TRACE(i);
     host.ClearHost(kHostColour);
     EXPECT_FALSE(host.Frame(i < std::size(cases) ? &cases[i] : nullptr));
-    EXPECT_FALSE(host.pipeline().fields.first.Exists()) << "a rejected frame made targets";
+    EXPECT_FALSE(host.pipeline().fields.Targets().first.Exists()) << "a rejected frame made targets";
     const kivtest::RGBA pixel = host.host().at(5, 3);
     for (int c = 0; c < 4; ++c) EXPECT_NEAR(pixel[c], kHostColour[c], kOneStep8Bit);
   }
   EXPECT_TRUE(host.Frame(*texture));
-  EXPECT_TRUE(host.pipeline().fields.first.Exists());
+  EXPECT_TRUE(host.pipeline().fields.Targets().first.Exists());
 }
 
 // What the main program is given: beatClock counts bars, fieldTexel is the

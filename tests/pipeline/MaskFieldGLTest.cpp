@@ -17,7 +17,7 @@ constexpr int kWidth = 32, kHeight = 16;  // field 480 x 240
 class MaskFieldGLTest : public kivtest::GLTest {};
 
 RGBA NewestField(const EffectHost& host, int x, int y) {
-  return TargetTexel(host.pipeline().fields.maskField.Newest(), x, y);
+  return TargetTexel(host.pipeline().fields.Targets().maskField.Newest(), x, y);
 }
 
 TEST_F(MaskFieldGLTest, MaskModes) {
@@ -43,7 +43,7 @@ TEST_F(MaskFieldGLTest, MaskModes) {
     auto input =
         pipelinetest::MakeInput(kWidth, kHeight, [&](int x, int) { return x < kWidth / 2 ? c.left : c.right; });
     ASSERT_TRUE(host.Frame(*input));
-    const kivfx::FieldTargets& fields = host.pipeline().fields;
+    const kivfx::FieldTargets& fields = host.pipeline().fields.Targets();
     ASSERT_EQ(fields.size, (kivfx::PixelSize{480, 240}));
     const RGBA left = NewestField(host, 60, 120), right = NewestField(host, 420, 120);
     EXPECT_NEAR(left[0], c.maskLeft, 1e-3f);

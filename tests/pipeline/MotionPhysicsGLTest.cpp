@@ -43,20 +43,22 @@ TEST_F(MotionPhysicsGLTest, FirstTwoFramesAreAtRest) {
     ASSERT_TRUE(host.Frame(*input));
     ASSERT_TRUE(pipeline.lastFrame.motionField);
     ASSERT_TRUE(pipeline.lastFrame.reveal);
-    const kivfx::PhysicsPairs& physics = pipeline.fields.physics;
+    const kivfx::PhysicsPairs& physics = pipeline.fields.Targets().physics;
     if (frame < 2) {
-      EXPECT_TRUE(AllTexels(pipeline.fields.motionField.Newest(), [](const RGBA& t) { return t[0] == 0 && t[1] == 0; }))
-          << "motion in a cold frame";
+      EXPECT_TRUE(AllTexels(pipeline.fields.Targets().motionField.Newest(), [](const RGBA& t) {
+        return t[0] == 0 && t[1] == 0;
+      })) << "motion in a cold frame";
       EXPECT_TRUE(AllTexels(physics.NewestPhysics(), [](const RGBA& t) {
         return t == RGBA{0, 0, 0, 0};
       })) << "the body moved in a cold frame";
       EXPECT_EQ(MaxAbs(physics.NewestSpring(), 0, 2), 0.0f) << "the spring moved in a cold frame";
-      EXPECT_TRUE(AllTexels(pipeline.stab.reveal.Newest(), [](const RGBA& t) { return t[0] == 0 && t[1] == 0; }))
-          << "reveal in a cold frame";
+      EXPECT_TRUE(AllTexels(pipeline.stab.Targets().reveal.Newest(), [](const RGBA& t) {
+        return t[0] == 0 && t[1] == 0;
+      })) << "reveal in a cold frame";
     } else {
-      EXPECT_GT(MaxAbs(pipeline.fields.motionField.Newest(), 1, 1), 0.5f) << "no raw motion once warm";
+      EXPECT_GT(MaxAbs(pipeline.fields.Targets().motionField.Newest(), 1, 1), 0.5f) << "no raw motion once warm";
       EXPECT_GT(MaxAbs(physics.NewestPhysics(), 0, 2), 0.05f) << "no body velocity once warm";
-      EXPECT_GT(MaxAbs(pipeline.stab.reveal.Newest(), 1, 1), 0.5f) << "no reveal once warm";
+      EXPECT_GT(MaxAbs(pipeline.stab.Targets().reveal.Newest(), 1, 1), 0.5f) << "no reveal once warm";
     }
   }
 }
@@ -134,9 +136,9 @@ TEST_F(MotionPhysicsGLTest, BigOutputsLowPassTheInertiaAtFieldSize) {
     ASSERT_TRUE(host.Frame(*input));
     const kivfx::PipelineState& pipeline = host.pipeline();
     EXPECT_EQ(pipeline.lastFrame.inertiaLowPass, c.lowPass);
-    ASSERT_TRUE(pipeline.fields.inertia.Exists());
+    ASSERT_TRUE(pipeline.fields.Targets().inertia.Exists());
     if (c.lowPass) {
-      EXPECT_TRUE(AllTexels(pipeline.fields.inertia, [](const RGBA& t) {
+      EXPECT_TRUE(AllTexels(pipeline.fields.Targets().inertia, [](const RGBA& t) {
         return t == RGBA{0, 0, 0, 1};
       })) << "a body at rest has no displacement";
     }

@@ -46,12 +46,12 @@ TEST_F(StabGroupGLTest, WhichPassesRun) {
     const kivfx::PipelineState& pipeline = host.pipeline();
     EXPECT_EQ(pipeline.lastFrame.stabilisation, c.stabilisation);
     EXPECT_EQ(pipeline.lastFrame.reveal, c.reveal);
-    EXPECT_EQ(pipeline.stab.stabilised.Exists(), c.stabilisation);
-    EXPECT_EQ(pipeline.stab.reveal.Exists(), c.reveal);
-    EXPECT_EQ(pipeline.stabActivity.StabilisationActive(), c.stabilisation);
-    EXPECT_EQ(pipeline.stabActivity.RevealActive(), c.reveal);
+    EXPECT_EQ(pipeline.stab.Targets().stabilised.Exists(), c.stabilisation);
+    EXPECT_EQ(pipeline.stab.Targets().reveal.Exists(), c.reveal);
+    EXPECT_EQ(pipeline.stab.Activity().StabilisationActive(), c.stabilisation);
+    EXPECT_EQ(pipeline.stab.Activity().RevealActive(), c.reveal);
     if (c.stabilisation) {
-      EXPECT_EQ(pipeline.stab.size, (kivfx::PixelSize{kWidth, kHeight}));
+      EXPECT_EQ(pipeline.stab.Targets().size, (kivfx::PixelSize{kWidth, kHeight}));
     }
   }
 }
@@ -62,28 +62,28 @@ TEST_F(StabGroupGLTest, ActivityFromFrameToFrame) {
   EffectHost host(kWidth, kHeight);
   auto input = pipelinetest::UniformInput(kWidth, kHeight, {0.5f, 0.5f, 0.5f, 1.0f});
   const kivfx::PipelineState& pipeline = host.pipeline();
-  const kivfx::WarmUps& warmUps = pipeline.warmUps;
+  const kivfx::StabGroup& stab = pipeline.stab;
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(host.Frame(*input));
-  EXPECT_EQ(warmUps.stabilisation.Count(), 0);
-  const GLuint stabilised = pipeline.stab.stabilised.Newest().GetGLID();
+  EXPECT_EQ(stab.StabilisationWarmUp().Count(), 0);
+  const GLuint stabilised = pipeline.stab.Targets().stabilised.Newest().GetGLID();
 
   host.Set("Edge_Smooth", 0.0f);
   ASSERT_TRUE(host.Frame(*input));
   EXPECT_FALSE(pipeline.lastFrame.stabilisation);
-  EXPECT_EQ(pipeline.stab.stabilised.Newest().GetGLID(), stabilised) << "switching off released the pair";
+  EXPECT_EQ(pipeline.stab.Targets().stabilised.Newest().GetGLID(), stabilised) << "switching off released the pair";
 
   host.Set("Edge_Smooth", 0.8f);
   ASSERT_TRUE(host.Frame(*input));
   EXPECT_TRUE(pipeline.lastFrame.stabilisation);
-  EXPECT_EQ(warmUps.stabilisation.Count(), 1) << "switching on again did not start cold";
+  EXPECT_EQ(stab.StabilisationWarmUp().Count(), 1) << "switching on again did not start cold";
   ASSERT_TRUE(host.Frame(*input));
-  EXPECT_EQ(warmUps.stabilisation.Count(), 0);
+  EXPECT_EQ(stab.StabilisationWarmUp().Count(), 0);
 
   host.Set("Motion_Mode", 1.0f);
   ASSERT_TRUE(host.Frame(*input));
   EXPECT_TRUE(pipeline.lastFrame.reveal);
-  EXPECT_EQ(warmUps.stabilisation.Count(), 0) << "the reveal coming on restarted the stabilisation";
-  EXPECT_EQ(warmUps.reveal.Count(), 1);
+  EXPECT_EQ(stab.StabilisationWarmUp().Count(), 0) << "the reveal coming on restarted the stabilisation";
+  EXPECT_EQ(stab.RevealWarmUp().Count(), 1);
 }
 
 // The first two frames of the stabilised input pass the current alpha
@@ -99,7 +99,7 @@ TEST_F(StabGroupGLTest, FirstTwoFramesPassTheAlphaThrough) {
     ASSERT_TRUE(host.Frame(*input));
     const float previous = Quantised(alphas[1]), current = Quantised(a);  // 8-bit pictures
     const float expected = frame < 2 ? a : Quantised(previous + (current - previous) * 0.28f);
-    EXPECT_NEAR(TargetTexel(host.pipeline().stab.stabilised.Newest(), 16, 8)[3], expected, 0.6f / 255.0f);
+    EXPECT_NEAR(TargetTexel(host.pipeline().stab.Targets().stabilised.Newest(), 16, 8)[3], expected, 0.6f / 255.0f);
   }
 }
 
@@ -111,17 +111,17 @@ TEST_F(StabGroupGLTest, SizeFollowsTheInputAndTheRenderSize) {
   auto input = pipelinetest::UniformInput(40, 24, {0.5f, 0.5f, 0.5f, 1.0f});
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(host.Frame(*input));
   const kivfx::PipelineState& pipeline = host.pipeline();
-  EXPECT_EQ(pipeline.stab.size, (kivfx::PixelSize{40, 24}));
-  EXPECT_EQ(pipeline.stab.reveal.Newest().GetWidth(), 40);
-  EXPECT_EQ(pipeline.warmUps.reveal.Count(), 0);
+  EXPECT_EQ(pipeline.stab.Targets().size, (kivfx::PixelSize{40, 24}));
+  EXPECT_EQ(pipeline.stab.Targets().reveal.Newest().GetWidth(), 40);
+  EXPECT_EQ(pipeline.stab.RevealWarmUp().Count(), 0);
 
   host.Set("Render_Scale", pipelinetest::kRenderScaleHalf);  // 50% of 32 x 20: 16 x 16 (the minimum)
   ASSERT_TRUE(host.Frame(*input));
-  EXPECT_EQ(pipeline.stab.size, (kivfx::PixelSize{16, 16}));
-  EXPECT_EQ(pipeline.stab.stabilised.Newest().GetWidth(), 16);
-  EXPECT_EQ(pipeline.stab.reveal.Newest().GetWidth(), 16) << "the reveal pair kept the old size";
-  EXPECT_EQ(pipeline.warmUps.stabilisation.Count(), 1);
-  EXPECT_EQ(pipeline.warmUps.reveal.Count(), 1);
+  EXPECT_EQ(pipeline.stab.Targets().size, (kivfx::PixelSize{16, 16}));
+  EXPECT_EQ(pipeline.stab.Targets().stabilised.Newest().GetWidth(), 16);
+  EXPECT_EQ(pipeline.stab.Targets().reveal.Newest().GetWidth(), 16) << "the reveal pair kept the old size";
+  EXPECT_EQ(pipeline.stab.StabilisationWarmUp().Count(), 1);
+  EXPECT_EQ(pipeline.stab.RevealWarmUp().Count(), 1);
 }
 
 // Small changes of alpha are smoothed with amin = 1 - r, large ones pass at
@@ -153,13 +153,13 @@ TEST_F(StabGroupGLTest, StabilisedInputReplacesTheInput) {
     host.SetTime(frame / 60.0);
     ASSERT_TRUE(host.Frame(*changed));
     const kivfx::PipelineState& pipeline = host.pipeline();
-    const RGBA stabilised = TargetTexel(pipeline.stab.stabilised.Newest(), 16, 8);
+    const RGBA stabilised = TargetTexel(pipeline.stab.Targets().stabilised.Newest(), 16, 8);
     EXPECT_NEAR(stabilised[3], c.stabilised, 0.6f / 255.0f);
     EXPECT_NEAR(stabilised[0], 0.5f * stabilised[3], kOneStep8Bit) << "the colour is the current one";
     if (c.scope > 0.5f) {
       // The mask pass read the stabilised alpha, not the host's.
       const float expected = 1.0f - (1.0f - stabilised[3]) * (c.alpha > 0.5f ? 0.28f : 1.0f);
-      EXPECT_NEAR(TargetTexel(pipeline.fields.maskField.Newest(), 240, 120)[0], expected, 1.5e-3f);
+      EXPECT_NEAR(TargetTexel(pipeline.fields.Targets().maskField.Newest(), 240, 120)[0], expected, 1.5e-3f);
     }
   }
 }

@@ -132,9 +132,9 @@ TEST_F(TargetPoolGLTest, InstancesShareTheScaleTarget) {
     host->Set("Render_Scale", pipelinetest::kRenderScaleHalf);  // 20 x 12, at least 16 x 16
     ASSERT_TRUE(host->Frame(*input));
     EXPECT_EQ(host->pipeline().lastFrame.mainCase, kivfx::MainPassCase::Scaled);
-    EXPECT_EQ(host->pipeline().scaleSize, (kivfx::PixelSize{20, 16}));
+    EXPECT_EQ(host->pipeline().scaled.Size(), (kivfx::PixelSize{20, 16}));
   }
-  EXPECT_EQ(first->pipeline().scaleSlot.Target(), second->pipeline().scaleSlot.Target());
+  EXPECT_EQ(first->pipeline().scaled.Slot().Target(), second->pipeline().scaled.Slot().Target());
   EXPECT_EQ(Widths(), (std::vector<std::pair<int, int>>{{20, 2}}));
 
   first->Set("Render_Scale", pipelinetest::kRenderScaleFull);  // the slot keeps its entry
@@ -143,7 +143,7 @@ TEST_F(TargetPoolGLTest, InstancesShareTheScaleTarget) {
   EXPECT_EQ(Widths(), (std::vector<std::pair<int, int>>{{20, 2}}));
 
   first->ReleaseGL();
-  EXPECT_TRUE(first->pipeline().scaleSlot.Empty());
+  EXPECT_TRUE(first->pipeline().scaled.Slot().Empty());
   EXPECT_EQ(Widths(), (std::vector<std::pair<int, int>>{{20, 1}}));
   ASSERT_TRUE(second->Frame(*input)) << "the remaining instance lost its target";
   second->ReleaseGL();

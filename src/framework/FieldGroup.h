@@ -1,0 +1,84 @@
+// Pass group "fields", all at the field size (480 x field height): the mask
+// pass, two blur passes and the field smoothing make the mask field; the
+// motion field (from the mask pass's luma), the physics differences, the
+// physics pass and, for big outputs, the inertia low-pass follow. The group
+// owns the field-size targets and the warm-ups of their histories; it draws
+// with the pipeline's programs. Like every GL holder here its destructor makes
+// no GL call: Release() frees the targets in the GL release.
+#pragma once
+#include <GL/glew.h>
+
+#include <optional>
+
+#include "ffgl/FFGLScreenQuad.h"
+#include "framework/FrameMath.h"
+#include "framework/FrameReport.h"
+#include "framework/FrameworkPrograms.h"
+#include "framework/PassDraw.h"
+#include "framework/RenderTargets.h"
+
+namespace kivfx {
+
+// What the "fields" group takes from the frame.
+struct FieldFrame {
+  GLuint input = 0;  // the current input: the stabilised one when the "stab" group ran
+  Float2 maxUV;
+  Float2 fieldTexel;
+  float maskMode = 0.0f;
+  float lumaKey = 0.0f;
+  std::optional<float> edgeSmooth;
+  float retention = 0.0f;  // with the previous frame's step
+  bool motion = false;     // the framework's motion field
+  float motionSens = 0.0f;
+  float motionFieldDecay = 0.0f;
+  float inertia = 0.0f;
+  bool inertiaLowPass = false;  // big output and Inertia > 0
+  HostBindings host;            // the host viewport (aspYX) and what every pass restores
+};
+
+// What Prepare found.
+enum class FieldTargetsState { Ready, Created, Failed };
+
+class FieldGroup {
+ public:
+  explicit FieldGroup(FrameworkPrograms& programs) : programs_(programs) {}
+  FieldGroup(const FieldGroup&) = delete;
+  FieldGroup& operator=(const FieldGroup&) = delete;
+
+  // Makes every target the flags call for exist at `size`. New targets hold
+  // no history: every field history starts cold (Created). Failed: nothing is
+  // left and the next frame tries again.
+  FieldTargetsState Prepare(PixelSize size, bool motion, bool withInertia);
+  // The mask field (mask, two blurs, smoothing) and, with the framework's
+  // motion, the motion field: they smooth with the previous frame's step.
+  void RenderMaskAndMotion(const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame, FrameReport& report);
+  // The physics differences, the physics pass with this frame's step `dt`
+  // and, when due and made, the inertia low-pass.
+  void RenderPhysics(const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame, float dt, FrameReport& report);
+  // GL release: every field-size target goes. The warm-up counters stay;
+  // re-creating the targets resets them.
+  void Release() { targets_.Release(); }
+
+  const FieldTargets& Targets() const { return targets_; }
+  const WarmUpCounter& FieldWarmUp() const { return fieldWarmUp_; }
+  const WarmUpCounter& MotionWarmUp() const { return motionWarmUp_; }
+  const WarmUpCounter& PhysicsWarmUp() const { return physicsWarmUp_; }
+
+ private:
+  void MaskPass(const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame);
+  void BlurHorizontalPass(const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame);
+  void BlurVerticalPass(const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame);
+  void FieldStabPass(const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame);
+  void MotionPass(const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame);
+  void PhysDiffPass(const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame);
+  void PhysPass(const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame, float dt);
+  void InertiaPass(const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame);
+
+  FrameworkPrograms& programs_;
+  FieldTargets targets_;
+  WarmUpCounter fieldWarmUp_;
+  WarmUpCounter motionWarmUp_;
+  WarmUpCounter physicsWarmUp_;
+};
+
+}  // namespace kivfx

@@ -1,0 +1,216 @@
+// The frame pipeline's GL hooks and the frame: Init compiles the framework's
+// pass programs, Render runs the eight pass groups in their fixed order,
+// Release frees every GL object. Render is called with the main program bound
+// and its default and parameter uniforms sent; it leaves the picture in the
+// host's framebuffer inside the host's viewport and the context in the host's
+// default state.
+#include "framework/FramePipeline.h"
+
+#include "framework/passes/PassTexts.h"
+
+namespace kivfx {
+
+FramePipeline::FramePipeline(PipelineEffect& effect)
+    : effect_(effect), config_(effect.Config()), quad_(effect.Quad()), state_(programs_) {}
+
+bool FramePipeline::Init(const EffectProgramTexts& texts) {
+  if (!CompileFrameworkPrograms(texts)) return false;
+  CompileOnDemandPrograms(texts);
+  return true;
+}
+
+// In this order; the first failure ends it (the SDK's release then runs Clean).
+bool FramePipeline::CompileFrameworkPrograms(const EffectProgramTexts& texts) {
+  // Each program is labelled with its stem for GPU debuggers.
+  const auto pass = [](ffglex::FFGLShader& program, const char* fragment, const char* stem) {
+    if (!program.CompileProgram(kQuadVS, fragment)) return false;
+    program.Label(stem);
+    return true;
+  };
+  // Pre and state programs are completed like the main program: the SDK's
+  // header, one uniform per parameter, the effect vertex text.
+  const auto effect = [&texts](ffglex::FFGLShader& program, const std::string& fragment, const char* stem) {
+    if (!program.CompileProgram(texts.vertex, fragment)) return false;
+    program.Label(stem);
+    return true;
+  };
+  effect_.MainProgram().Label("main");
+  return pass(programs_.mask, kMaskFS, "mask") && pass(programs_.blur, kBlurFS, "blur") &&
+         (!config_.frameworkMotion || pass(programs_.motion, kMotionFS, "motion")) &&
+         (!config_.stateEnabled || effect(programs_.state, texts.state, "state")) &&
+         (!config_.preEnabled || effect(programs_.pre, texts.pre, "pre")) &&
+         (config_.historyFrames <= 0 || pass(programs_.echoCopy, kEchoCopyFS, "echo_copy")) &&
+         pass(programs_.physDiff, kPhysDiffFS, "phys_diff") && pass(programs_.phys, kPhysFS, "phys") &&
+         pass(programs_.stab, kStabFS, "stab") && pass(programs_.fieldStab, kFieldStabFS, "field_stab") &&
+         (!config_.genericInertia || pass(programs_.inertia, kInertiaFS, "inertia"));
+}
+
+// Programs for what a parameter switches: made now, so that no frame
+// compiles. A failure switches only that feature off until the GL release
+// (the copy: scaled drawing; the reveal) or leaves the full main program
+// drawing (a lean variant).
+void FramePipeline::CompileOnDemandPrograms(const EffectProgramTexts& texts) {
+  const auto compile = [](ffglex::FFGLShader& program, const std::string& vertex, const std::string& fragment,
+                          const char* stem) {
+    if (program.IsReady()) return true;
+    if (!program.CompileProgram(vertex, fragment)) return false;
+    program.Label(stem);
+    return true;
+  };
+  state_.scaled.PrepareCopyProgram();
+  if (config_.motionReveal) state_.stab.PrepareRevealProgram();
+  // A lean variant is the main program to whoever debugs a frame.
+  if (!texts.leanTaps.empty()) compile(programs_.leanTaps, texts.vertex, texts.leanTaps, "main");
+  if (!texts.leanField.empty()) compile(programs_.leanField, texts.vertex, texts.leanField, "main");
+}
+
+bool FramePipeline::Render(const FFGLTextureStruct& input, const SdkFrame& sdk) {
+  if (!PrepareFields(sdk)) return false;
+
+  const Viewport host = CurrentViewport();
+  PerfFrameBegin();
+  FrameValues frame = PlanFrame(input, host, sdk);
+  // Asked once, not taken from the frame record: a host may hand over a name
+  // that is no framebuffer, and binding it back would leave a GL error; and
+  // it may read from another framebuffer (or none) than it draws into.
+  frame.hostFramebuffers = ffglex::CurrentFramebufferBindings();
+  state_.lastFrame = {};
+
+  PassTimerBegin(PassGroup::Stab);
+  RunStabGroup(frame);
+
+  PassTimerBegin(PassGroup::Fields);
+  RunFieldsGroup(frame);
+
+  PassTimerBegin(PassGroup::Hist);
+  if (config_.historyFrames > 0) CaptureEcho(frame);
+  PassTimerBegin(PassGroup::Pre);
+  if (config_.preEnabled) PrePass(frame);
+  PassTimerBegin(PassGroup::State);
+  if (config_.stateEnabled) StatePasses(frame);
+
+  PassTimerBegin(PassGroup::Main);
+  const MainPassCase where = ChooseMainTarget(frame);
+  MainPass(frame, where);
+  state_.lastFrame.mainCase = where;
+
+  PassTimerBegin(PassGroup::Blit);
+  if (where == MainPassCase::Scaled) state_.scaled.Render(quad_, frame.Host());
+  PassTimerBegin(PassGroup::Debris);
+  if (where == MainPassCase::Debris) RenderDebris(frame);
+
+  PassTimerFrameEnd();
+  PerfFrameEnd(host.width, host.height, frame.renderScale);
+  return true;
+}
+
+FrameValues FramePipeline::PlanFrame(const FFGLTextureStruct& input, const Viewport& host, const SdkFrame& sdk) const {
+  const auto param = [this](FrameworkParam which) { return effect_.ParamValue(which); };
+  const float step = state_.frameStep.step;
+  FrameValues frame;
+  frame.currentInput = input.Handle;
+  frame.maxUV = MaxUV(input.Width, input.Height, input.HardwareWidth, input.HardwareHeight);
+  frame.fieldSize = FieldSize(sdk.storedViewport.width, sdk.storedViewport.height);
+  frame.fieldTexel = FieldTexel(frame.fieldSize.height);
+  frame.hostTime = sdk.hostTime;
+  frame.barPhase = sdk.barPhase;
+
+  frame.scope = param(FrameworkParam::Scope);
+  frame.maskMode = MaskMode(param(FrameworkParam::MaskSource), frame.scope);
+  frame.lumaKey = ParameterOr(param(FrameworkParam::LumaKey), kLumaKeyMissing);
+
+  frame.host = host;
+  frame.renderScale = RenderScale(param(FrameworkParam::RenderScale), host.width, host.height);
+  frame.renderSize = RenderSize(host.width, host.height, frame.renderScale);
+  frame.bigOutput = BigOutput(config_.genericInertia, frame.renderSize);
+  frame.stabilisedInputSize =
+      StabilisedInputSize(input.HardwareWidth, input.HardwareHeight, frame.renderScale, frame.renderSize);
+
+  frame.edgeSmooth = param(FrameworkParam::EdgeSmooth);
+  frame.retention = SmoothingRetention(frame.edgeSmooth, step);
+  frame.revealDue =
+      config_.motionReveal && RevealDue(true, param(FrameworkParam::MotionMode), param(FrameworkParam::Motion));
+
+  frame.inertia = InertiaAmount(param(FrameworkParam::Inertia));
+  frame.inertiaLowPass = frame.bigOutput && frame.inertia > 0.0f;
+  frame.mainVariant = ChooseMainVariant(config_.make3D, config_.motionReveal, param(FrameworkParam::Studio3D),
+                                        param(FrameworkParam::MotionMode), param(FrameworkParam::Motion),
+                                        param(FrameworkParam::Volume3D), frame.bigOutput);
+
+  const std::optional<float> motionSens = param(FrameworkParam::MotionSens);
+  const std::optional<float> motionDecay = param(FrameworkParam::MotionDecay);
+  frame.motionSens = MotionSens(motionSens);
+  frame.motionFieldDecay = MotionFieldDecay(motionDecay, step);
+  frame.revealThreshold = RevealThreshold(motionSens);
+  frame.revealDecay = RevealDecay(motionDecay, step);
+
+  frame.debris = param(FrameworkParam::Debris);
+  frame.material = MaterialIndex(param(FrameworkParam::Material));
+  frame.collide = ParameterOr(param(FrameworkParam::Collide), kCollideMissing);
+  frame.ground = ParameterOr(param(FrameworkParam::Ground), kGroundMissing);
+  frame.echoInterval = EchoInterval(param(FrameworkParam::Delay), config_.historyInterval);
+  return frame;
+}
+
+bool FramePipeline::PrepareFields(const SdkFrame& sdk) {
+  // The field follows the viewport the SDK stored, not this frame's.
+  const PixelSize size = FieldSize(sdk.storedViewport.width, sdk.storedViewport.height);
+  const FieldTargetsState fields = state_.fields.Prepare(size, config_.frameworkMotion, config_.genericInertia);
+  // New field targets hold no history: the first step is 1/60 s.
+  if (fields == FieldTargetsState::Created) state_.frameStep.Reset();
+  return fields != FieldTargetsState::Failed;
+}
+
+void FramePipeline::RunStabGroup(FrameValues& frame) {
+  StabFrame stab;
+  stab.input = frame.currentInput;
+  stab.size = frame.stabilisedInputSize;
+  stab.scope = frame.scope;
+  stab.edgeSmooth = frame.edgeSmooth;
+  stab.retention = frame.retention;
+  stab.revealDue = frame.revealDue;
+  stab.revealThreshold = frame.revealThreshold;
+  stab.revealDecay = frame.revealDecay;
+  stab.host = frame.Host();
+  if (state_.stab.Prepare(stab)) frame.currentInput = state_.stab.Render(quad_, stab, state_.lastFrame);
+}
+
+void FramePipeline::RunFieldsGroup(const FrameValues& frame) {
+  FieldFrame fields;
+  fields.input = frame.currentInput;
+  fields.maxUV = frame.maxUV;
+  fields.fieldTexel = frame.fieldTexel;
+  fields.maskMode = frame.maskMode;
+  fields.lumaKey = frame.lumaKey;
+  fields.edgeSmooth = frame.edgeSmooth;
+  fields.retention = frame.retention;
+  fields.motion = config_.frameworkMotion;
+  fields.motionSens = frame.motionSens;
+  fields.motionFieldDecay = frame.motionFieldDecay;
+  fields.inertia = frame.inertia;
+  fields.inertiaLowPass = frame.inertiaLowPass;
+  fields.host = frame.Host();
+  state_.fields.RenderMaskAndMotion(quad_, fields, state_.lastFrame);
+  // The passes above smoothed with the previous frame's step; physics and
+  // debris use this frame's.
+  state_.frameStep.Update(frame.hostTime);
+  state_.fields.RenderPhysics(quad_, fields, state_.frameStep.step, state_.lastFrame);
+
+  SetViewport(frame.host);
+  if (effect_.Overrides(FXHook::BeforeEffectPasses)) effect_.BeforeEffectPasses();
+}
+
+// Each group resets its sizes, activity and failed flags; the frame step, the
+// bar counter, the ping-pong indices and the warm-up counters are left, since
+// re-creating the targets resets what matters.
+void FramePipeline::Release() {
+  programs_.ReleaseAll();
+  state_.fields.Release();
+  state_.stab.Release();
+  state_.scaled.Release();
+  state_.memory.Release();
+  state_.debris.Release();
+  ReleasePerfQueries();
+}
+
+}  // namespace kivfx

@@ -1,0 +1,103 @@
+// The frame pipeline of one effect instance: the framework's programs, the
+// render targets, the clocks and the diagnostics, and the frame itself, run
+// as eight pass groups in a fixed order: stab, fields, hist, pre, state, main,
+// blit, debris. FXBase owns one and gives it the effect through
+// PipelineEffect; its GL hooks are thin calls into Init, Render and Release.
+//
+// The groups with state of their own are units of the shape prepare / render /
+// release with a small struct of this frame's values: StabGroup, FieldGroup,
+// EffectMemory (with the passes in MemoryPasses.cpp), ScaledOutput ("blit")
+// and Debris (with DebrisPasses.cpp); the main pass is MainPass.cpp. Each
+// pass is one function with its inputs, target and uniforms at its top, and
+// shares one stem with its text and program slot: field_stab.frag ->
+// kFieldStabFS -> FrameworkPrograms::fieldStab -> FieldGroup::FieldStabPass.
+//
+// GL objects are made in Init and Render and freed in Release, inside the
+// host's GL release: a host may destroy an instance with no context current,
+// so the destructor makes no GL call.
+#pragma once
+#include "ffgl/FFGLTypes.h"
+#include "framework/PerformanceMonitor.h"
+#include "framework/PipelineEffect.h"
+#include "framework/PipelineState.h"
+
+namespace kivfx {
+
+class FramePipeline {
+ public:
+  explicit FramePipeline(PipelineEffect& effect);
+  FramePipeline(const FramePipeline&) = delete;
+  FramePipeline& operator=(const FramePipeline&) = delete;
+
+  // GL initialisation, after the SDK compiled the main program: the
+  // framework's pass programs and the effect's pre and state programs, in
+  // their fixed order (the first failure ends it with false), then the
+  // programs that parameters switch on, so that no frame compiles.
+  bool Init(const EffectProgramTexts& texts);
+  // One frame of `input` into the framebuffer bound now, inside the viewport
+  // current now. Called with the main program bound and the SDK's uniforms
+  // sent; leaves the context in the host's default state. False, with nothing
+  // drawn, when the field targets cannot be made.
+  bool Render(const FFGLTextureStruct& input, const SdkFrame& sdk);
+  // GL release: every program, target, pool slot and query goes; sizes,
+  // activity and failed flags start over.
+  void Release();
+
+  // The values a frame computes at its start, for this input, host viewport
+  // and SDK call, with the parameters and the frame step as they are now.
+  FrameValues PlanFrame(const FFGLTextureStruct& input, const Viewport& hostViewport, const SdkFrame& sdk) const;
+
+  // Targets, counters and flags, read-only (tests, diagnostics).
+  const PipelineState& State() const { return state_; }
+  // The effect memory, to inspect it or to replace how its targets are made.
+  EffectMemory& Memory() { return state_.memory; }
+  // The debris programs' fragment texts; tests give one that does not compile.
+  void UseDebrisProgramTexts(const DebrisProgramTexts& texts) { state_.debris.UseProgramTexts(texts); }
+
+ private:
+  bool CompileFrameworkPrograms(const EffectProgramTexts& texts);
+  void CompileOnDemandPrograms(const EffectProgramTexts& texts);
+  // The field targets at the size the SDK's stored viewport gives; new ones
+  // restart the frame step.
+  bool PrepareFields(const SdkFrame& sdk);
+
+  // "stab" (kivfx::StabGroup) and "fields" (kivfx::FieldGroup): this frame's
+  // values for the group, then its passes.
+  void RunStabGroup(FrameValues& frame);  // replaces the frame's current input
+  void RunFieldsGroup(const FrameValues& frame);
+
+  // "hist", "pre" and "state" (MemoryPasses.cpp); the targets and their
+  // bookkeeping are kivfx::EffectMemory.
+  void CaptureEcho(const FrameValues& frame);
+  void PrePass(const FrameValues& frame);
+  void StatePasses(const FrameValues& frame);
+  void BindEffectMemory(const FrameValues& frame, ffglex::FFGLShader& program, ScopedPassInputs& inputs);
+
+  // "main" (MainPass.cpp); "blit" is kivfx::ScaledOutput.
+  MainPassCase ChooseMainTarget(const FrameValues& frame);
+  ffglex::FFGLShader& ChooseMainProgram(const FrameValues& frame);
+  void MainPass(const FrameValues& frame, MainPassCase where);
+  void BindMainPassInputs(const FrameValues& frame, ffglex::FFGLShader& program, ScopedPassInputs& inputs);
+
+  // "debris" (DebrisPasses.cpp; the unit is kivfx::Debris): this frame's
+  // values and fields for the debris passes, which draw the effect target and
+  // the pieces into the host's framebuffer.
+  void RenderDebris(const FrameValues& frame);
+
+  // Performance monitor and pass timer (PipelineDiagnostics.cpp).
+  void PerfFrameBegin();
+  void PerfFrameEnd(int width, int height, float renderScale);
+  void PassTimerBegin(PassGroup group);
+  void PassTimerFrameEnd();
+  void ReleasePerfQueries();
+
+  PipelineEffect& effect_;
+  const FXConfig& config_;              // the effect's, fixed once it is constructed
+  const ffglex::FFGLScreenQuad& quad_;  // the effect's full-screen quad
+  bool passTimerAttached_ = false;      // this instance uses the pass timer in its context
+  FrameworkPrograms programs_;
+  PipelineState state_;
+  PerformanceMonitor perf_;
+};
+
+}  // namespace kivfx
