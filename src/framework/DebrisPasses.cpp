@@ -3,28 +3,25 @@
 // size ready before the main pass (ChooseMainTarget); RenderDebris gathers
 // the frame's values and fields and runs the debris passes, which draw the
 // effect target and the pieces into the host's framebuffer.
-#include <algorithm>
-
 #include "framework/FramePipeline.h"
 
 namespace kivfx {
 
-// Hosts may send any float: the amounts are kept within their parameters'
-// ranges, so that no piece is flung to infinity.
-void FramePipeline::RenderDebris(const FrameValues& frame) {
+void FramePipeline::RenderDebris(FrameBindings& bindings, const FrameValues& frame) {
   const FieldTargets& fields = state_.fields.Targets();
   DebrisFrame debris;
   debris.dt = state_.frameStep.step;
-  debris.amount = std::clamp(ParameterOr(frame.debris, kDebrisMissing), 0.0f, 1.0f);
+  debris.amount = frame.debrisAmount;
   debris.materialOption = frame.material;
   debris.autoMaterial = config_.autoMaterial;
-  debris.collide = std::clamp(frame.collide, 0.0f, 1.0f);
-  debris.ground = std::clamp(frame.ground, 0.0f, 1.0f);
+  debris.collide = frame.collide;
+  debris.ground = frame.ground;
   debris.inertia = frame.inertia;
   debris.maskField = fields.maskField.Newest().GetTexture();
   debris.physField = fields.physics.NewestPhysics().GetTexture();
   debris.motionField = config_.frameworkMotion ? fields.motionField.Newest().GetTexture() : 0;
   debris.host = frame.Host();
+  bindings.Forget();
   state_.debris.Render(quad_, debris);
 }
 

@@ -4,9 +4,9 @@
 
 namespace kivfx {
 
-void EffectProgram::Resolve(const ffglqs::Plugin& effect, const ffglex::FFGLShader& program) {
+void EffectProgram::Resolve(const PipelineEffect& effect, const ffglex::FFGLShader& program) {
   if (Resolved(program)) return;
-  effect.ResolveUniforms(program, sdk_);
+  effect.ResolveSdkUniforms(program, sdk_);
   const GLuint id = program.GetGLID();
   for (int i = 0; i < kEffectUniformCount; ++i) locations_[i] = id != 0 ? glGetUniformLocation(id, kEffectUniformNames[i]) : -1;
   if (id == 0) return;

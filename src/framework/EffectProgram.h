@@ -8,10 +8,14 @@
 #include <GL/glew.h>
 
 #include <array>
+#include <cstdint>
 
 #include "ffgl/FFGLShader.h"
 #include "ffgl/QuickStartPlugin.h"
+#include "framework/FrameBindings.h"
 #include "framework/FrameMath.h"
+#include "framework/TextureUnits.h"
+#include "framework/PipelineEffect.h"
 
 namespace kivfx {
 
@@ -39,7 +43,7 @@ class EffectProgram {
  public:
   // For `program` as it is linked now; does nothing when it already is.
   // The SDK's uniforms are located through `effect`, which declared them.
-  void Resolve(const ffglqs::Plugin& effect, const ffglex::FFGLShader& program);
+  void Resolve(const PipelineEffect& effect, const ffglex::FFGLShader& program);
   bool Resolved(const ffglex::FFGLShader& program) const {
     return sdk_.serial == program.Serial() && sdk_.program == program.GetGLID();
   }
@@ -57,6 +61,31 @@ class EffectProgram {
  private:
   ffglqs::ProgramUniforms sdk_;
   std::array<GLint, kEffectUniformCount> locations_{};
+};
+
+// The textures of one draw of an effect program, each on its unit of the
+// table. The samplers of the table's other units (features that are off or
+// whose targets are not ready) read the input texture, as a sampler left at
+// unit 0 always did: Finish puts it on their units, where an earlier pass of
+// the frame may have left another texture.
+class EffectInputs {
+ public:
+  EffectInputs(FrameBindings& bindings, GLuint input) : bindings_(bindings), input_(input) {
+    Bind(kInputTextureUnit, input);
+  }
+  void Bind(const SamplerUnit& sampler, GLuint texture) {
+    bindings_.Texture(sampler.unit, texture);
+    bound_ |= 1u << sampler.unit;
+  }
+  void Finish() {
+    for (const SamplerUnit& sampler : kEffectSamplerUnits)
+      if ((bound_ & (1u << sampler.unit)) == 0) bindings_.Texture(sampler.unit, input_);
+  }
+
+ private:
+  FrameBindings& bindings_;
+  GLuint input_;
+  uint32_t bound_ = 0;
 };
 
 }  // namespace kivfx

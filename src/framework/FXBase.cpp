@@ -24,6 +24,9 @@ std::string DisplayName(std::string name) {
 FXBase::FXBase() {
   SetMinInputs(1);
   SetMaxInputs(1);
+  // The pipeline binds whichever main program draws a frame and sends the
+  // SDK's uniforms to that one only.
+  LeaveMainProgramToRender();
 }
 
 FXBase::~FXBase() = default;
@@ -124,7 +127,3 @@ kivfx::FrameValues FXBase::PlanFrame(const FFGLTextureStruct& input, const kivfx
   return pipeline_.PlanFrame(input, hostViewport, Sdk());
 }
 
-void FXBase::PipelineLink::SendSdkUniforms(ffglex::FFGLShader& program) const {
-  effect_.SendDefaultUniforms(program);
-  effect_.SendParams(program);
-}

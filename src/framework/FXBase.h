@@ -109,7 +109,13 @@ class FXBase : public ffglqs::Effect {
     std::optional<float> ParamValue(kivfx::FrameworkParam param) const override { return effect_.ParamValue(param); }
     ffglex::FFGLShader& MainProgram() override { return effect_.shader; }
     const ffglex::FFGLScreenQuad& Quad() const override { return effect_.quad; }
-    void SendSdkUniforms(ffglex::FFGLShader& program) const override;
+    void ResolveSdkUniforms(const ffglex::FFGLShader& program, ffglqs::ProgramUniforms& uniforms) const override {
+      effect_.ResolveUniforms(program, uniforms);
+    }
+    void SendSdkUniforms(const ffglqs::ProgramUniforms& uniforms) const override {
+      effect_.SendDefaultUniforms(uniforms);
+      effect_.SendParams(uniforms);
+    }
     bool Overrides(FXHook hook) const override { return effect_.Overrides(hook); }
     void BeforeMainDraw() override { effect_.BeforeMainDraw(); }
     void AfterMainDraw() override { effect_.AfterMainDraw(); }

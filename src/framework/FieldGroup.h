@@ -33,7 +33,7 @@ struct FieldFrame {
   float motionFieldDecay = 0.0f;
   float inertia = 0.0f;
   bool inertiaLowPass = false;  // big output and Inertia > 0
-  HostBindings host;            // the host viewport (aspYX) and what every pass restores
+  PixelSize hostSize;           // of the host viewport (aspYX)
 };
 
 // What Prepare found.
@@ -51,10 +51,10 @@ class FieldGroup {
   FieldTargetsState Prepare(PixelSize size, bool motion, bool withInertia);
   // The mask field (mask, two blurs, smoothing) and, with the framework's
   // motion, the motion field: they smooth with the previous frame's step.
-  void RenderMaskAndMotion(const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame, FrameReport& report);
+  void RenderMaskAndMotion(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame, FrameReport& report);
   // The physics differences, the physics pass with this frame's step `dt`
   // and, when due and made, the inertia low-pass.
-  void RenderPhysics(const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame, float dt, FrameReport& report);
+  void RenderPhysics(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame, float dt, FrameReport& report);
   // GL release: every field-size target goes. The warm-up counters stay;
   // re-creating the targets resets them.
   void Release() { targets_.Release(); }
@@ -65,14 +65,14 @@ class FieldGroup {
   const WarmUpCounter& PhysicsWarmUp() const { return physicsWarmUp_; }
 
  private:
-  void MaskPass(const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame);
-  void BlurHorizontalPass(const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame);
-  void BlurVerticalPass(const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame);
-  void FieldStabPass(const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame);
-  void MotionPass(const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame);
-  void PhysDiffPass(const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame);
-  void PhysPass(const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame, float dt);
-  void InertiaPass(const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame);
+  void MaskPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame);
+  void BlurHorizontalPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame);
+  void BlurVerticalPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame);
+  void FieldStabPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame);
+  void MotionPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame);
+  void PhysDiffPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame);
+  void PhysPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame, float dt);
+  void InertiaPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame);
 
   FrameworkPrograms& programs_;
   FieldTargets targets_;

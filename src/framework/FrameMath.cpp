@@ -40,6 +40,10 @@ float InertiaAmount(std::optional<float> inertia) {
   return std::clamp(ParameterOr(inertia, kInertiaMissing), 0.0f, kInertiaMaximum);
 }
 
+float UnitAmount(std::optional<float> amount, float missing) {
+  return std::clamp(ParameterOr(amount, missing), 0.0f, 1.0f);
+}
+
 int OptionIndex(std::optional<float> value, float fallback) { return NearestInteger(ParameterOr(value, fallback)); }
 
 int MaterialIndex(std::optional<float> material) { return OptionIndex(material, kMaterialMissing); }

@@ -73,6 +73,9 @@ float ParameterOr(std::optional<float> value, float fallback);
 // `Inertia` as every pass and program of a frame uses it: inside its range
 // 0..kInertiaMaximum (a host may send any value), 1 when missing or not finite.
 float InertiaAmount(std::optional<float> inertia);
+// A 0..1 amount (Debris, Collide, Ground): `missing` when absent or not
+// finite, else within 0..1, so that no piece is flung to infinity.
+float UnitAmount(std::optional<float> amount, float missing);
 
 // Nearest integer, halfway cases away from zero. NaN gives 0; values beyond
 // the int range saturate.

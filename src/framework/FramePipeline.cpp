@@ -6,7 +6,6 @@
 // default state.
 #include "framework/FramePipeline.h"
 
-#include "framework/passes/PassTexts.h"
 
 namespace kivfx {
 
@@ -21,28 +20,25 @@ bool FramePipeline::Init(const EffectProgramTexts& texts) {
 
 // In this order; the first failure ends it (the SDK's release then runs Clean).
 bool FramePipeline::CompileFrameworkPrograms(const EffectProgramTexts& texts) {
-  // Each program is labelled with its stem for GPU debuggers.
-  const auto pass = [](ffglex::FFGLShader& program, const char* fragment, const char* stem) {
-    if (!program.CompileProgram(kQuadVS, fragment)) return false;
-    program.Label(stem);
-    return true;
-  };
   // Pre and state programs are completed like the main program: the SDK's
-  // header, one uniform per parameter, the effect vertex text.
-  const auto effect = [&texts](ffglex::FFGLShader& program, const std::string& fragment, const char* stem) {
+  // header, one uniform per parameter, the effect vertex text. Each program
+  // is labelled with its stem for GPU debuggers; its uniforms are located now.
+  const auto effect = [this, &texts](ffglex::FFGLShader& program, EffectProgram& uniforms,
+                                     const std::string& fragment, const char* stem) {
     if (!program.CompileProgram(texts.vertex, fragment)) return false;
     program.Label(stem);
+    uniforms.Resolve(effect_, program);
     return true;
   };
   effect_.MainProgram().Label("main");
-  return pass(programs_.mask, kMaskFS, "mask") && pass(programs_.blur, kBlurFS, "blur") &&
-         (!config_.frameworkMotion || pass(programs_.motion, kMotionFS, "motion")) &&
-         (!config_.stateEnabled || effect(programs_.state, texts.state, "state")) &&
-         (!config_.preEnabled || effect(programs_.pre, texts.pre, "pre")) &&
-         (config_.historyFrames <= 0 || pass(programs_.echoCopy, kEchoCopyFS, "echo_copy")) &&
-         pass(programs_.physDiff, kPhysDiffFS, "phys_diff") && pass(programs_.phys, kPhysFS, "phys") &&
-         pass(programs_.stab, kStabFS, "stab") && pass(programs_.fieldStab, kFieldStabFS, "field_stab") &&
-         (!config_.genericInertia || pass(programs_.inertia, kInertiaFS, "inertia"));
+  programs_.mainUniforms.Resolve(effect_, effect_.MainProgram());
+  return programs_.mask.Compile() && programs_.blur.Compile() &&
+         (!config_.frameworkMotion || programs_.motion.Compile()) &&
+         (!config_.stateEnabled || effect(programs_.state, programs_.stateUniforms, texts.state, "state")) &&
+         (!config_.preEnabled || effect(programs_.pre, programs_.preUniforms, texts.pre, "pre")) &&
+         (config_.historyFrames <= 0 || programs_.echoCopy.Compile()) && programs_.physDiff.Compile() &&
+         programs_.phys.Compile() && programs_.stab.Compile() && programs_.fieldStab.Compile() &&
+         (!config_.genericInertia || programs_.inertia.Compile());
 }
 
 // Programs for what a parameter switches: made now, so that no frame
@@ -50,18 +46,21 @@ bool FramePipeline::CompileFrameworkPrograms(const EffectProgramTexts& texts) {
 // (the copy: scaled drawing; the reveal) or leaves the full main program
 // drawing (a lean variant).
 void FramePipeline::CompileOnDemandPrograms(const EffectProgramTexts& texts) {
-  const auto compile = [](ffglex::FFGLShader& program, const std::string& vertex, const std::string& fragment,
-                          const char* stem) {
+  const auto compile = [this](ffglex::FFGLShader& program, EffectProgram& uniforms, const std::string& vertex,
+                              const std::string& fragment, const char* stem) {
     if (program.IsReady()) return true;
     if (!program.CompileProgram(vertex, fragment)) return false;
     program.Label(stem);
+    uniforms.Resolve(effect_, program);
     return true;
   };
   state_.scaled.PrepareCopyProgram();
   if (config_.motionReveal) state_.stab.PrepareRevealProgram();
   // A lean variant is the main program to whoever debugs a frame.
-  if (!texts.leanTaps.empty()) compile(programs_.leanTaps, texts.vertex, texts.leanTaps, "main");
-  if (!texts.leanField.empty()) compile(programs_.leanField, texts.vertex, texts.leanField, "main");
+  if (!texts.leanTaps.empty())
+    compile(programs_.leanTaps, programs_.leanTapsUniforms, texts.vertex, texts.leanTaps, "main");
+  if (!texts.leanField.empty())
+    compile(programs_.leanField, programs_.leanFieldUniforms, texts.vertex, texts.leanField, "main");
 }
 
 bool FramePipeline::Render(const FFGLTextureStruct& input, const SdkFrame& sdk) {
@@ -75,30 +74,35 @@ bool FramePipeline::Render(const FFGLTextureStruct& input, const SdkFrame& sdk) 
   // it may read from another framebuffer (or none) than it draws into.
   frame.hostFramebuffers = ffglex::CurrentFramebufferBindings();
   state_.lastFrame = {};
+  // Every pass binds through this record; the host's bindings come back
+  // once, when the frame ends.
+  FrameBindings bindings(frame.Host());
 
   PassTimerBegin(PassGroup::Stab);
-  RunStabGroup(frame);
+  RunStabGroup(bindings, frame);
 
   PassTimerBegin(PassGroup::Fields);
-  RunFieldsGroup(frame);
+  RunFieldsGroup(bindings, frame);
 
   PassTimerBegin(PassGroup::Hist);
-  if (config_.historyFrames > 0) CaptureEcho(frame);
+  if (config_.historyFrames > 0) CaptureEcho(bindings, frame);
   PassTimerBegin(PassGroup::Pre);
-  if (config_.preEnabled) PrePass(frame);
+  if (config_.preEnabled) PrePass(bindings, frame);
   PassTimerBegin(PassGroup::State);
-  if (config_.stateEnabled) StatePasses(frame);
+  if (config_.stateEnabled) StatePasses(bindings, frame);
 
   PassTimerBegin(PassGroup::Main);
   const MainPassCase where = ChooseMainTarget(frame);
-  MainPass(frame, where);
+  bindings.Forget();  // the scale or effect target may have been made again
+  MainPass(bindings, frame, where);
   state_.lastFrame.mainCase = where;
 
   PassTimerBegin(PassGroup::Blit);
-  if (where == MainPassCase::Scaled) state_.scaled.Render(quad_, frame.Host());
+  if (where == MainPassCase::Scaled) state_.scaled.Render(bindings, quad_);
   PassTimerBegin(PassGroup::Debris);
-  if (where == MainPassCase::Debris) RenderDebris(frame);
+  if (where == MainPassCase::Debris) RenderDebris(bindings, frame);
 
+  bindings.Restore();
   PassTimerFrameEnd();
   PerfFrameEnd(host.width, host.height, frame.renderScale);
   return true;
@@ -144,10 +148,12 @@ FrameValues FramePipeline::PlanFrame(const FFGLTextureStruct& input, const Viewp
   frame.revealThreshold = RevealThreshold(motionSens);
   frame.revealDecay = RevealDecay(motionDecay, step);
 
-  frame.debris = param(FrameworkParam::Debris);
+  // Hosts may send any float: every consumer reads these values, made
+  // finite and kept within range once, here.
+  frame.debrisAmount = UnitAmount(param(FrameworkParam::Debris), kDebrisMissing);
   frame.material = MaterialIndex(param(FrameworkParam::Material));
-  frame.collide = ParameterOr(param(FrameworkParam::Collide), kCollideMissing);
-  frame.ground = ParameterOr(param(FrameworkParam::Ground), kGroundMissing);
+  frame.collide = UnitAmount(param(FrameworkParam::Collide), kCollideMissing);
+  frame.ground = UnitAmount(param(FrameworkParam::Ground), kGroundMissing);
   frame.echoInterval = EchoInterval(param(FrameworkParam::Delay), config_.historyInterval);
   return frame;
 }
@@ -161,7 +167,7 @@ bool FramePipeline::PrepareFields(const SdkFrame& sdk) {
   return fields != FieldTargetsState::Failed;
 }
 
-void FramePipeline::RunStabGroup(FrameValues& frame) {
+void FramePipeline::RunStabGroup(FrameBindings& bindings, FrameValues& frame) {
   StabFrame stab;
   stab.input = frame.currentInput;
   stab.size = frame.stabilisedInputSize;
@@ -171,11 +177,12 @@ void FramePipeline::RunStabGroup(FrameValues& frame) {
   stab.revealDue = frame.revealDue;
   stab.revealThreshold = frame.revealThreshold;
   stab.revealDecay = frame.revealDecay;
-  stab.host = frame.Host();
-  if (state_.stab.Prepare(stab)) frame.currentInput = state_.stab.Render(quad_, stab, state_.lastFrame);
+  const bool runs = state_.stab.Prepare(stab);
+  bindings.Forget();  // the pairs may have been made again
+  if (runs) frame.currentInput = state_.stab.Render(bindings, quad_, stab, state_.lastFrame);
 }
 
-void FramePipeline::RunFieldsGroup(const FrameValues& frame) {
+void FramePipeline::RunFieldsGroup(FrameBindings& bindings, const FrameValues& frame) {
   FieldFrame fields;
   fields.input = frame.currentInput;
   fields.maxUV = frame.maxUV;
@@ -189,15 +196,19 @@ void FramePipeline::RunFieldsGroup(const FrameValues& frame) {
   fields.motionFieldDecay = frame.motionFieldDecay;
   fields.inertia = frame.inertia;
   fields.inertiaLowPass = frame.inertiaLowPass;
-  fields.host = frame.Host();
-  state_.fields.RenderMaskAndMotion(quad_, fields, state_.lastFrame);
+  fields.hostSize = {frame.host.width, frame.host.height};
+  state_.fields.RenderMaskAndMotion(bindings, quad_, fields, state_.lastFrame);
   // The passes above smoothed with the previous frame's step; physics and
   // debris use this frame's.
   state_.frameStep.Update(frame.hostTime);
-  state_.fields.RenderPhysics(quad_, fields, state_.frameStep.step, state_.lastFrame);
+  state_.fields.RenderPhysics(bindings, quad_, fields, state_.frameStep.step, state_.lastFrame);
 
-  SetViewport(frame.host);
-  if (effect_.Overrides(FXHook::BeforeEffectPasses)) effect_.BeforeEffectPasses();
+  if (effect_.Overrides(FXHook::BeforeEffectPasses)) {
+    // The hook finds the host's bindings, as after every pass before.
+    bindings.Restore();
+    effect_.BeforeEffectPasses();
+    bindings.Forget();
+  }
 }
 
 // Each group resets its sizes, activity and failed flags; the frame step, the

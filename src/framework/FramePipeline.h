@@ -35,8 +35,8 @@ class FramePipeline {
   // programs that parameters switch on, so that no frame compiles.
   bool Init(const EffectProgramTexts& texts);
   // One frame of `input` into the framebuffer bound now, inside the viewport
-  // current now. Called with the main program bound and the SDK's uniforms
-  // sent; leaves the context in the host's default state. False, with nothing
+  // current now; the context comes back in the host's state, put back once
+  // at the frame's end (FrameBindings). False, with nothing
   // drawn, when the field targets cannot be made.
   bool Render(const FFGLTextureStruct& input, const SdkFrame& sdk);
   // GL release: every program, target, pool slot and query goes; sizes,
@@ -63,26 +63,31 @@ class FramePipeline {
 
   // "stab" (kivfx::StabGroup) and "fields" (kivfx::FieldGroup): this frame's
   // values for the group, then its passes.
-  void RunStabGroup(FrameValues& frame);  // replaces the frame's current input
-  void RunFieldsGroup(const FrameValues& frame);
+  void RunStabGroup(FrameBindings& bindings, FrameValues& frame);  // replaces the frame's current input
+  void RunFieldsGroup(FrameBindings& bindings, const FrameValues& frame);
 
   // "hist", "pre" and "state" (MemoryPasses.cpp); the targets and their
   // bookkeeping are kivfx::EffectMemory.
-  void CaptureEcho(const FrameValues& frame);
-  void PrePass(const FrameValues& frame);
-  void StatePasses(const FrameValues& frame);
-  void BindEffectMemory(const FrameValues& frame, ffglex::FFGLShader& program, ScopedPassInputs& inputs);
+  void CaptureEcho(FrameBindings& bindings, const FrameValues& frame);
+  void PrePass(FrameBindings& bindings, const FrameValues& frame);
+  void StatePasses(FrameBindings& bindings, const FrameValues& frame);
+  void BindEffectMemory(const FrameValues& frame, const EffectProgram& program, EffectInputs& inputs);
 
   // "main" (MainPass.cpp); "blit" is kivfx::ScaledOutput.
+  // The main program that draws and its uniforms.
+  struct MainProgram {
+    ffglex::FFGLShader* program = nullptr;
+    EffectProgram* uniforms = nullptr;
+  };
   MainPassCase ChooseMainTarget(const FrameValues& frame);
-  ffglex::FFGLShader& ChooseMainProgram(const FrameValues& frame);
-  void MainPass(const FrameValues& frame, MainPassCase where);
-  void BindMainPassInputs(const FrameValues& frame, ffglex::FFGLShader& program, ScopedPassInputs& inputs);
+  MainProgram ChooseMainProgram(const FrameValues& frame);
+  void MainPass(FrameBindings& bindings, const FrameValues& frame, MainPassCase where);
+  void BindMainPassInputs(FrameBindings& bindings, const FrameValues& frame, const EffectProgram& program);
 
   // "debris" (DebrisPasses.cpp; the unit is kivfx::Debris): this frame's
   // values and fields for the debris passes, which draw the effect target and
   // the pieces into the host's framebuffer.
-  void RenderDebris(const FrameValues& frame);
+  void RenderDebris(FrameBindings& bindings, const FrameValues& frame);
 
   // Performance monitor and pass timer (PipelineDiagnostics.cpp).
   void PerfFrameBegin();

@@ -3,9 +3,12 @@
 namespace kivfx {
 
 void FrameworkPrograms::ReleaseAll() {
-  for (ffglex::FFGLShader* program : {&mask, &blur, &motion, &physDiff, &phys, &stab, &fieldStab, &inertia, &reveal,
-                                      &copy, &echoCopy, &pre, &state, &leanTaps, &leanField})
-    program->ReleaseProgram();
+  for (PassProgramBase* program : std::initializer_list<PassProgramBase*>{
+           &mask, &blur, &motion, &physDiff, &phys, &stab, &fieldStab, &inertia, &reveal, &copy, &echoCopy})
+    program->Release();
+  for (ffglex::FFGLShader* program : {&pre, &state, &leanTaps, &leanField}) program->ReleaseProgram();
+  for (EffectProgram* uniforms : {&mainUniforms, &preUniforms, &stateUniforms, &leanTapsUniforms, &leanFieldUniforms})
+    *uniforms = EffectProgram{};
 }
 
 }  // namespace kivfx

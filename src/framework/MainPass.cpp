@@ -2,15 +2,12 @@
 // framebuffer, into the pooled scale target at the render size (then drawn up
 // to the host viewport by the "blit" group, kivfx::ScaledOutput), or into the
 // pooled effect target for the debris passes.
-#include <optional>
-
 #include "framework/FramePipeline.h"
 
 namespace kivfx {
 
 MainPassCase FramePipeline::ChooseMainTarget(const FrameValues& frame) {
-  const float debris = ParameterOr(frame.debris, kDebrisMissing);
-  if (frame.material != 0 && debris > kOffEpsilon &&
+  if (frame.material != 0 && frame.debrisAmount > kOffEpsilon &&
       state_.debris.Prepare(frame.renderSize, {frame.host.width, frame.host.height}))
     return MainPassCase::Debris;
   if (DrawsOffscreen(frame.renderScale) && state_.scaled.Prepare(frame.renderSize)) return MainPassCase::Scaled;
@@ -19,75 +16,90 @@ MainPassCase FramePipeline::ChooseMainTarget(const FrameValues& frame) {
 
 // The full main program, or the lean variant that draws the same picture for
 // these parameters with less work per pixel.
-ffglex::FFGLShader& FramePipeline::ChooseMainProgram(const FrameValues& frame) {
+FramePipeline::MainProgram FramePipeline::ChooseMainProgram(const FrameValues& frame) {
   const MainVariant variant = frame.mainVariant;
-  ffglex::FFGLShader* lean = variant == MainVariant::LeanTaps    ? &programs_.leanTaps
-                             : variant == MainVariant::LeanField ? &programs_.leanField
-                                                                 : nullptr;
-  // Without the generic inertia both lean cases are the same text.
-  if (lean == &programs_.leanField && !config_.genericInertia) lean = &programs_.leanTaps;
-  if (lean == nullptr || !lean->IsReady()) return effect_.MainProgram();
-  state_.lastFrame.mainProgram = lean == &programs_.leanField ? MainVariant::LeanField : MainVariant::LeanTaps;
-  return *lean;
+  MainProgram lean{};
+  if (variant == MainVariant::LeanField && config_.genericInertia) {
+    lean = {&programs_.leanField, &programs_.leanFieldUniforms};
+  } else if (variant != MainVariant::Full) {
+    // Without the generic inertia both lean cases are the same text.
+    lean = {&programs_.leanTaps, &programs_.leanTapsUniforms};
+  }
+  if (lean.program == nullptr || !lean.program->IsReady())
+    return {&effect_.MainProgram(), &programs_.mainUniforms};
+  state_.lastFrame.mainProgram = lean.program == &programs_.leanField ? MainVariant::LeanField : MainVariant::LeanTaps;
+  return lean;
 }
 
-// The main program, bound again (the passes before ended with no program):
-// inputs and framework uniforms, the effect's hooks around one draw. A lean
-// variant gets the SDK's uniforms here, as the full program got them.
-void FramePipeline::MainPass(const FrameValues& frame, MainPassCase where) {
+// The program that draws gets the SDK's uniforms, then the framework's (its
+// `resolution` and `Inertia` win), its inputs, and the effect's hooks around
+// one draw. No other main program is bound or sent anything.
+void FramePipeline::MainPass(FrameBindings& bindings, const FrameValues& frame, MainPassCase where) {
   const ffglex::FFGLFBO* offscreen = where == MainPassCase::Scaled   ? state_.scaled.Target()
                                      : where == MainPassCase::Debris ? state_.debris.EffectTarget()
                                                                      : nullptr;
-  std::optional<ffglex::ScopedFBOBinding> target;
-  std::optional<ffglex::ScopedViewport> viewport;
   if (offscreen != nullptr) {
-    target.emplace(offscreen->GetGLID(), frame.hostFramebuffers);
-    viewport.emplace(Viewport{0, 0, frame.renderSize.width, frame.renderSize.height}, frame.host);
+    bindings.Target(offscreen->GetGLID(), {0, 0, frame.renderSize.width, frame.renderSize.height});
     ClearBoundFramebuffer();
   } else {
-    SetViewport(frame.host);
+    bindings.HostTarget();
   }
 
-  ffglex::FFGLShader& program = ChooseMainProgram(frame);
-  ffglex::ScopedShaderBinding bound(program.GetGLID());
-  if (&program != &effect_.MainProgram()) effect_.SendSdkUniforms(program);
-  ScopedPassInputs inputs(program);
-  BindMainPassInputs(frame, program, inputs);
-  if (!inputs.Complete()) return;
+  const MainProgram chosen = ChooseMainProgram(frame);
+  EffectProgram& program = *chosen.uniforms;
+  program.Resolve(effect_, *chosen.program);  // nothing to do unless it was compiled anew
+  bindings.Program(program.GetGLID());
+  effect_.SendSdkUniforms(program.Sdk());
+  BindMainPassInputs(bindings, frame, program);
   // Off-screen the effect sees the render size; directly it keeps what the
   // SDK sent (the viewport stored at initialisation or resize).
-  if (offscreen != nullptr)
-    program.Set("resolution", static_cast<float>(frame.renderSize.width), static_cast<float>(frame.renderSize.height));
+  if (offscreen != nullptr) program.Set(EffectUniform::Resolution, Float2{frame.renderSize.width * 1.0f,
+                                                                          frame.renderSize.height * 1.0f});
 
-  const bool brand = config_.brandEnabled;
-  if (brand && effect_.Overrides(FXHook::BrandBeforeDraw)) effect_.BrandBeforeDraw(program.GetGLID());
-  if (effect_.Overrides(FXHook::BeforeMainDraw)) effect_.BeforeMainDraw();
-  quad_.Draw();
-  if (effect_.Overrides(FXHook::AfterMainDraw)) effect_.AfterMainDraw();
-  if (brand && effect_.Overrides(FXHook::BrandAfterDraw)) effect_.BrandAfterDraw();
+  // A hook may bind what it likes: it finds unit 0 active, and afterwards
+  // every binding is made again.
+  const bool brandBefore = config_.brandEnabled && effect_.Overrides(FXHook::BrandBeforeDraw);
+  const bool brandAfter = config_.brandEnabled && effect_.Overrides(FXHook::BrandAfterDraw);
+  const bool before = effect_.Overrides(FXHook::BeforeMainDraw);
+  const bool after = effect_.Overrides(FXHook::AfterMainDraw);
+  if (brandBefore || before) {
+    bindings.Forget();
+    if (brandBefore) effect_.BrandBeforeDraw(program.GetGLID());
+    if (before) effect_.BeforeMainDraw();
+    bindings.Forget();
+  }
+  bindings.VertexArray(quad_.GetVertexArray());
+  glDrawArrays(GL_TRIANGLES, 0, 6);
+  if (after || brandAfter) {
+    bindings.Forget();
+    if (after) effect_.AfterMainDraw();
+    if (brandAfter) effect_.BrandAfterDraw();
+    bindings.Forget();
+  }
 }
 
-// Units from the table in TextureUnits.h. A sampler whose feature is off is
-// neither bound nor set.
-void FramePipeline::BindMainPassInputs(const FrameValues& frame, ffglex::FFGLShader& program,
-                                       ScopedPassInputs& inputs) {
+// Units from the table in TextureUnits.h; a sampler whose feature is off
+// reads the input (EffectInputs).
+void FramePipeline::BindMainPassInputs(FrameBindings& bindings, const FrameValues& frame,
+                                       const EffectProgram& program) {
   const FieldTargets& fields = state_.fields.Targets();
-  inputs.Bind(kInputTextureUnit, frame.currentInput);
-  program.Set("maxUV", frame.maxUV.x, frame.maxUV.y);
-  program.Set("fieldTexel", frame.fieldTexel.x, frame.fieldTexel.y);
+  EffectInputs inputs(bindings, frame.currentInput);
+  program.Set(EffectUniform::MaxUV, frame.maxUV);
+  program.Set(EffectUniform::FieldTexel, frame.fieldTexel);
   // The SDK sent the host's value; the picture and the debris use one within range.
-  program.Set("Inertia", frame.inertia);
+  program.Set(EffectUniform::Inertia, frame.inertia);
   inputs.Bind(kMaskFieldUnit, fields.maskField.Newest().GetTexture());
-  program.Set("beatClock", state_.beatCounter.Advance(frame.barPhase));
+  program.Set(EffectUniform::BeatClock, state_.beatCounter.Advance(frame.barPhase));
   if (config_.frameworkMotion) inputs.Bind(kMotionFieldUnit, fields.motionField.Newest().GetTexture());
   inputs.Bind(kPhysFieldUnit, fields.physics.NewestPhysics().GetTexture());
   if (config_.genericInertia) {
     if (frame.bigOutput) inputs.Bind(kInertiaFieldUnit, fields.inertia.GetTexture());
-    program.Set("fxInertiaPre", frame.bigOutput ? 1.0f : 0.0f);
+    program.Set(EffectUniform::FxInertiaPre, frame.bigOutput ? 1.0f : 0.0f);
   }
   const PingPong& reveal = state_.stab.Targets().reveal;
   if (config_.motionReveal && reveal.Newest().Exists()) inputs.Bind(kRevealFieldUnit, reveal.Newest().GetTexture());
   BindEffectMemory(frame, program, inputs);
+  inputs.Finish();
 }
 
 }  // namespace kivfx

@@ -3,7 +3,6 @@
 // the functions here draw and bind. The pre and state stages are the effect's
 // own programs, so they get the SDK's uniforms like the main program does.
 #include "framework/FramePipeline.h"
-#include "framework/passes/PassTexts.h"
 
 namespace kivfx {
 
@@ -16,126 +15,127 @@ Float2 TexelOf(const ffglex::FFGLFBO& target) {
 // One draw of an effect stage into `target`: the SDK's default uniforms and
 // one uniform per parameter first, then `setInputs` binds the textures and
 // sets the framework's uniforms (after the defaults, so that its
-// `resolution` wins). Every binding is undone in reverse order.
+// `resolution` wins).
 template <class SetInputs>
-void DrawEffectStage(const PipelineEffect& effect, ffglex::FFGLShader& program, const ffglex::FFGLScreenQuad& quad,
-                     const ffglex::FFGLFBO& target, const HostBindings& host, SetInputs setInputs) {
-  ffglex::ScopedFBOBinding output(target.GetGLID(), host.framebuffers);
-  ffglex::ScopedViewport viewport(Viewport{0, 0, target.GetWidth(), target.GetHeight()}, host.viewport);
-  ffglex::ScopedShaderBinding bound(program.GetGLID());
-  ScopedPassInputs inputs(program);
-  effect.SendSdkUniforms(program);
+void DrawEffectStage(FrameBindings& bindings, const PipelineEffect& effect, const EffectProgram& program,
+                     const ffglex::FFGLScreenQuad& quad, const ffglex::FFGLFBO& target, GLuint input,
+                     SetInputs setInputs) {
+  bindings.Target(target.GetGLID(), {0, 0, target.GetWidth(), target.GetHeight()});
+  bindings.Program(program.GetGLID());
+  effect.SendSdkUniforms(program.Sdk());
+  EffectInputs inputs(bindings, input);
   setInputs(inputs);
-  quad.Draw();
+  inputs.Finish();
+  bindings.VertexArray(quad.GetVertexArray());
+  glDrawArrays(GL_TRIANGLES, 0, 6);
 }
 
-// What the pre and state stages read of the frame, on the units of the table:
-// the current input, the newest mask field, the motion field (with the
+// What the pre and state stages read of the frame, on the units of the table
+// (the current input, bound by EffectInputs): the newest mask field, the motion field (with the
 // framework's motion), the physics picture; beatClock without counting a new bar.
-void BindFrameInputs(ffglex::FFGLShader& program, ScopedPassInputs& inputs, const FrameValues& frame,
+void BindFrameInputs(const EffectProgram& program, EffectInputs& inputs, const FrameValues& frame,
                      const FieldTargets& fields, bool frameworkMotion, float beatClock) {
-  inputs.Bind(kInputTextureUnit, frame.currentInput);
-  program.Set("maxUV", frame.maxUV.x, frame.maxUV.y);
+  program.Set(EffectUniform::MaxUV, frame.maxUV);
   inputs.Bind(kMaskFieldUnit, fields.maskField.Newest().GetTexture());
-  program.Set("fieldTexel", frame.fieldTexel.x, frame.fieldTexel.y);
-  program.Set("Inertia", frame.inertia);  // within range, as the main program gets it
-  program.Set("beatClock", beatClock);
+  program.Set(EffectUniform::FieldTexel, frame.fieldTexel);
+  program.Set(EffectUniform::Inertia, frame.inertia);  // within range, as the main program gets it
+  program.Set(EffectUniform::BeatClock, beatClock);
   if (frameworkMotion) inputs.Bind(kMotionFieldUnit, fields.motionField.Newest().GetTexture());
   inputs.Bind(kPhysFieldUnit, fields.physics.NewestPhysics().GetTexture());
 }
+
+Float2 SizeOf(PixelSize size) { return {static_cast<float>(size.width), static_cast<float>(size.height)}; }
 
 }  // namespace
 
 // In: the current input. Out: the echo slots due now (all of them on a
 // refill), each the visible input resampled to the slot size.
-void FramePipeline::CaptureEcho(const FrameValues& frame) {
+void FramePipeline::CaptureEcho(FrameBindings& bindings, const FrameValues& frame) {
   const PixelSize size = EchoSize(frame.host.width, frame.host.height, config_.historyScale);
   const float interval = frame.echoInterval;
   state_.lastFrame.echoCaptures = state_.memory.CaptureEcho(
       config_.historyFrames, size, frame.hostTime, interval, [&](const ffglex::FFGLFBO& slot) {
-        kivfx::DrawPass(programs_.echoCopy, quad_, kivfx::PassOutput::Into(slot, frame.Host()),
-                        {{"inputTexture", 0, frame.currentInput}}, {{"maxUV", frame.maxUV}});
+        bindings.Forget();  // the slot may have been made just now
+        DrawPass(bindings, programs_.echoCopy, quad_, PassTarget::Into(slot),
+                 {{EchoCopyProgram::kInputTexture, frame.currentInput}}, {{EchoCopyProgram::kMaxUV, frame.maxUV}});
       });
-  SetViewport(frame.host);
 }
 
 // In: the frame's inputs. Out: the pre target, once per frame, at a size
 // bounded by the render height and the pre budget.
-void FramePipeline::PrePass(const FrameValues& frame) {
+void FramePipeline::PrePass(FrameBindings& bindings, const FrameValues& frame) {
   EffectMemory& memory = state_.memory;
   const PixelSize fixed{config_.preFixedSize.width, config_.preFixedSize.height};
   const PixelSize size = PreSize(frame.renderSize, config_.preScale, config_.prePixelBudget, fixed);
-  if (!memory.EnsurePreTarget(size, PreFormat(fixed))) return;
+  const bool ready = memory.EnsurePreTarget(size, PreFormat(fixed));
+  bindings.Forget();  // the target may have been made again
+  if (!ready) return;
   const ffglex::FFGLFBO& target = *memory.PreTarget();
-  ffglex::FFGLShader& program = programs_.pre;
-  DrawEffectStage(effect_, program, quad_, target, frame.Host(), [&](ScopedPassInputs& inputs) {
-    program.Set("resolution", static_cast<float>(frame.renderSize.width), static_cast<float>(frame.renderSize.height));
+  const EffectProgram& program = programs_.preUniforms;
+  DrawEffectStage(bindings, effect_, program, quad_, target, frame.currentInput, [&](EffectInputs& inputs) {
+    program.Set(EffectUniform::Resolution, SizeOf(frame.renderSize));
     BindFrameInputs(program, inputs, frame, state_.fields.Targets(), config_.frameworkMotion,
                     state_.beatCounter.Peek(frame.barPhase));
-    const Float2 texel = TexelOf(target);
-    program.Set("preTexel", texel.x, texel.y);
+    program.Set(EffectUniform::PreTexel, TexelOf(target));
   });
   state_.lastFrame.prePass = true;
-  SetViewport(frame.host);
 }
 
 // In: the frame's inputs, the newest state, the pre target. Out: the state
 // pair, stateIterations times; each draw reads the one before, the first the
 // previous frame's.
-void FramePipeline::StatePasses(const FrameValues& frame) {
+void FramePipeline::StatePasses(FrameBindings& bindings, const FrameValues& frame) {
   EffectMemory& memory = state_.memory;
   const PixelSize size = StateSize(frame.host.width, frame.host.height, config_.stateScale);
-  if (!memory.BeginStateFrame(size, frame.hostTime)) return;
+  const bool ready = memory.BeginStateFrame(size, frame.hostTime);
+  bindings.Forget();  // the pair may have been made again
+  if (!ready) return;
   PingPong& pair = memory.StatePair();
   const ffglex::FFGLFBO* pre = config_.preEnabled ? memory.PreTarget() : nullptr;
-  ffglex::FFGLShader& program = programs_.state;
+  const EffectProgram& program = programs_.stateUniforms;
   for (int i = 0; i < config_.stateIterations; ++i) {
-    DrawEffectStage(effect_, program, quad_, pair.Next(), frame.Host(), [&](ScopedPassInputs& inputs) {
-      program.Set("stateIter", static_cast<GLint>(i));
+    DrawEffectStage(bindings, effect_, program, quad_, pair.Next(), frame.currentInput, [&](EffectInputs& inputs) {
+      program.Set(EffectUniform::StateIter, static_cast<GLint>(i));
       // The host viewport's size, not the state pair's.
-      program.Set("resolution", static_cast<float>(frame.host.width), static_cast<float>(frame.host.height));
+      program.Set(EffectUniform::Resolution, Float2{static_cast<float>(frame.host.width),
+                                                    static_cast<float>(frame.host.height)});
       BindFrameInputs(program, inputs, frame, state_.fields.Targets(), config_.frameworkMotion,
                       state_.beatCounter.Peek(frame.barPhase));
       inputs.Bind(kStateTexUnit, pair.Newest().GetTexture());
-      const Float2 texel = TexelOf(pair.Newest());
-      program.Set("stateTexel", texel.x, texel.y);
-      program.Set("stateDt", memory.StateDt());
+      program.Set(EffectUniform::StateTexel, TexelOf(pair.Newest()));
+      program.Set(EffectUniform::StateDt, memory.StateDt());
       if (pre != nullptr) {
         inputs.Bind(kPreTexUnit, pre->GetTexture());
-        const Float2 preTexel = TexelOf(*pre);
-        program.Set("preTexel", preTexel.x, preTexel.y);
+        program.Set(EffectUniform::PreTexel, TexelOf(*pre));
       }
     });
     pair.Flip();
     ++state_.lastFrame.stateDraws;
   }
-  SetViewport(frame.host);
 }
 
 // Main pass: preTex, stateTex and echoTex0..3 on their units of the table (newest
 // first), each only while its feature is on and its targets exist.
-void FramePipeline::BindEffectMemory(const FrameValues& frame, ffglex::FFGLShader& program, ScopedPassInputs& inputs) {
+void FramePipeline::BindEffectMemory(const FrameValues& frame, const EffectProgram& program, EffectInputs& inputs) {
   const EffectMemory& memory = state_.memory;
   if (config_.historyFrames > 0) {
     if (const std::optional<EchoBinding> echo = memory.EchoInputs(frame.hostTime)) {
       for (int i = 0; i < kMaxEchoSlots; ++i) inputs.Bind(kEchoTexUnits[i], echo->textures[i]);
-      program.Set("echoAge", echo->ages[0], echo->ages[1], echo->ages[2], echo->ages[3]);
-      program.Set("echoCount", static_cast<GLint>(echo->count));
+      program.Set(EffectUniform::EchoAge, {echo->ages[0], echo->ages[1], echo->ages[2], echo->ages[3]});
+      program.Set(EffectUniform::EchoCount, static_cast<GLint>(echo->count));
     }
   }
   if (config_.stateEnabled) {
     if (const ffglex::FFGLFBO* state = memory.StateTarget()) {
       inputs.Bind(kStateTexUnit, state->GetTexture());
-      const Float2 texel = TexelOf(*state);
-      program.Set("stateTexel", texel.x, texel.y);
-      program.Set("stateDt", memory.StateDt());
+      program.Set(EffectUniform::StateTexel, TexelOf(*state));
+      program.Set(EffectUniform::StateDt, memory.StateDt());
     }
   }
   if (config_.preEnabled) {
     if (const ffglex::FFGLFBO* pre = memory.PreTarget()) {
       inputs.Bind(kPreTexUnit, pre->GetTexture());
-      const Float2 texel = TexelOf(*pre);
-      program.Set("preTexel", texel.x, texel.y);
+      program.Set(EffectUniform::PreTexel, TexelOf(*pre));
     }
   }
 }

@@ -12,6 +12,7 @@
 #include "ffgl/FFGLScreenQuad.h"
 #include "ffgl/FFGLShader.h"
 #include "ffgl/FFGLTypes.h"
+#include "ffgl/QuickStartPlugin.h"
 #include "framework/FXConfig.h"
 #include "framework/FrameworkParams.h"
 
@@ -54,13 +55,14 @@ class PipelineEffect {
   // The current value of a parameter the pipeline reads; nothing when the
   // effect has no such parameter.
   virtual std::optional<float> ParamValue(FrameworkParam param) const = 0;
-  // The main program (compiled by the SDK; bound, with the SDK's uniforms
-  // sent, when a frame starts) and the full-screen quad.
+  // The main program (compiled by the SDK; the pipeline binds it and sends
+  // its uniforms only when it draws) and the full-screen quad.
   virtual ffglex::FFGLShader& MainProgram() = 0;
   virtual const ffglex::FFGLScreenQuad& Quad() const = 0;
-  // The SDK's default uniforms and one uniform per parameter, as the main
-  // program gets them, for the effect's other programs.
-  virtual void SendSdkUniforms(ffglex::FFGLShader& program) const = 0;
+  // The SDK's default uniforms and one uniform per parameter, for any of the
+  // effect's programs: located once per program, sent by location.
+  virtual void ResolveSdkUniforms(const ffglex::FFGLShader& program, ffglqs::ProgramUniforms& uniforms) const = 0;
+  virtual void SendSdkUniforms(const ffglqs::ProgramUniforms& uniforms) const = 0;
 
   // The effect's hooks; the pipeline calls a hook only when Overrides says so.
   virtual bool Overrides(FXHook hook) const = 0;

@@ -50,10 +50,10 @@ struct FrameValues {
   float motionFieldDecay = 0.0f;
   float revealThreshold = 0.0f;
   float revealDecay = 0.0f;
-  std::optional<float> debris;  // absent when the effect has no Debris parameter
+  float debrisAmount = 0.0f;    // Debris within 0..1 (UnitAmount), 0 when the effect has none
   int material = 0;             // the Material option, 0 "None", 1 "Auto", then the rows
-  float collide = 1.0f;         // Collide, 1 when missing
-  float ground = 1.0f;          // Ground, 1 when missing
+  float collide = 1.0f;         // Collide within 0..1, 1 when missing
+  float ground = 1.0f;          // Ground within 0..1, 1 when missing
   MainVariant mainVariant = MainVariant::Full;  // the main program that draws this frame's picture
   float echoInterval = 0.0f;    // seconds between echo captures (Delay)
   double hostTime = 0.0;        // the host clock at this frame

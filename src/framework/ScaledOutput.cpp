@@ -1,14 +1,11 @@
 #include "framework/ScaledOutput.h"
 
-#include "framework/passes/PassTexts.h"
 
 namespace kivfx {
 
 bool ScaledOutput::PrepareCopyProgram() {
   if (!copyProgram_.IsReady() && !copyFailed_) {
-    if (copyProgram_.CompileProgram(kQuadVS, kCopyFS)) {
-      copyProgram_.Label("copy");
-    } else {
+    if (!copyProgram_.Compile()) {
       copyFailed_ = true;  // no scaled drawing until the GL release
     }
   }
@@ -26,8 +23,9 @@ bool ScaledOutput::Prepare(PixelSize renderSize) {
 
 // In: the scale target. Out: the host's framebuffer inside the host viewport;
 // the texture's linear filter does the up-scaling.
-void ScaledOutput::Render(const ffglex::FFGLScreenQuad& quad, const HostBindings& host) {
-  DrawPass(copyProgram_, quad, PassOutput::IntoHost(host), {{"src", 0, slot_.Target()->GetTexture()}}, {});
+void ScaledOutput::Render(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad) {
+  DrawPass(bindings, copyProgram_, quad, PassTarget::IntoHost(), {{CopyProgram::kSrc, slot_.Target()->GetTexture()}},
+           {});
 }
 
 void ScaledOutput::Release() {

@@ -11,13 +11,14 @@
 #include "ffgl/FFGLShader.h"
 #include "framework/FrameMath.h"
 #include "framework/PassDraw.h"
+#include "framework/passes/PassPrograms.h"
 #include "framework/TargetPool.h"
 
 namespace kivfx {
 
 class ScaledOutput {
  public:
-  explicit ScaledOutput(ffglex::FFGLShader& copyProgram) : copyProgram_(copyProgram) {}
+  explicit ScaledOutput(PassProgram<CopyProgram>& copyProgram) : copyProgram_(copyProgram) {}
   ScaledOutput(const ScaledOutput&) = delete;
   ScaledOutput& operator=(const ScaledOutput&) = delete;
 
@@ -29,7 +30,7 @@ class ScaledOutput {
   bool Prepare(PixelSize renderSize);
   // The blit pass: the scale target into the host's framebuffer inside the
   // host viewport.
-  void Render(const ffglex::FFGLScreenQuad& quad, const HostBindings& host);
+  void Render(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad);
   // GL release: the slot goes back to the pool, the stored size and the
   // failed flag start over.
   void Release();
@@ -42,7 +43,7 @@ class ScaledOutput {
   bool CopyFailed() const { return copyFailed_; }
 
  private:
-  ffglex::FFGLShader& copyProgram_;
+  PassProgram<CopyProgram>& copyProgram_;
   TargetPool::Slot slot_;
   PixelSize size_;
   bool copyFailed_ = false;  // the copy program did not compile: no scaled drawing until Release()

@@ -1,14 +1,11 @@
 #include "framework/StabGroup.h"
 
-#include "framework/passes/PassTexts.h"
 
 namespace kivfx {
 
 bool StabGroup::PrepareRevealProgram() {
   if (!revealProgram_.IsReady() && !revealFailed_) {
-    if (revealProgram_.CompileProgram(kQuadVS, kRevealFS)) {
-      revealProgram_.Label("reveal");
-    } else {
+    if (!revealProgram_.Compile()) {
       revealFailed_ = true;  // no reveal until the GL release
     }
   }
@@ -25,11 +22,12 @@ bool StabGroup::Prepare(const StabFrame& frame) {
   return true;
 }
 
-GLuint StabGroup::Render(const ffglex::FFGLScreenQuad& quad, const StabFrame& frame, FrameReport& report) {
-  const GLuint stabilised = StabPass(quad, frame);
+GLuint StabGroup::Render(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const StabFrame& frame,
+                         FrameReport& report) {
+  const GLuint stabilised = StabPass(bindings, quad, frame);
   report.stabilisation = true;
   if (revealRuns_) {
-    RevealPass(quad, frame);
+    RevealPass(bindings, quad, frame);
     report.reveal = true;
   }
   return stabilised;
@@ -68,12 +66,13 @@ bool StabGroup::EnsureRevealPair() {
 
 // In: the current input, the previous stabilised picture. Out: the stabilised
 // input pair; from now on the frame's current input.
-GLuint StabGroup::StabPass(const ffglex::FFGLScreenQuad& quad, const StabFrame& frame) {
+GLuint StabGroup::StabPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const StabFrame& frame) {
   PingPong& pair = targets_.stabilised;
   WarmUpCounter& warmUp = stabilisationWarmUp_;
-  DrawPass(stabProgram_, quad, PassOutput::Into(pair.Next(), frame.host),
-           {{"inputTexture", 0, frame.input}, {"prevTex", 1, pair.Newest().GetTexture()}},
-           {{"amin", StabilisationAmin(frame.retention)}, {"warm", warmUp.Warm()}});
+  using P = StabProgram;
+  DrawPass(bindings, stabProgram_, quad, PassTarget::Into(pair.Next()),
+           {{P::kInputTexture, frame.input}, {P::kPrevTex, pair.Newest().GetTexture()}},
+           {{P::kAmin, StabilisationAmin(frame.retention)}, {P::kWarm, warmUp.Warm()}});
   pair.Flip();
   warmUp.Advance();
   return pair.Newest().GetTexture();
@@ -81,18 +80,19 @@ GLuint StabGroup::StabPass(const ffglex::FFGLScreenQuad& quad, const StabFrame& 
 
 // In: the newest and the previous stabilised pictures, the previous trail.
 // Out: the reveal pair, at the stabilised input's size.
-void StabGroup::RevealPass(const ffglex::FFGLScreenQuad& quad, const StabFrame& frame) {
+void StabGroup::RevealPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const StabFrame& frame) {
   const PingPong& stabilised = targets_.stabilised;
   PingPong& reveal = targets_.reveal;
   const PixelSize size = targets_.size;
-  DrawPass(revealProgram_, quad, PassOutput::Into(reveal.Next(), frame.host),
-           {{"curTex", 0, stabilised.Newest().GetTexture()},
-            {"prevTex", 1, stabilised.Next().GetTexture()},
-            {"histTex", 2, reveal.Newest().GetTexture()}},
-           {{"texel", 1.0f / static_cast<float>(size.width), 1.0f / static_cast<float>(size.height)},
-            {"thr", frame.revealThreshold},
-            {"decay", frame.revealDecay},
-            {"warm", RevealWarm(revealWarmUp_, stabilisationWarmUp_)}});
+  using P = RevealProgram;
+  DrawPass(bindings, revealProgram_, quad, PassTarget::Into(reveal.Next()),
+           {{P::kCurTex, stabilised.Newest().GetTexture()},
+            {P::kPrevTex, stabilised.Next().GetTexture()},
+            {P::kHistTex, reveal.Newest().GetTexture()}},
+           {{P::kTexel, 1.0f / static_cast<float>(size.width), 1.0f / static_cast<float>(size.height)},
+            {P::kThr, frame.revealThreshold},
+            {P::kDecay, frame.revealDecay},
+            {P::kWarm, RevealWarm(revealWarmUp_, stabilisationWarmUp_)}});
   reveal.Flip();
   revealWarmUp_.Advance();
 }

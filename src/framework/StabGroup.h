@@ -11,10 +11,10 @@
 #include <optional>
 
 #include "ffgl/FFGLScreenQuad.h"
-#include "ffgl/FFGLShader.h"
 #include "framework/FrameMath.h"
 #include "framework/FrameReport.h"
 #include "framework/PassDraw.h"
+#include "framework/passes/PassPrograms.h"
 #include "framework/RenderTargets.h"
 
 namespace kivfx {
@@ -29,12 +29,11 @@ struct StabFrame {
   bool revealDue = false;
   float revealThreshold = 0.0f;
   float revealDecay = 0.0f;
-  HostBindings host;  // what every pass restores
 };
 
 class StabGroup {
  public:
-  StabGroup(ffglex::FFGLShader& stabProgram, ffglex::FFGLShader& revealProgram)
+  StabGroup(PassProgram<StabProgram>& stabProgram, PassProgram<RevealProgram>& revealProgram)
       : stabProgram_(stabProgram), revealProgram_(revealProgram) {}
   StabGroup(const StabGroup&) = delete;
   StabGroup& operator=(const StabGroup&) = delete;
@@ -49,7 +48,8 @@ class StabGroup {
   // After Prepare said yes: the stabilisation pass, then the reveal pass when
   // its pair is ready. Returns the newest stabilised picture, the frame's
   // current input from now on.
-  GLuint Render(const ffglex::FFGLScreenQuad& quad, const StabFrame& frame, FrameReport& report);
+  GLuint Render(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const StabFrame& frame,
+                FrameReport& report);
   // GL release: both pairs go, the activity and the reveal's failed flag
   // start over. The warm-up counters stay; re-creating the pairs resets them.
   void Release();
@@ -63,11 +63,11 @@ class StabGroup {
  private:
   bool EnsureStabilisedInputPair(PixelSize size);
   bool EnsureRevealPair();
-  GLuint StabPass(const ffglex::FFGLScreenQuad& quad, const StabFrame& frame);
-  void RevealPass(const ffglex::FFGLScreenQuad& quad, const StabFrame& frame);
+  GLuint StabPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const StabFrame& frame);
+  void RevealPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const StabFrame& frame);
 
-  ffglex::FFGLShader& stabProgram_;
-  ffglex::FFGLShader& revealProgram_;
+  PassProgram<StabProgram>& stabProgram_;
+  PassProgram<RevealProgram>& revealProgram_;
   StabTargets targets_;
   StabActivity activity_;  // group and reveal activity of the previous frame
   WarmUpCounter stabilisationWarmUp_;

@@ -148,6 +148,16 @@ TEST(InertiaAmountTest, ClampedIntoItsRangeWithTheFallbackForNonFinite) {
   for (const auto& c : cases) EXPECT_EQ(InertiaAmount(c.value), c.expected) << (c.value ? *c.value : -99.0f);
 }
 
+TEST(UnitAmountTest, ClampedIntoZeroToOneWithTheFallbackForNonFinite) {
+  const struct {
+    Param value;
+    float missing, expected;
+  } cases[] = {{0.25f, 1.0f, 0.25f}, {1.5f, 0.0f, 1.0f},    {-0.5f, 1.0f, 0.0f},  {kMissing, 1.0f, 1.0f},
+               {kMissing, 0.0f, 0.0f}, {kNaN, 1.0f, 1.0f},  {kInf, 0.0f, 0.0f},   {-kInf, 1.0f, 1.0f}};
+  for (const auto& c : cases)
+    EXPECT_EQ(UnitAmount(c.value, c.missing), c.expected) << (c.value ? *c.value : -99.0f) << " " << c.missing;
+}
+
 TEST(BigOutputTest, NeedsInertiaAndMoreThanFourMillionPixels) {
   struct Case {
     bool genericInertia;

@@ -41,6 +41,23 @@ TEST(FramePlanTest, InertiaIsClampedIntoItsRange) {
   }
 }
 
+// Debris, Collide and Ground reach the plan within 0..1, the one place every
+// consumer (the main target's choice, the debris passes) reads them. (The
+// parameter layer refuses values that are not finite.)
+TEST(FramePlanTest, DebrisAmountsAreClampedOnce) {
+  const struct {
+    float set, planned;  // given to all three
+  } cases[] = {{0.5f, 0.5f}, {1.0f, 1.0f}, {5.0f, 1.0f}, {-1.0f, 0.0f}, {-1e30f, 0.0f}, {1e30f, 1.0f}};
+  for (const auto& c : cases) {
+    Effect effect;
+    for (const char* name : {"Debris", "Collide", "Ground"}) effect.Set(name, c.set);
+    const kivfx::FrameValues frame = effect.Plan(64, 36);
+    EXPECT_EQ(frame.debrisAmount, c.planned) << c.set;
+    EXPECT_EQ(frame.collide, c.planned) << c.set;
+    EXPECT_EQ(frame.ground, c.planned) << c.set;
+  }
+}
+
 // Big outputs low-pass the inertia once per frame at field size; the decision
 // needs generic inertia, more than 4,000,000 render pixels and Inertia > 0.
 TEST(FramePlanTest, InertiaLowPassRunsOnlyForBigOutputs) {
@@ -153,8 +170,7 @@ TEST(FramePlanTest, PassParametersAreReadIntoThePlan) {
     EXPECT_EQ(frame.revealThreshold, kivfx::RevealThreshold(c.motionSens));
     EXPECT_EQ(frame.motionFieldDecay, kivfx::MotionFieldDecay(c.motionDecay, step));
     EXPECT_EQ(frame.revealDecay, kivfx::RevealDecay(c.motionDecay, step));
-    ASSERT_TRUE(frame.debris.has_value());
-    EXPECT_EQ(*frame.debris, c.debris);
+    EXPECT_EQ(frame.debrisAmount, c.debris);
     EXPECT_EQ(frame.material, kivfx::MaterialIndex(c.material));
   }
 }

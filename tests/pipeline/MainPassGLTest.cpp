@@ -288,8 +288,12 @@ TEST_F(MainPassGLTest, SamplersSitOnTheUnitsOfTheTable) {
   ASSERT_TRUE(host.Frame(*input));
   std::vector<std::string> samplers = host.as<SamplerUnitEffect>().samplers;
   std::sort(samplers.begin(), samplers.end());
-  EXPECT_EQ(samplers, (std::vector<std::string>{"inputTexture on its unit", "maskField on its unit",
-                                                "motionField on its unit", "physField on its unit"}));
+  // preTex, stateTex and the echoes are off: their units hold the input,
+  // which an unset sampler (unit 0) read before.
+  EXPECT_EQ(samplers, (std::vector<std::string>{"echoTex0 on its unit", "echoTex3 on its unit",
+                                                "inputTexture on its unit", "maskField on its unit",
+                                                "motionField on its unit", "physField on its unit",
+                                                "preTex on its unit", "stateTex on its unit"}));
 }
 
 }  // namespace
