@@ -33,7 +33,7 @@ command -v valgrind >/dev/null || { echo "error: valgrind is missing; apt-get in
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-short=4 long=12
+short=10 long=42
 
 # Instructions collected inside plugMain for one run of N frames.
 count() {

@@ -216,32 +216,30 @@ void Plugin::ResolveUniforms(const ffglex::FFGLShader& program, ProgramUniforms&
 }
 
 void Plugin::SendDefaultUniforms(const ProgramUniforms& u) const {
-  const GLuint id = u.program;
-  if (id == 0) return;
-  // glProgramUniform ignores location -1: a program without the uniform gets nothing.
-  glProgramUniform1f(id, u.defaults[ProgramUniforms::kTime], clock.time);
-  glProgramUniform1f(id, u.defaults[ProgramUniforms::kDeltaTime], clock.deltaTime);
-  glProgramUniform1i(id, u.defaults[ProgramUniforms::kFrame], static_cast<GLint>(clock.frame));
-  glProgramUniform2f(id, u.defaults[ProgramUniforms::kResolution], static_cast<float>(currentViewport.width),
-                     static_cast<float>(currentViewport.height));
-  glProgramUniform1f(id, u.defaults[ProgramUniforms::kBpm], bpm);
-  glProgramUniform1f(id, u.defaults[ProgramUniforms::kPhase], barPhase);
+  if (u.program == 0) return;
+  // Location -1 is ignored: a program without the uniform gets nothing.
+  glUniform1f(u.defaults[ProgramUniforms::kTime], clock.time);
+  glUniform1f(u.defaults[ProgramUniforms::kDeltaTime], clock.deltaTime);
+  glUniform1i(u.defaults[ProgramUniforms::kFrame], static_cast<GLint>(clock.frame));
+  glUniform2f(u.defaults[ProgramUniforms::kResolution], static_cast<float>(currentViewport.width),
+              static_cast<float>(currentViewport.height));
+  glUniform1f(u.defaults[ProgramUniforms::kBpm], bpm);
+  glUniform1f(u.defaults[ProgramUniforms::kPhase], barPhase);
 }
 
 void Plugin::SendParams(const ProgramUniforms& u) const {
-  const GLuint id = u.program;
   for (const ProgramUniforms::ParamUniform& param : u.params) {
     const size_t i = param.index;
     const float value = params_[i]->GetValue();
     switch (static_cast<UniformKind>(param.kind)) {
-      case UniformKind::Float: glProgramUniform1f(id, param.location, value); break;
-      case UniformKind::Bool: glProgramUniform1i(id, param.location, static_cast<GLint>(value != 0.0f)); break;
+      case UniformKind::Float: glUniform1f(param.location, value); break;
+      case UniformKind::Bool: glUniform1i(param.location, static_cast<GLint>(value != 0.0f)); break;
       case UniformKind::Vec3:
-        glProgramUniform3f(id, param.location, value, params_[i + 1]->GetValue(), params_[i + 2]->GetValue());
+        glUniform3f(param.location, value, params_[i + 1]->GetValue(), params_[i + 2]->GetValue());
         break;
       case UniformKind::Vec4: {
         const RGB rgb = HueSaturationBrightnessToRGB(value, params_[i + 1]->GetValue(), params_[i + 2]->GetValue());
-        glProgramUniform4f(id, param.location, rgb.r, rgb.g, rgb.b, params_[i + 3]->GetValue());
+        glUniform4f(param.location, rgb.r, rgb.g, rgb.b, params_[i + 3]->GetValue());
         break;
       }
       case UniformKind::None: break;

@@ -72,7 +72,8 @@ class Plugin : public CFFGLPlugin {
   // One uniform per parameter, as CreateFragmentShader declares them.
   void SendParams(ffglex::FFGLShader& program) const;
   // The same by locations resolved once: `uniforms` is (re)resolved for
-  // `program` when it is not resolved for its current compile.
+  // `program` when it is not resolved for its current compile. Sending goes
+  // to the program bound now, which must be the one resolved.
   void ResolveUniforms(const ffglex::FFGLShader& program, ProgramUniforms& uniforms) const;
   void SendDefaultUniforms(const ProgramUniforms& uniforms) const;
   void SendParams(const ProgramUniforms& uniforms) const;

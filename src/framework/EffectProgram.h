@@ -50,11 +50,12 @@ class EffectProgram {
   GLuint GetGLID() const { return sdk_.program; }
   const ffglqs::ProgramUniforms& Sdk() const { return sdk_; }
 
-  void Set(EffectUniform uniform, GLfloat x) const { glProgramUniform1f(sdk_.program, Location(uniform), x); }
-  void Set(EffectUniform uniform, Float2 v) const { glProgramUniform2f(sdk_.program, Location(uniform), v.x, v.y); }
-  void Set(EffectUniform uniform, GLint value) const { glProgramUniform1i(sdk_.program, Location(uniform), value); }
+  // Values for this program, bound now (the passes bind it first).
+  void Set(EffectUniform uniform, GLfloat x) const { glUniform1f(Location(uniform), x); }
+  void Set(EffectUniform uniform, Float2 v) const { glUniform2f(Location(uniform), v.x, v.y); }
+  void Set(EffectUniform uniform, GLint value) const { glUniform1i(Location(uniform), value); }
   void Set(EffectUniform uniform, const std::array<float, 4>& v) const {
-    glProgramUniform4f(sdk_.program, Location(uniform), v[0], v[1], v[2], v[3]);
+    glUniform4f(Location(uniform), v[0], v[1], v[2], v[3]);
   }
   GLint Location(EffectUniform uniform) const { return locations_[static_cast<int>(uniform)]; }
 

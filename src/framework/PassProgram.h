@@ -81,9 +81,11 @@ class PassProgram : public PassProgramBase {
   // -1 for a uniform the linked program does not have (setting it does nothing).
   GLint Location(Uniform uniform) const { return locations_[uniform]; }
 
-  void Set(Uniform uniform, GLfloat x) const { glProgramUniform1f(GetGLID(), locations_[uniform], x); }
-  void Set(Uniform uniform, GLfloat x, GLfloat y) const { glProgramUniform2f(GetGLID(), locations_[uniform], x, y); }
-  void Set(Uniform uniform, GLint value) const { glProgramUniform1i(GetGLID(), locations_[uniform], value); }
+  // Values for the program bound now (DrawPass binds it first): glUniform
+  // skips the look-up of the program object that glProgramUniform makes.
+  void Set(Uniform uniform, GLfloat x) const { glUniform1f(locations_[uniform], x); }
+  void Set(Uniform uniform, GLfloat x, GLfloat y) const { glUniform2f(locations_[uniform], x, y); }
+  void Set(Uniform uniform, GLint value) const { glUniform1i(locations_[uniform], value); }
 
  private:
   std::array<GLint, kUniformCount == 0 ? 1 : kUniformCount> locations_{};
