@@ -110,4 +110,20 @@ TEST_F(FrameBindingsGLTest, AfterAForgetTheSameNameIsBoundAgain) {
   EXPECT_EQ(TextureOnUnit(2), static_cast<GLint>(texture.id()));
 }
 
+// A unit past the pass input table is a fault of the pass: debug builds
+// stop at an assertion; release builds bind nothing and leave no GL error.
+TEST_F(FrameBindingsGLTest, AUnitPastTheTableIsNeverBound) {
+#ifndef NDEBUG
+  GTEST_SKIP() << "debug builds assert instead";
+#else
+  kivtest::ProbeTexture texture(2, 2, passtest::Fill(2, 2, {0, 1, 0, 1}));
+  {
+    kivfx::FrameBindings bindings({{0, 0}, {0, 0, 8, 8}});
+    bindings.Texture(kivfx::kMaxPassInputs, texture.id());
+  }
+  EXPECT_EQ(TextureOnUnit(kivfx::kMaxPassInputs), 0);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+#endif
+}
+
 }  // namespace

@@ -106,33 +106,4 @@ TEST_F(PassProgramsGLTest, CopyPassesEveryTexelThrough) {
   EXPECT_EQ(target.read(), picture);
 }
 
-// An input past the capacity is a fault of the pass, never silently dropped:
-// debug builds stop at an assertion; release builds report the inputs
-// incomplete (so the pass draws nothing) and still undo every binding.
-TEST_F(PassProgramsGLTest, InputsPastTheCapacityMakeThePassIncomplete) {
-#ifndef NDEBUG
-  GTEST_SKIP() << "debug builds assert instead";
-#else
-  ffglex::FFGLShader copy;
-  ASSERT_TRUE(copy.CompileProgram(kQuadVS, kCopyFS));
-  kivtest::ProbeTexture source(2, 2, passtest::Fill(2, 2, {1, 0, 0, 1}));
-  {
-    ffglex::ScopedShaderBinding bound(copy.GetGLID());
-    kivfx::ScopedPassInputs inputs(copy);
-    for (GLuint unit = 0; unit < kivfx::kMaxPassInputs; ++unit) inputs.Bind("src", unit, source.id());
-    EXPECT_TRUE(inputs.Complete());
-    inputs.Bind("src", 0, source.id());
-    EXPECT_FALSE(inputs.Complete());
-  }
-  for (GLuint unit = 0; unit < kivfx::kMaxPassInputs; ++unit) {
-    GLint texture = -1;
-    glActiveTexture(GL_TEXTURE0 + unit);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
-    EXPECT_EQ(texture, 0) << "unit " << unit;
-  }
-  glActiveTexture(GL_TEXTURE0);
-  copy.ReleaseProgram();
-#endif
-}
-
 }  // namespace

@@ -57,6 +57,14 @@ TEST_F(PhysicsOutputsGLTest, RefusesWhatItCannotDrawIntoAndLeavesNothing) {
   for (ffglex::FFGLFBO* target : {&a, &b, &wide}) target->Release();
 }
 
+struct TwoOutputsProgram {
+  static constexpr const char* kStem = "two outputs";
+  enum Sampler { kSamplerCount };
+  static constexpr std::array<kivfx::SamplerUnit, kSamplerCount> kSamplers{};
+  enum Uniform { kUniformCount };
+  static constexpr std::array<kivfx::UniformSpec, kUniformCount> kUniforms{};
+};
+
 // A program with two outputs draws each into its own target; the host's
 // framebuffer, its draw buffers and every default binding stay as they were.
 TEST_F(PhysicsOutputsGLTest, OneDrawFillsBothTargetsAndLeavesTheHostAsItWas) {
@@ -79,11 +87,14 @@ TEST_F(PhysicsOutputsGLTest, OneDrawFillsBothTargetsAndLeavesTheHostAsItWas) {
   EXPECT_EQ(both.GetWidth(), 8);
   EXPECT_EQ(both.GetHeight(), 4);
 
-  ffglex::FFGLShader program;
+  kivfx::PassProgram<TwoOutputsProgram> program;
   ffglex::FFGLScreenQuad quad;
-  ASSERT_TRUE(program.CompileProgram(kQuadVS, kTwoOutputsFS));
+  ASSERT_TRUE(program.Compile(kQuadVS, kTwoOutputsFS));
   ASSERT_TRUE(quad.Initialise());
-  kivfx::DrawPass(program, quad, kivfx::PassOutput::Into(both), {}, {});
+  {
+    kivfx::FrameBindings bindings({{host.framebuffer(), host.framebuffer()}, {1, 1, 2, 2}});
+    kivfx::DrawPass(bindings, program, quad, kivfx::PassTarget::Into(both), {}, {});
+  }
   EXPECT_EQ(ffglhost::CheckDefaultState(hostBindings), "") << "after the draw";
   GLint hostDrawBuffer = 0;
   glGetIntegerv(GL_DRAW_BUFFER1, &hostDrawBuffer);
@@ -93,7 +104,7 @@ TEST_F(PhysicsOutputsGLTest, OneDrawFillsBothTargetsAndLeavesTheHostAsItWas) {
   EXPECT_EQ(pipelinetest::TargetTexel(first, 6, 1), (RGBA{0.25f, 0.8125f, 0.0f, 1.0f}));
   EXPECT_EQ(pipelinetest::TargetTexel(second, 6, 1), (RGBA{-0.5f, 0.0f, 0.375f, 2.0f}));
 
-  program.ReleaseProgram();
+  program.Release();
   quad.Release();
   both.Release();
   first.Release();
