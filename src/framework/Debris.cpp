@@ -202,6 +202,7 @@ void Debris::DebrisAtlasPass(const ffglex::FFGLScreenQuad& quad, const HostBindi
 void Debris::DebrisCullPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame, const DebrisMaterial& m,
                             float aspect) {
   const DebrisSet& written = Current();
+  debrisCull_.Set("mShape", static_cast<GLint>(m.mShape));  // an int, which DrawPass's values are not
   DrawPass(debrisCull_, quad, PassOutput::Into(tiles_, frame.host),
            {{"s0Tex", 0, written.stages[0].GetTexture()},
             {"s1Tex", 1, written.stages[1].GetTexture()},
@@ -212,6 +213,9 @@ void Debris::DebrisCullPass(const ffglex::FFGLScreenQuad& quad, const DebrisFram
             {"mStretch", m.mStretch},
             {"mExpand", m.mExpand},
             {"mFlutA", m.mFlutA},
+            {"mFlutW", m.mFlutW},
+            {"mTwinkle", m.mTwinkle},
+            {"mQuant", m.mQuant},
             {"outputSize", static_cast<float>(output_.width), static_cast<float>(output_.height)},
             {"tilePixels", static_cast<float>(kDebrisCullTilePixels)}});
 }
