@@ -1,7 +1,7 @@
 // Debris simulation: advances the 96 pieces by one frame step. One fragment
-// per piece (texel i of a 96 x 1 target); every draw runs the whole step from
-// the current set and keeps only the four channels of its own `stage` (the
-// stages as debris_common.glsl lists them, embedded before this text).
+// per piece (texel i of the 96 x 1 targets), drawn once into the four stages
+// of the next set at once (outputs 0..3, the stages as debris_common.glsl,
+// embedded before this text, lists them).
 uniform sampler2D fxTex;      // this frame's effect picture (premultiplied)
 uniform sampler2D s0Tex;
 uniform sampler2D s1Tex;
@@ -15,12 +15,14 @@ uniform float dt;
 uniform float amount;
 uniform float inertia;
 uniform float seed;
-uniform float stage;
 uniform float aspect;
 uniform float mG, mTau, mInherit, mPop, mSpin, mLife, mSizeMin, mSizeMax, mSpawn, mDrip, mTurb, mSizeBy, mRest,
     mFric, mCollide, mFloor;
 in vec2 uv;
-out vec4 fragColor;
+layout(location = 0) out vec4 stage0;
+layout(location = 1) out vec4 stage1;
+layout(location = 2) out vec4 stage2;
+layout(location = 3) out vec4 stage3;
 
 const float kGradientStep = 0.004;
 const int kCandidates = 24;
@@ -195,9 +197,11 @@ void main()
 
     vec4 next[4] = vec4[4](vec4(pos, vel), vec4(max(life, 0.0), grav, ang, spin), vec4(size, sd, spawned, lifeScale),
                            vec4(z, vz, tilt, tspd));
-    // The same for a state that this step took out of range. Every stage
-    // computes the same state and so agrees.
+    // The same for a state that this step took out of range.
     if (!finite(next[0]) || !finite(next[1]) || !finite(next[2]) || !finite(next[3]))
         next = vec4[4](vec4(0.0), vec4(0.0), vec4(0.0), vec4(0.0));
-    fragColor = next[clamp(int(stage + 0.5), 0, 3)];
+    stage0 = next[0];
+    stage1 = next[1];
+    stage2 = next[2];
+    stage3 = next[3];
 }
