@@ -21,15 +21,12 @@ FourTargetFramebuffer& FourTargetFramebuffer::operator=(FourTargetFramebuffer&& 
   return *this;
 }
 
-void FourTargetFramebuffer::Label(const char* label) const {
-  ffglex::LabelObject(GL_FRAMEBUFFER, framebuffer_, label);
-}
+void FourTargetFramebuffer::Label(const char* label) const { ffglex::LabelObject(GL_FRAMEBUFFER, framebuffer_, label); }
 
 bool FourTargetFramebuffer::Create(const ffglex::FFGLFBO (&targets)[kTargets]) {
   if (Exists()) return false;
   for (const ffglex::FFGLFBO& target : targets)
-    if (!target.Exists() || target.GetWidth() != targets[0].GetWidth() ||
-        target.GetHeight() != targets[0].GetHeight())
+    if (!target.Exists() || target.GetWidth() != targets[0].GetWidth() || target.GetHeight() != targets[0].GetHeight())
       return false;
 
   glGenFramebuffers(1, &framebuffer_);

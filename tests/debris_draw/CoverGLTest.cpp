@@ -68,9 +68,9 @@ class CoverGLTest : public kivtest::GLTest {
     const struct {
       const char* name;
       float value;
-    } values[] = {{"aspect", 1.0f},        {"lastDt", 1.0f / 60.0f}, {"mStretch", m.mStretch},
-                  {"mExpand", m.mExpand},  {"mFlutA", m.mFlutA},     {"mFlutW", m.mFlutW},
-                  {"mTwinkle", m.mTwinkle}, {"mQuant", m.mQuant},    {"tilePixels", float(kTilePixels)}};
+    } values[] = {{"aspect", 1.0f},         {"lastDt", 1.0f / 60.0f}, {"mStretch", m.mStretch},
+                  {"mExpand", m.mExpand},   {"mFlutA", m.mFlutA},     {"mFlutW", m.mFlutW},
+                  {"mTwinkle", m.mTwinkle}, {"mQuant", m.mQuant},     {"tilePixels", float(kTilePixels)}};
     for (const auto& v : values) glProgramUniform1f(id, cull.uniform(v.name), v.value);
     glProgramUniform1i(id, cull.uniform("mShape"), static_cast<GLint>(m.mShape));
     glProgramUniform2f(id, cull.uniform("outputSize"), float(kOutput), float(kOutput));
@@ -78,7 +78,8 @@ class CoverGLTest : public kivtest::GLTest {
     kivtest::UnbindTextures(4);
     const std::vector<float> texels = tiles.read();
     std::vector<bool> listed(kTiles * kTiles);
-    for (int tile = 0; tile < kTiles * kTiles; ++tile) listed[tile] = (static_cast<uint32_t>(texels[tile * 4]) & 1u) != 0;
+    for (int tile = 0; tile < kTiles * kTiles; ++tile)
+      listed[tile] = (static_cast<uint32_t>(texels[tile * 4]) & 1u) != 0;
     return listed;
   }
 
@@ -118,7 +119,8 @@ TEST_F(CoverGLTest, APieceIsListedOnlyWhereItsShapeCanLeaveMass) {
     for (int tile = 0; tile < kTiles * kTiles; ++tile) {
       const float away = SizesAway(tile);
       count += listed[tile];
-      const bool expectListed = away < c.within, expectUnlisted = away > c.beyond || c.life <= 0.0f;
+      const bool expectListed = away < c.within;
+      const bool expectUnlisted = away > c.beyond || c.life <= 0.0f;
       if ((expectListed && !listed[tile]) || (expectUnlisted && listed[tile]))
         if (wrong++ < 3) ADD_FAILURE() << "tile " << tile << ", " << away << " sizes away, listed " << listed[tile];
     }

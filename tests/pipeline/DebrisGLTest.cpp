@@ -656,16 +656,17 @@ TEST_F(DebrisLifecycleGLTest, ADebrisProgramThatFailsSwitchesDebrisOffUntilTheRe
 // debris_common.glsl: read back from a compiled program, they are the C++
 // constants, the shape ids those of the material table.
 TEST_F(DebrisGLTest, SharedDebrisConstantsAreTheCppOnes) {
-  const std::string readBack = std::string(kDebrisCommon) +
-                               "out vec4 fragColor;\n"
-                               "void main() {\n"
-                               "  int x = int(gl_FragCoord.x);\n"
-                               "  if (x == 0) fragColor = vec4(float(kPieces), kAtlasTiles, float(kPiecesPerChannel));\n"
-                               "  else if (x == 1) fragColor = vec4(kCamera, kFloorY, float(kAtlasColumns), float(kAtlasRows));\n"
-                               "  else if (x == 2) fragColor = vec4(kShapeShard, kShapePolygon, kShapeLeaf, kShapeDrop);\n"
-                               "  else if (x == 3) fragColor = vec4(kShapeCloud, kShapeLight, kShapeSpark, kShapeGrain);\n"
-                               "  else fragColor = vec4(kShapeBlock, 0.0, 0.0, 0.0);\n"
-                               "}\n";
+  const std::string readBack =
+      std::string(kDebrisCommon) +
+      "out vec4 fragColor;\n"
+      "void main() {\n"
+      "  int x = int(gl_FragCoord.x);\n"
+      "  if (x == 0) fragColor = vec4(float(kPieces), kAtlasTiles, float(kPiecesPerChannel));\n"
+      "  else if (x == 1) fragColor = vec4(kCamera, kFloorY, float(kAtlasColumns), float(kAtlasRows));\n"
+      "  else if (x == 2) fragColor = vec4(kShapeShard, kShapePolygon, kShapeLeaf, kShapeDrop);\n"
+      "  else if (x == 3) fragColor = vec4(kShapeCloud, kShapeLight, kShapeSpark, kShapeGrain);\n"
+      "  else fragColor = vec4(kShapeBlock, 0.0, 0.0, 0.0);\n"
+      "}\n";
   const kivtest::ProbeProgram program(kQuadVS, readBack);
   ASSERT_TRUE(program.valid()) << program.log();
   const kivtest::ProbeTarget target(5, 1);
@@ -673,6 +674,7 @@ TEST_F(DebrisGLTest, SharedDebrisConstantsAreTheCppOnes) {
   const std::vector<float> texels = target.read();
   using kivfx::DebrisShape;
   auto id = [](DebrisShape shape) { return static_cast<float>(static_cast<int>(shape)); };
+  // clang-format off
   const std::vector<float> expected = {
       float(kDebrisPieces), float(kivfx::kDebrisAtlasColumns), float(kivfx::kDebrisAtlasRows),
       float(kivfx::kDebrisPiecesPerTileChannel),
@@ -680,6 +682,7 @@ TEST_F(DebrisGLTest, SharedDebrisConstantsAreTheCppOnes) {
       id(DebrisShape::Shard), id(DebrisShape::Polygon), id(DebrisShape::Leaf), id(DebrisShape::Drop),
       id(DebrisShape::Cloud), id(DebrisShape::Light), id(DebrisShape::Spark), id(DebrisShape::Grain),
       id(DebrisShape::Block), 0.0f, 0.0f, 0.0f};
+  // clang-format on
   EXPECT_EQ(texels, expected);
   // Every piece's state fits the tile list's channels, and the atlas holds a tile per piece.
   EXPECT_EQ(kDebrisPieces, 4 * kivfx::kDebrisPiecesPerTileChannel);
@@ -722,10 +725,12 @@ TEST_F(DebrisGLTest, OneSimulationDrawWritesTheBitsOfOneDrawPerStage) {
     float* s2 = &state[2][i * 4];
     float* s3 = &state[3][i * 4];
     const bool alive = i % 3 != 0;  // a third dead: they may break off
+    // clang-format off
     const float piece[16] = {in(-0.1f, 1.1f), in(-0.05f, 1.3f), in(-3.0f, 3.0f), in(-3.0f, 3.0f),
                              alive ? in(0.001f, 1.0f) : 0.0f, in(-1.0f, 5.0f), in(-9.0f, 9.0f), in(-6.0f, 6.0f),
                              in(0.002f, 0.09f), in(0.0f, 97.0f), 0.0f, in(0.6f, 1.4f),
                              in(-0.4f, 0.4f), in(-2.0f, 2.0f), in(-3.0f, 3.0f), in(-3.0f, 3.0f)};
+    // clang-format on
     std::copy(piece, piece + 4, s0);
     std::copy(piece + 4, piece + 8, s1);
     std::copy(piece + 8, piece + 12, s2);
@@ -736,25 +741,36 @@ TEST_F(DebrisGLTest, OneSimulationDrawWritesTheBitsOfOneDrawPerStage) {
   std::unique_ptr<kivtest::ProbeTexture> stages[4];
   for (int k = 0; k < 4; ++k) stages[k] = std::make_unique<kivtest::ProbeTexture>(kDebrisPieces, 1, state[k]);
 
-  const GLuint inputs[] = {fx.id(),        stages[0]->id(), stages[1]->id(), stages[2]->id(),
-                           phys.id(),      field.id(),      motion.id(),     stages[3]->id()};
+  const GLuint inputs[] = {fx.id(),   stages[0]->id(), stages[1]->id(), stages[2]->id(),
+                           phys.id(), field.id(),      motion.id(),     stages[3]->id()};
   const char* const samplers[] = {"fxTex", "s0Tex", "s1Tex", "s2Tex", "physTex", "fieldTex", "motionTex", "s3Tex"};
   auto setUp = [&](const kivtest::ProbeProgram& program, const kivfx::DebrisMaterial& m, float dt, float seed) {
     for (GLuint unit = 0; unit < 8; ++unit) glProgramUniform1i(program.id(), program.uniform(samplers[unit]), unit);
     const struct {
       const char* name;
       float value;
-    } values[] = {{"useMotion", 1.0f},      {"dt", dt},
-                  {"amount", 1.0f},         {"inertia", 1.3f},
-                  {"seed", seed},           {"aspect", 16.0f / 9.0f},
-                  {"mG", m.mG},             {"mTau", m.mTau},
-                  {"mInherit", m.mInherit}, {"mPop", m.mPop},
-                  {"mSpin", m.mSpin},       {"mLife", m.mLife},
-                  {"mSizeMin", m.mSizeMin}, {"mSizeMax", m.mSizeMax},
-                  {"mSpawn", m.mSpawn},     {"mDrip", m.mDrip},
-                  {"mTurb", m.mTurb},       {"mSizeBy", m.mSizeBy},
-                  {"mRest", m.mRest},       {"mFric", m.mFric},
-                  {"mCollide", m.mCollide}, {"mFloor", 1.0f}};
+    } values[] = {{"useMotion", 1.0f},
+                  {"dt", dt},
+                  {"amount", 1.0f},
+                  {"inertia", 1.3f},
+                  {"seed", seed},
+                  {"aspect", 16.0f / 9.0f},
+                  {"mG", m.mG},
+                  {"mTau", m.mTau},
+                  {"mInherit", m.mInherit},
+                  {"mPop", m.mPop},
+                  {"mSpin", m.mSpin},
+                  {"mLife", m.mLife},
+                  {"mSizeMin", m.mSizeMin},
+                  {"mSizeMax", m.mSizeMax},
+                  {"mSpawn", m.mSpawn},
+                  {"mDrip", m.mDrip},
+                  {"mTurb", m.mTurb},
+                  {"mSizeBy", m.mSizeBy},
+                  {"mRest", m.mRest},
+                  {"mFric", m.mFric},
+                  {"mCollide", m.mCollide},
+                  {"mFloor", 1.0f}};
     for (const auto& v : values) glProgramUniform1f(program.id(), program.uniform(v.name), v.value);
   };
 
@@ -774,8 +790,8 @@ TEST_F(DebrisGLTest, OneSimulationDrawWritesTheBitsOfOneDrawPerStage) {
       }
 
       // One draw: the other three targets' textures on the first one's framebuffer.
-      const kivtest::ProbeTarget targets[4] = {{kDebrisPieces, 1}, {kDebrisPieces, 1}, {kDebrisPieces, 1},
-                                               {kDebrisPieces, 1}};
+      const kivtest::ProbeTarget targets[4] = {
+          {kDebrisPieces, 1}, {kDebrisPieces, 1}, {kDebrisPieces, 1}, {kDebrisPieces, 1}};
       glBindFramebuffer(GL_FRAMEBUFFER, targets[0].framebuffer());
       const GLenum attachments[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2,
                                     GL_COLOR_ATTACHMENT3};
