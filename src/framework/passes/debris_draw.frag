@@ -274,9 +274,7 @@ void main()
                 floorShadow = max(floorShadow, spread * exp(-max(hgt, 0.0) * 12.0) * alive * 0.5);
             }
 
-            // False for a piece whose state is not finite, too.
-            float r = pieceReach(piece);
-            if (dot(dp0, dp0) <= r * r)
+            if (pieceReaches(piece, dp0))
                 reach[i >> 5] |= 1u << uint(i & 31);
         }
     }

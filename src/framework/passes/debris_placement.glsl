@@ -69,12 +69,25 @@ float bellRadius(float peak, float rate, float limit)
 // cut-off, which the drawing applies (stretch, growth, flutter and a frame
 // of motion); within it, no further than where the material's shape, the
 // blur of its end, its fade and its motion blur leave a mass above
-// kLeastMass, which is what the drawing keeps. 0 for a piece that draws
-// nothing; the cut-off (not a number for a state that is not finite) where
-// the bound does not hold.
-float pieceReach(Placed p)
+// kLeastMass, which is what the drawing keeps: `circle` bounds that all
+// round (0 for a piece that draws nothing). Where the motion blur alone
+// lengthens the piece (no flutter, no snapping) the bound is an ellipse
+// along the motion: the distance with its part along the motion divided by
+// `stretch` is at most `core` (0 elsewhere).
+struct Reach {
+    float cutOff;  // not a number for a state that is not finite
+    float circle;
+    float core;
+    float stretch;
+};
+
+Reach reachOf(Placed p)
 {
-    float cutOff = p.sz0 * (1.0 + mStretch * p.spd * 8.0) * (1.0 + mExpand) * 1.7 + mFlutA * 0.2 + p.spd * lastDt * 1.5;
+    Reach reach;
+    reach.cutOff = p.sz0 * (1.0 + mStretch * p.spd * 8.0) * (1.0 + mExpand) * 1.7 + mFlutA * 0.2 + p.spd * lastDt * 1.5;
+    reach.circle = 0.0;
+    reach.core = 0.0;
+    reach.stretch = 1.0;
     float life = p.s1.x;
     float endB = endBlur(life);
     float grow = 1.0 + mExpand * (1.0 - life);
@@ -84,7 +97,7 @@ float pieceReach(Placed p)
     // (the depth of field only lowers it further).
     float gain = smoothstep(0.0, 0.3, life) / (1.0 + blurLen * 0.3) * (1.0 - 0.85 * endB);
     if (gain <= 0.0)
-        return 0.0;
+        return reach;
     float limit = kLeastMass / gain;
     // At the end the shape blurs into a blob that reaches beyond it, by at
     // most 0.35 x 0.85 exp(-1.6 r^2) x endB; a soft shape shares the limit with it.
@@ -129,14 +142,39 @@ float pieceReach(Placed p)
         r = max(1.0, bellRadius(blob, 1.6, limit));
     }
 
-    float tight;
     if (mQuant > 0.5) {
         // The centre snaps to a grid of cells of the piece's size.
-        tight = r * sz + 0.71 * max(sz, 0.004);
+        reach.circle = (r * sz + 0.71 * max(sz, 0.004)) * kReachSlack;
     } else {
         float along = blurred ? max(abs(1.0 + blurLen), 1.0) : 1.0;
-        tight = r * sz * along + abs(mFlutA) / max(mFlutW, 1e-3) * p.persp;
+        reach.circle = (r * sz * along + abs(mFlutA) / max(mFlutW, 1e-3) * p.persp) * kReachSlack;
+        if (blurred && mFlutA == 0.0 && p.spd > 1e-4) {
+            reach.core = r * sz * kReachSlack;
+            reach.stretch = along;
+        }
     }
-    tight *= kReachSlack;
-    return tight < cutOff ? tight : cutOff;
+    return reach;
+}
+
+// The reach all round: for the culling.
+float pieceReach(Placed p)
+{
+    Reach reach = reachOf(p);
+    return reach.circle < reach.cutOff ? reach.circle : reach.cutOff;
+}
+
+// Whether the piece can change the pixel dp0 away from its projected
+// centre: for the drawing. False for a state that is not finite, too.
+bool pieceReaches(Placed p, vec2 dp0)
+{
+    Reach reach = reachOf(p);
+    float d2 = dot(dp0, dp0);
+    if (!(d2 <= reach.cutOff * reach.cutOff))
+        return false;
+    if (reach.core > 0.0) {
+        // The drawing shortens the part along the motion by `stretch`.
+        float a = dot(dp0, p.vP / p.spd);
+        return a * a / (reach.stretch * reach.stretch) + (d2 - a * a) <= reach.core * reach.core;
+    }
+    return d2 <= reach.circle * reach.circle;
 }
