@@ -154,6 +154,7 @@ void Debris::DebrisSimPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame
                            float aspect, float seed) {
   const DebrisSet& current = Current();
   const FourTargetFramebuffer& next = Next().stageOutputs;
+  // PassOutput::Into has no four-target form yet: the same fields by hand.
   PassOutput output;
   output.bindsFramebuffer = true;
   output.framebuffer = next.GetGLID();
