@@ -81,10 +81,15 @@ struct Reach {
     float stretch;
 };
 
+float cutOffOf(Placed p)
+{
+    return p.sz0 * (1.0 + mStretch * p.spd * 8.0) * (1.0 + mExpand) * 1.7 + mFlutA * 0.2 + p.spd * lastDt * 1.5;
+}
+
 Reach reachOf(Placed p)
 {
     Reach reach;
-    reach.cutOff = p.sz0 * (1.0 + mStretch * p.spd * 8.0) * (1.0 + mExpand) * 1.7 + mFlutA * 0.2 + p.spd * lastDt * 1.5;
+    reach.cutOff = cutOffOf(p);
     reach.circle = 0.0;
     reach.core = 0.0;
     reach.stretch = 1.0;
@@ -167,10 +172,13 @@ float pieceReach(Placed p)
 // centre: for the drawing. False for a state that is not finite, too.
 bool pieceReaches(Placed p, vec2 dp0)
 {
-    Reach reach = reachOf(p);
+    // The cheap test first: a pixel beyond the cut-off needs no more (and for
+    // a shape that reaches past its cut-off, a light's halo, it decides).
+    float cutOff = cutOffOf(p);
     float d2 = dot(dp0, dp0);
-    if (!(d2 <= reach.cutOff * reach.cutOff))
+    if (!(d2 <= cutOff * cutOff))
         return false;
+    Reach reach = reachOf(p);
     if (reach.core > 0.0) {
         // The drawing shortens the part along the motion by `stretch`.
         float a = dot(dp0, p.vP / p.spd);
