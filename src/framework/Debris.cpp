@@ -21,12 +21,14 @@ DebrisProgramTexts DebrisProgramTexts::Built() {
 bool DebrisSet::Exists() const {
   for (const ffglex::FFGLFBO& stage : stages)
     if (!stage.Exists()) return false;
-  return atlas.Exists();
+  return stageOutputs.Exists() && atlas.Exists();
 }
 
 bool DebrisSet::Create() {
   bool created = true;
   for (ffglex::FFGLFBO& stage : stages) created = created && RecreateTarget(stage, {kDebrisPieces, 1}, kStateFormat);
+  stageOutputs.Release();
+  created = created && stageOutputs.Create(stages);
   created = created && RecreateTarget(atlas, {kDebrisAtlasWidth, kDebrisAtlasHeight}, kAtlasFormat);
   if (!created) {
     Release();
@@ -35,6 +37,7 @@ bool DebrisSet::Create() {
   static const char* const kStageLabels[kDebrisStages] = {"debris position and velocity", "debris life and spin",
                                                           "debris size and seed", "debris depth and tilt"};
   for (int stage = 0; stage < kDebrisStages; ++stage) stages[stage].Label(kStageLabels[stage]);
+  stageOutputs.Label("debris stages");
   atlas.Label("debris atlas");
   return true;
 }
@@ -45,6 +48,7 @@ void DebrisSet::Clear() const {
 }
 
 void DebrisSet::Release() {
+  stageOutputs.Release();  // before the textures it draws into
   for (ffglex::FFGLFBO& stage : stages) stage.Release();
   atlas.Release();
 }
@@ -145,45 +149,49 @@ void Debris::Render(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame
 }
 
 // In: the effect target, the current set, the physics, mask and motion fields.
-// Out: the next set's state, one stage per draw; each draw runs the whole step.
+// Out: the next set's four stages, in one draw.
 void Debris::DebrisSimPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame, const DebrisMaterial& m,
                            float aspect, float seed) {
   const DebrisSet& current = Current();
+  const FourTargetFramebuffer& next = Next().stageOutputs;
+  // PassOutput::Into has no four-target form yet: the same fields by hand.
+  PassOutput output;
+  output.bindsFramebuffer = true;
+  output.framebuffer = next.GetGLID();
+  output.viewport = {0, 0, next.GetWidth(), next.GetHeight()};
+  output.restore = frame.host;
   const bool useMotion = frame.motionField != 0;
-  for (int stage = 0; stage < kDebrisStages; ++stage) {
-    DrawPass(debrisSim_, quad, PassOutput::Into(Next().stages[stage], frame.host),
-             {{"fxTex", 0, EffectTarget()->GetTexture()},
-              {"s0Tex", 1, current.stages[0].GetTexture()},
-              {"s1Tex", 2, current.stages[1].GetTexture()},
-              {"s2Tex", 3, current.stages[2].GetTexture()},
-              {"physTex", 4, frame.physField},
-              {"fieldTex", 5, frame.maskField},
-              {"motionTex", 6, useMotion ? frame.motionField : frame.maskField},
-              {"s3Tex", 7, current.stages[3].GetTexture()}},
-             {{"useMotion", useMotion ? 1.0f : 0.0f},
-              {"dt", frame.dt},
-              {"amount", frame.amount},
-              {"inertia", frame.inertia},
-              {"seed", seed},
-              {"stage", static_cast<float>(stage)},
-              {"aspect", aspect},
-              {"mG", m.mG},
-              {"mTau", m.mTau},
-              {"mInherit", m.mInherit},
-              {"mPop", m.mPop},
-              {"mSpin", m.mSpin},
-              {"mLife", m.mLife},
-              {"mSizeMin", m.mSizeMin},
-              {"mSizeMax", m.mSizeMax},
-              {"mSpawn", m.mSpawn},
-              {"mDrip", m.mDrip},
-              {"mTurb", m.mTurb},
-              {"mSizeBy", m.mSizeBy},
-              {"mRest", m.mRest},
-              {"mFric", m.mFric},
-              {"mCollide", m.mCollide * frame.collide},
-              {"mFloor", frame.ground}});
-  }
+  DrawPass(debrisSim_, quad, output,
+           {{"fxTex", 0, EffectTarget()->GetTexture()},
+            {"s0Tex", 1, current.stages[0].GetTexture()},
+            {"s1Tex", 2, current.stages[1].GetTexture()},
+            {"s2Tex", 3, current.stages[2].GetTexture()},
+            {"physTex", 4, frame.physField},
+            {"fieldTex", 5, frame.maskField},
+            {"motionTex", 6, useMotion ? frame.motionField : frame.maskField},
+            {"s3Tex", 7, current.stages[3].GetTexture()}},
+           {{"useMotion", useMotion ? 1.0f : 0.0f},
+            {"dt", frame.dt},
+            {"amount", frame.amount},
+            {"inertia", frame.inertia},
+            {"seed", seed},
+            {"aspect", aspect},
+            {"mG", m.mG},
+            {"mTau", m.mTau},
+            {"mInherit", m.mInherit},
+            {"mPop", m.mPop},
+            {"mSpin", m.mSpin},
+            {"mLife", m.mLife},
+            {"mSizeMin", m.mSizeMin},
+            {"mSizeMax", m.mSizeMax},
+            {"mSpawn", m.mSpawn},
+            {"mDrip", m.mDrip},
+            {"mTurb", m.mTurb},
+            {"mSizeBy", m.mSizeBy},
+            {"mRest", m.mRest},
+            {"mFric", m.mFric},
+            {"mCollide", m.mCollide * frame.collide},
+            {"mFloor", frame.ground}});
 }
 
 // In: the effect target, the current atlas, the next set's stages 0 and 2.
@@ -202,6 +210,7 @@ void Debris::DebrisAtlasPass(const ffglex::FFGLScreenQuad& quad, const HostBindi
 void Debris::DebrisCullPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame, const DebrisMaterial& m,
                             float aspect) {
   const DebrisSet& written = Current();
+  debrisCull_.Set("mShape", static_cast<GLint>(m.mShape));  // an int, which DrawPass's values are not
   DrawPass(debrisCull_, quad, PassOutput::Into(tiles_, frame.host),
            {{"s0Tex", 0, written.stages[0].GetTexture()},
             {"s1Tex", 1, written.stages[1].GetTexture()},
@@ -212,6 +221,9 @@ void Debris::DebrisCullPass(const ffglex::FFGLScreenQuad& quad, const DebrisFram
             {"mStretch", m.mStretch},
             {"mExpand", m.mExpand},
             {"mFlutA", m.mFlutA},
+            {"mFlutW", m.mFlutW},
+            {"mTwinkle", m.mTwinkle},
+            {"mQuant", m.mQuant},
             {"outputSize", static_cast<float>(output_.width), static_cast<float>(output_.height)},
             {"tilePixels", static_cast<float>(kDebrisCullTilePixels)}});
 }

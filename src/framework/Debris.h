@@ -12,9 +12,9 @@
 //
 // Owned by the pipeline; FXBase::PrepareDebris, RenderDebris and ReleaseDebris
 // call into it. Like every GL holder here its destructor makes no GL call:
-// Release() frees the programs, the eleven targets, the tile geometry's
-// vertex array and the pool slot in the GL release, while the context is
-// still current.
+// Release() frees the programs, the eleven targets, the two framebuffers
+// the simulation draws into, the tile geometry's vertex array and the pool
+// slot in the GL release, while the context is still current.
 #pragma once
 #include <GL/glew.h>
 
@@ -24,6 +24,7 @@
 #include "ffgl/FFGLScreenQuad.h"
 #include "ffgl/FFGLShader.h"
 #include "framework/DebrisMaterials.h"
+#include "framework/FourTargetFramebuffer.h"
 #include "framework/FrameMath.h"
 #include "framework/PassDraw.h"
 #include "framework/TargetPool.h"
@@ -45,10 +46,11 @@ struct DebrisProgramTexts {
 // One set: the four state stages of every piece and their atlas.
 struct DebrisSet {
   ffglex::FFGLFBO stages[kDebrisStages];  // 96 x 1, GL_RGBA32F
+  FourTargetFramebuffer stageOutputs;     // the four stages at once: what the simulation draws into
   ffglex::FFGLFBO atlas;                  // 384 x 256, GL_RGBA8
 
   bool Exists() const;
-  // All five anew; on failure nothing is left.
+  // All anew; on failure nothing is left.
   bool Create();
   void Clear() const;
   void Release();
@@ -83,8 +85,8 @@ class Debris {
   // re-makes only the effect target or the tile list: the pieces and their
   // atlas stay where they are.
   bool Prepare(PixelSize render, PixelSize output);
-  // After the effect pass drew into the effect target: the simulation and
-  // atlas passes into the next set, the flip, the culling pass, then the
+  // After the effect pass drew into the effect target: the simulation (one
+  // draw into the four stages) and atlas passes into the next set, the flip, the culling pass, then the
   // drawing pass into the framebuffer bound now, inside frame.host (whose
   // viewport size must be the `output` of this frame's Prepare).
   void Render(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame);

@@ -10,6 +10,10 @@
 
 namespace kivfx {
 
+// The shape a material's pieces are drawn in (the drawing program's
+// kShape... constants); a value outside the list draws a block.
+enum class DebrisShape : int { Shard, Polygon, Leaf, Drop, Cloud, Light, Spark, Grain, Block };
+
 // One material: the physics constants and the drawn shape of its pieces.
 // Lengths in frame heights or uv units, times in seconds.
 struct DebrisMaterial {
@@ -32,7 +36,7 @@ struct DebrisMaterial {
   float mDrip;       // above 0: slow, down-facing parts of the outline drip
   float mQuant;      // above 0.5: pieces snap to a grid of their own size
   float mTurb;       // random velocity jitter per frame
-  int mShape;        // drawn shape, 0..8
+  DebrisShape mShape;  // drawn shape
   float mSizeBy;     // how violence sets the size: + bigger, - smaller, 0 not at all
   float mRest;       // restitution of bounces
   float mFric;       // friction of bounces and on the floor
@@ -59,6 +63,8 @@ constexpr int kDebrisMaterialCount = static_cast<int>(DebrisMaterialId::Count);
 extern const DebrisMaterial kDebrisMaterials[kDebrisMaterialCount];
 
 // Pieces, their state textures (one texel per piece) and their atlas tiles.
+// The debris programs share these numbers in debris_common.glsl, which a test
+// checks against them.
 constexpr int kDebrisPieces = 96;
 constexpr int kDebrisStages = 4;
 constexpr int kDebrisAtlasColumns = 12;
@@ -69,6 +75,13 @@ constexpr int kDebrisAtlasHeight = kDebrisAtlasRows * kDebrisTileSize;    // 256
 // The drawing pass reads the pieces listed for its screen tile: squares of
 // this many output pixels, the last row and column cut short.
 constexpr int kDebrisCullTilePixels = 16;
+// The tile list holds this many pieces per channel: whole numbers below 2^24,
+// which a 32-bit float holds exactly.
+constexpr int kDebrisPiecesPerTileChannel = 24;
+// The room the pieces fly in: the camera's distance from the picture and the
+// floor's height, in frame heights.
+constexpr float kDebrisCamera = 2.0f;
+constexpr float kDebrisFloor = 0.03f;
 // The particle time wraps here, so that float precision stays good.
 constexpr float kDebrisTimeWrap = 4096.0f;
 // The aspect used before any size is known.

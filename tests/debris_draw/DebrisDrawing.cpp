@@ -289,8 +289,10 @@ void DebrisDrawing::Cull(const State& state, const Material& m, const Frame& fra
     const char* name;
     float value;
   } values[] = {{"aspect", frame.aspect}, {"lastDt", frame.lastDt}, {"mStretch", m.mStretch},
-                {"mExpand", m.mExpand},   {"mFlutA", m.mFlutA},     {"tilePixels", float(kTilePixels)}};
+                {"mExpand", m.mExpand},   {"mFlutA", m.mFlutA},     {"tilePixels", float(kTilePixels)},
+                {"mFlutW", m.mFlutW},     {"mTwinkle", m.mTwinkle}, {"mQuant", m.mQuant}};
   for (const auto& v : values) glProgramUniform1f(id, Location(*cull_, v.name), v.value);
+  glProgramUniform1i(id, Location(*cull_, "mShape"), m.mShape);
   glProgramUniform2f(id, Location(*cull_, "outputSize"), float(kOutWidth), float(kOutHeight));
   kivtest::DrawQuad(*cull_, tiles);
   kivtest::UnbindTextures(4);

@@ -16,9 +16,12 @@ using namespace kivfx;
 TEST(DebrisMaterials, RowsFollowTheOptionOrder) {
   const char* const kOptionNames[] = {"Fragment", "Solid", "Leaf Paper", "Water", "Viscous",
                                       "Gas Fire", "Light", "Sparks", "Sand Dust", "Digital"};
+  using Shape = DebrisShape;
+  const Shape kShapes[] = {Shape::Shard, Shape::Polygon, Shape::Leaf,  Shape::Drop,  Shape::Drop,
+                           Shape::Cloud, Shape::Light,   Shape::Spark, Shape::Grain, Shape::Block};
   for (int row = 0; row < kDebrisMaterialCount; ++row) {
     EXPECT_EQ(std::string(kDebrisMaterials[row].name), kOptionNames[row]);
-    EXPECT_EQ(kDebrisMaterials[row].mShape, row < 4 ? row : row - 1) << kOptionNames[row];
+    EXPECT_EQ(kDebrisMaterials[row].mShape, kShapes[row]) << kOptionNames[row];
     EXPECT_LE(kDebrisMaterials[row].mSizeMin, kDebrisMaterials[row].mSizeMax) << kOptionNames[row];
     EXPECT_GT(kDebrisMaterials[row].mTau, 0.0f) << kOptionNames[row];
     EXPECT_GT(kDebrisMaterials[row].mLife, 0.0f) << kOptionNames[row];

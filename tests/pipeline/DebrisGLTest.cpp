@@ -8,18 +8,24 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <limits>
 #include <memory>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "EffectHost.h"
 #include "GLObjectCensus.h"
+#include "GLProbe.h"
 #include "Image.h"
 #include "StrictHost.h"
 #include "ffgl/ScopedBindings.h"
 #include "framework/Debris.h"
 #include "framework/DebrisMaterials.h"
+#include "framework/passes/PassTexts.h"
 
 namespace {
 
@@ -557,7 +563,8 @@ TEST_F(DebrisGLTest, ResizeKeepsThePiecesInUvSpace) {
 
 class DebrisLifecycleGLTest : public kivtest::OwnContextGLTest {};
 
-// The GL release frees the programs, the eleven targets and the effect target;
+// The GL release frees the programs, the eleven targets, the simulation's two
+// framebuffers and the effect target;
 // the set index, particle time and frame counter carry on, and the next
 // frame with debris starts from all pieces dead.
 TEST_F(DebrisLifecycleGLTest, ReleaseFreesEverythingAndTheNextStartHasNoPieces) {
@@ -643,6 +650,176 @@ TEST_F(DebrisLifecycleGLTest, ADebrisProgramThatFailsSwitchesDebrisOffUntilTheRe
     EXPECT_EQ(host.pipeline().lastFrame.mainCase, kivfx::MainPassCase::Debris) << "not tried again after the release";
   }
   EXPECT_EQ(kivtest::GLObjectCensus::Take().NewSince(before), "");
+}
+
+// The debris programs share their numbers with the C++ side through
+// debris_common.glsl: read back from a compiled program, they are the C++
+// constants, the shape ids those of the material table.
+TEST_F(DebrisGLTest, SharedDebrisConstantsAreTheCppOnes) {
+  const std::string readBack =
+      std::string(kDebrisCommon) +
+      "out vec4 fragColor;\n"
+      "void main() {\n"
+      "  int x = int(gl_FragCoord.x);\n"
+      "  if (x == 0) fragColor = vec4(float(kPieces), kAtlasTiles, float(kPiecesPerChannel));\n"
+      "  else if (x == 1) fragColor = vec4(kCamera, kFloorY, float(kAtlasColumns), float(kAtlasRows));\n"
+      "  else if (x == 2) fragColor = vec4(kShapeShard, kShapePolygon, kShapeLeaf, kShapeDrop);\n"
+      "  else if (x == 3) fragColor = vec4(kShapeCloud, kShapeLight, kShapeSpark, kShapeGrain);\n"
+      "  else fragColor = vec4(kShapeBlock, 0.0, 0.0, 0.0);\n"
+      "}\n";
+  const kivtest::ProbeProgram program(kQuadVS, readBack);
+  ASSERT_TRUE(program.valid()) << program.log();
+  const kivtest::ProbeTarget target(5, 1);
+  kivtest::DrawQuad(program, target);
+  const std::vector<float> texels = target.read();
+  using kivfx::DebrisShape;
+  auto id = [](DebrisShape shape) { return static_cast<float>(static_cast<int>(shape)); };
+  // clang-format off
+  const std::vector<float> expected = {
+      float(kDebrisPieces), float(kivfx::kDebrisAtlasColumns), float(kivfx::kDebrisAtlasRows),
+      float(kivfx::kDebrisPiecesPerTileChannel),
+      kivfx::kDebrisCamera, kivfx::kDebrisFloor, float(kivfx::kDebrisAtlasColumns), float(kivfx::kDebrisAtlasRows),
+      id(DebrisShape::Shard), id(DebrisShape::Polygon), id(DebrisShape::Leaf), id(DebrisShape::Drop),
+      id(DebrisShape::Cloud), id(DebrisShape::Light), id(DebrisShape::Spark), id(DebrisShape::Grain),
+      id(DebrisShape::Block), 0.0f, 0.0f, 0.0f};
+  // clang-format on
+  EXPECT_EQ(texels, expected);
+  // Every piece's state fits the tile list's channels, and the atlas holds a tile per piece.
+  EXPECT_EQ(kDebrisPieces, 4 * kivfx::kDebrisPiecesPerTileChannel);
+  EXPECT_EQ(kDebrisPieces, kivfx::kDebrisAtlasColumns * kivfx::kDebrisAtlasRows);
+}
+
+// The simulation as one draw into the four stages writes the very bits of
+// the program that drew one stage per draw (each draw running the whole
+// step), for every material, over busy states: spawning, flying, colliding,
+// on the floor, at the walls, dying, and states that are not finite.
+TEST_F(DebrisGLTest, OneSimulationDrawWritesTheBitsOfOneDrawPerStage) {
+  std::ifstream file(kivtest::BuildPath("KIV_SOURCE_DIR") + "/tests/fixtures/debris_sim/stage_per_draw.frag");
+  std::ostringstream text;
+  text << file.rdbuf();
+  ASSERT_FALSE(text.str().empty()) << "no fixture text";
+  const kivtest::ProbeProgram perStage(kQuadVS, text.str());
+  ASSERT_TRUE(perStage.valid()) << perStage.log();
+  const kivtest::ProbeProgram oneDraw(kQuadVS, kDebrisSimFS);
+  ASSERT_TRUE(oneDraw.valid()) << oneDraw.log();
+
+  std::mt19937 random(17);
+  auto in = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+  auto noise = [&](int width, int height, float lo, float hi) {
+    std::vector<float> texels(static_cast<size_t>(width) * height * 4);
+    for (float& t : texels) t = in(lo, hi);
+    return texels;
+  };
+  // The effect picture, body velocity and mask fields: noise, so that every
+  // branch of spawning and colliding is taken somewhere.
+  const kivtest::ProbeTexture fx(24, 16, noise(24, 16, 0.0f, 1.0f), GL_RGBA8, GL_LINEAR);
+  const kivtest::ProbeTexture phys(24, 16, noise(24, 16, -1.5f, 1.5f), GL_RGBA32F, GL_LINEAR);
+  const kivtest::ProbeTexture field(24, 16, noise(24, 16, 0.0f, 1.0f), GL_RGBA32F, GL_LINEAR);
+  const kivtest::ProbeTexture motion(24, 16, noise(24, 16, 0.0f, 1.0f), GL_RGBA32F, GL_LINEAR);
+  std::vector<float> state[4];
+  for (std::vector<float>& stage : state) stage.resize(kDebrisPieces * 4);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (int i = 0; i < kDebrisPieces; ++i) {
+    float* s0 = &state[0][i * 4];
+    float* s1 = &state[1][i * 4];
+    float* s2 = &state[2][i * 4];
+    float* s3 = &state[3][i * 4];
+    const bool alive = i % 3 != 0;  // a third dead: they may break off
+    // clang-format off
+    const float piece[16] = {in(-0.1f, 1.1f), in(-0.05f, 1.3f), in(-3.0f, 3.0f), in(-3.0f, 3.0f),
+                             alive ? in(0.001f, 1.0f) : 0.0f, in(-1.0f, 5.0f), in(-9.0f, 9.0f), in(-6.0f, 6.0f),
+                             in(0.002f, 0.09f), in(0.0f, 97.0f), 0.0f, in(0.6f, 1.4f),
+                             in(-0.4f, 0.4f), in(-2.0f, 2.0f), in(-3.0f, 3.0f), in(-3.0f, 3.0f)};
+    // clang-format on
+    std::copy(piece, piece + 4, s0);
+    std::copy(piece + 4, piece + 8, s1);
+    std::copy(piece + 8, piece + 12, s2);
+    std::copy(piece + 12, piece + 16, s3);
+    if (i % 31 == 5) s0[2] = nan;
+    if (i % 37 == 7) s3[0] = std::numeric_limits<float>::infinity();
+  }
+  std::unique_ptr<kivtest::ProbeTexture> stages[4];
+  for (int k = 0; k < 4; ++k) stages[k] = std::make_unique<kivtest::ProbeTexture>(kDebrisPieces, 1, state[k]);
+
+  const GLuint inputs[] = {fx.id(),   stages[0]->id(), stages[1]->id(), stages[2]->id(),
+                           phys.id(), field.id(),      motion.id(),     stages[3]->id()};
+  const char* const samplers[] = {"fxTex", "s0Tex", "s1Tex", "s2Tex", "physTex", "fieldTex", "motionTex", "s3Tex"};
+  auto setUp = [&](const kivtest::ProbeProgram& program, const kivfx::DebrisMaterial& m, float dt, float seed) {
+    for (GLuint unit = 0; unit < 8; ++unit) glProgramUniform1i(program.id(), program.uniform(samplers[unit]), unit);
+    const struct {
+      const char* name;
+      float value;
+    } values[] = {{"useMotion", 1.0f},
+                  {"dt", dt},
+                  {"amount", 1.0f},
+                  {"inertia", 1.3f},
+                  {"seed", seed},
+                  {"aspect", 16.0f / 9.0f},
+                  {"mG", m.mG},
+                  {"mTau", m.mTau},
+                  {"mInherit", m.mInherit},
+                  {"mPop", m.mPop},
+                  {"mSpin", m.mSpin},
+                  {"mLife", m.mLife},
+                  {"mSizeMin", m.mSizeMin},
+                  {"mSizeMax", m.mSizeMax},
+                  {"mSpawn", m.mSpawn},
+                  {"mDrip", m.mDrip},
+                  {"mTurb", m.mTurb},
+                  {"mSizeBy", m.mSizeBy},
+                  {"mRest", m.mRest},
+                  {"mFric", m.mFric},
+                  {"mCollide", m.mCollide},
+                  {"mFloor", 1.0f}};
+    for (const auto& v : values) glProgramUniform1f(program.id(), program.uniform(v.name), v.value);
+  };
+
+  for (const kivfx::DebrisMaterial& m : kDebrisMaterials) {
+    for (const float dt : {1.0f / 60.0f, 1.0f / 15.0f}) {
+      SCOPED_TRACE(testing::Message() << m.name << ", dt " << dt);
+      const float seed = 1.0f + 0.61803f * static_cast<float>(&m - kDebrisMaterials);
+      for (GLuint unit = 0; unit < 8; ++unit) kivtest::BindTexture(unit, inputs[unit]);
+
+      std::vector<float> expected[4];
+      setUp(perStage, m, dt, seed);
+      for (int k = 0; k < 4; ++k) {
+        const kivtest::ProbeTarget target(kDebrisPieces, 1);
+        glProgramUniform1f(perStage.id(), perStage.uniform("stage"), static_cast<float>(k));
+        kivtest::DrawQuad(perStage, target);
+        expected[k] = target.read();
+      }
+
+      // One draw: the other three targets' textures on the first one's framebuffer.
+      const kivtest::ProbeTarget targets[4] = {
+          {kDebrisPieces, 1}, {kDebrisPieces, 1}, {kDebrisPieces, 1}, {kDebrisPieces, 1}};
+      glBindFramebuffer(GL_FRAMEBUFFER, targets[0].framebuffer());
+      const GLenum attachments[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2,
+                                    GL_COLOR_ATTACHMENT3};
+      for (int k = 1; k < 4; ++k)
+        glFramebufferTexture2D(GL_FRAMEBUFFER, attachments[k], GL_TEXTURE_2D, targets[k].texture(), 0);
+      glDrawBuffers(4, attachments);
+      ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      setUp(oneDraw, m, dt, seed);
+      kivtest::DrawQuad(oneDraw, targets[0]);
+      kivtest::UnbindTextures(8);
+
+      int spawned = 0;
+      for (int k = 0; k < 4; ++k) {
+        const std::vector<float> written = targets[k].read();
+        ASSERT_EQ(written.size(), expected[k].size());
+        int differing = 0;
+        for (size_t t = 0; t < written.size(); ++t)
+          if (std::memcmp(&written[t], &expected[k][t], sizeof(float)) != 0 && differing++ < 3)
+            ADD_FAILURE() << "stage " << k << ", piece " << t / 4 << ", channel " << t % 4 << ": " << written[t]
+                          << " against " << expected[k][t];
+        EXPECT_EQ(differing, 0) << "stage " << k;
+        if (k == 2)
+          for (int i = 0; i < kDebrisPieces; ++i) spawned += written[i * 4 + 2] > 0.5f;
+      }
+      EXPECT_GT(spawned, 0) << "no piece broke off: the spawning went untested";
+    }
+  }
 }
 
 }  // namespace

@@ -19,7 +19,10 @@ extern const char kPhysDiffFS[];    // physics differences: rg the signal's x an
 extern const char kPhysFS[];        // physics: spring (location 0) and velocity + displacement (location 1)
 extern const char kInertiaFS[];     // inertia low-pass: rg smoothed displacement
 extern const char kEchoCopyFS[];    // echo capture: the visible input resampled to an echo slot
-extern const char kDebrisSimFS[];    // debris simulation: one stage of the 96 pieces per draw
+// The debris programs' shared constants and helpers (debris_common.glsl),
+// embedded in front of each debris program; alone for tests that check it.
+extern const char kDebrisCommon[];
+extern const char kDebrisSimFS[];    // debris simulation: the four stages of the 96 pieces in one draw
 extern const char kDebrisAtlasFS[];  // debris atlas: the picture each new piece takes with it
 extern const char kDebrisDrawFS[];   // debris drawing: effect picture and pieces, final premultiplied picture
 extern const char kDebrisCullFS[];   // debris culling: the pieces that can touch each screen tile of the output

@@ -1,38 +1,31 @@
-#version 410 core
 // Debris culling: one fragment per screen tile of the output (a square of
 // tilePixels pixels; the last row and column may be cut short). It lists the
 // pieces that can change any pixel of its tile, so that the drawing pass
 // (debris_draw.frag) reads the state of those pieces only instead of all 96.
+// Embedded after debris_common.glsl and debris_placement.glsl.
 //
-// A piece is listed when its reach, as the drawing pass computes it, may
-// cover a part of the tile, or when its floor shadow may be above zero there.
-// The test is conservative: the tile is widened by a pixel on every side and
-// the reach by a small factor, so that rounding differences between the two
-// programs never drop a piece; the drawing pass repeats the exact per-pixel
-// tests, so a listed piece that does not reach a pixel changes nothing. A
-// piece whose state is not finite cannot be bounded and is listed everywhere;
-// the simulation kills such a piece with a finite state, so this stays a
-// safeguard.
+// A piece is listed when its reach (pieceReach, as the drawing pass computes
+// it) may cover a part of the tile, or when its floor shadow may be above
+// zero there. The test is conservative: the tile is widened by a pixel on
+// every side and the reach by a small factor, so that rounding differences
+// between the two programs never drop a piece; the drawing pass repeats the
+// exact per-pixel tests, so a listed piece that does not reach a pixel
+// changes nothing. A piece whose state is not finite cannot be bounded and is
+// listed everywhere; the simulation kills such a piece with a finite state,
+// so this stays a safeguard.
 //
-// Output: pieces 24 k .. 24 k + 23 as the bits of channel k, a whole number
-// below 2^24, which a 32-bit float holds exactly.
+// Output: pieces kPiecesPerChannel k .. kPiecesPerChannel (k + 1) - 1 as the
+// bits of channel k, a whole number below 2^24, which a 32-bit float holds
+// exactly.
 uniform sampler2D s0Tex;     // pos.xy, vel.xy
 uniform sampler2D s1Tex;     // life, gravity, angle, spin
 uniform sampler2D s2Tex;     // size, phase seed, spawned, life scale
 uniform sampler2D s3Tex;     // depth z, depth speed, tilt, tilt speed
 uniform float aspect;        // W / H of the render size
-uniform float lastDt;        // frame step, seconds
-uniform float mStretch;
-uniform float mExpand;
-uniform float mFlutA;
 uniform vec2 outputSize;     // the host viewport, pixels
 uniform float tilePixels;    // side of a tile, pixels
 out vec4 fragColor;
 
-const int kPieces = 96;
-const int kPiecesPerChannel = 24;
-const float kCamera = 2.0;
-const float kFloorY = 0.03;
 const float kShadowRows = 0.08;   // the floor shadow lies in the bottom 8 % of the frame
 const float kShadowHeight = 0.2;  // and is cast by pieces below this height above the floor
 // exp(-x) is exactly 0 in 32-bit float for x above about 103.3 (the smallest
@@ -45,11 +38,6 @@ float distance2(vec2 p, vec2 lo, vec2 hi)
 {
     vec2 d = p - clamp(p, lo, hi);
     return dot(d, d);
-}
-
-bool finite(vec4 v)
-{
-    return !any(isnan(v)) && !any(isinf(v));
 }
 
 void main()
@@ -76,20 +64,16 @@ void main()
         if (!finite(s0) || !finite(s1) || !finite(s2) || !finite(s3)) {
             listed = true;
         } else {
-            // As the drawing pass places the piece.
-            float persp = kCamera / max(kCamera + s3.x, 0.35);
-            vec2 cp = ctr + (vec2(s0.x * asp, s0.y) - ctr) * persp;
-            float spd = length(vec2(s0.z * asp, s0.w) * persp);
-            float sz0 = s2.x * persp;
-            float ext = sz0 * (1.0 + mStretch * spd * 8.0) * (1.0 + mExpand) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
+            Placed p = placePiece(s0, s1, s2, s3, ctr, asp);
+            float reach = pieceReach(p);
             float life = s1.x;
 
             // Drawn: alive, and its reach not provably away from the tile.
-            bool drawn = life > 0.0 && !(distance2(cp, lo, hi) > ext * ext * kReachMargin);
+            bool drawn = life > 0.0 && !(distance2(p.cp, lo, hi) > reach * reach * kReachMargin);
 
             // Floor shadow: alive, low, and its bell not provably 0 over the tile.
-            float dx = cp.x - clamp(cp.x, lo.x, hi.x);
-            float bell = (dx * dx + shadowY * shadowY) / max(2.0 * sz0 * sz0, 1e-6);
+            float dx = p.cp.x - clamp(p.cp.x, lo.x, hi.x);
+            float bell = (dx * dx + shadowY * shadowY) / max(2.0 * p.sz0 * p.sz0, 1e-6);
             bool shades = shadowTile && s0.y - kFloorY < kShadowHeight && life >= 0.001 && !(bell >= kShadowZero);
 
             listed = drawn || shades;

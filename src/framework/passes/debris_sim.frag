@@ -1,13 +1,7 @@
-#version 410 core
 // Debris simulation: advances the 96 pieces by one frame step. One fragment
-// per piece (texel i of a 96 x 1 target); every draw runs the whole step from
-// the current set and keeps only the four channels of its own `stage`:
-//   stage 0: position xy (uv), velocity zw (uv per second)
-//   stage 1: life (1 at spawn, 0 dead), gravity, angle, spin
-//   stage 2: size (half-extent, frame heights), phase seed, spawned (1 in the
-//            spawn frame), life scale
-//   stage 3: depth z (frame heights, negative towards the camera), depth
-//            velocity, tilt, tilt speed
+// per piece (texel i of the 96 x 1 targets), drawn once into the four stages
+// of the next set at once (outputs 0..3, the stages as debris_common.glsl,
+// embedded before this text, lists them).
 uniform sampler2D fxTex;      // this frame's effect picture (premultiplied)
 uniform sampler2D s0Tex;
 uniform sampler2D s1Tex;
@@ -21,27 +15,17 @@ uniform float dt;
 uniform float amount;
 uniform float inertia;
 uniform float seed;
-uniform float stage;
 uniform float aspect;
 uniform float mG, mTau, mInherit, mPop, mSpin, mLife, mSizeMin, mSizeMax, mSpawn, mDrip, mTurb, mSizeBy, mRest,
     mFric, mCollide, mFloor;
 in vec2 uv;
-out vec4 fragColor;
+layout(location = 0) out vec4 stage0;
+layout(location = 1) out vec4 stage1;
+layout(location = 2) out vec4 stage2;
+layout(location = 3) out vec4 stage3;
 
 const float kGradientStep = 0.004;
 const int kCandidates = 24;
-
-float h21(vec2 p)
-{
-    p = fract(p * vec2(123.34, 456.21));
-    p += dot(p, p + 45.32);
-    return fract(p.x * p.y);
-}
-
-bool finite(vec4 v)
-{
-    return !any(isnan(v)) && !any(isinf(v));
-}
 
 // Central difference of the wide blur: points into the body.
 vec2 wideGradient(vec2 q)
@@ -53,7 +37,7 @@ vec2 wideGradient(vec2 q)
 
 void main()
 {
-    int i = clamp(int(gl_FragCoord.x), 0, 95);
+    int i = clamp(int(gl_FragCoord.x), 0, kPieces - 1);
     float fi = float(i);
     float asp = max(aspect, 1e-4);
     vec2 toUV = vec2(1.0 / asp, 1.0);
@@ -119,7 +103,7 @@ void main()
 
         // The floor: bounce, settle, slide, lie down flat.
         if (mFloor > 0.5 && mCollide > 0.0 && grav > 0.05) {
-            float fy = 0.03 + 0.5 * size;
+            float fy = kFloorY + 0.5 * size;
             if (pos.y < fy) {
                 pos.y = fy;
                 if (vel.y < 0.0) {
@@ -213,9 +197,11 @@ void main()
 
     vec4 next[4] = vec4[4](vec4(pos, vel), vec4(max(life, 0.0), grav, ang, spin), vec4(size, sd, spawned, lifeScale),
                            vec4(z, vz, tilt, tspd));
-    // The same for a state that this step took out of range. Every stage
-    // computes the same state and so agrees.
+    // The same for a state that this step took out of range.
     if (!finite(next[0]) || !finite(next[1]) || !finite(next[2]) || !finite(next[3]))
         next = vec4[4](vec4(0.0), vec4(0.0), vec4(0.0), vec4(0.0));
-    fragColor = next[clamp(int(stage + 0.5), 0, 3)];
+    stage0 = next[0];
+    stage1 = next[1];
+    stage2 = next[2];
+    stage3 = next[3];
 }
