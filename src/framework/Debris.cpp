@@ -94,26 +94,17 @@ bool Debris::Prepare(PixelSize render, PixelSize output) {
 }
 
 bool Debris::CompilePrograms() {
-  if (!debrisSim_.CompileProgram(kQuadVS, texts_.debrisSim) ||
-      !debrisDraw_.CompileProgram(kDebrisTilesVS, texts_.debrisDraw) ||
-      !debrisAtlas_.CompileProgram(kQuadVS, texts_.debrisAtlas) ||
-      !debrisCull_.CompileProgram(kQuadVS, texts_.debrisCull) ||
-      !debrisPlain_.CompileProgram(kQuadVS, texts_.debrisPlain))
-    return false;
-  debrisSim_.Label("debris_sim");
-  debrisDraw_.Label("debris_draw");
-  debrisAtlas_.Label("debris_atlas");
-  debrisCull_.Label("debris_cull");
-  debrisPlain_.Label("debris_plain");
-  return true;
+  return debrisSim_.Compile(kQuadVS, texts_.debrisSim) && debrisDraw_.Compile(kDebrisTilesVS, texts_.debrisDraw) &&
+         debrisAtlas_.Compile(kQuadVS, texts_.debrisAtlas) && debrisCull_.Compile(kQuadVS, texts_.debrisCull) &&
+         debrisPlain_.Compile(kQuadVS, texts_.debrisPlain);
 }
 
 void Debris::ReleasePrograms() {
-  debrisSim_.ReleaseProgram();
-  debrisDraw_.ReleaseProgram();
-  debrisAtlas_.ReleaseProgram();
-  debrisCull_.ReleaseProgram();
-  debrisPlain_.ReleaseProgram();
+  debrisSim_.Release();
+  debrisDraw_.Release();
+  debrisAtlas_.Release();
+  debrisCull_.Release();
+  debrisPlain_.Release();
 }
 
 void Debris::Release() {
@@ -129,9 +120,9 @@ void Debris::Release() {
   failed_ = false;
 }
 
-void Debris::Render(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame) {
+void Debris::Render(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame) {
   // Only after a successful Prepare in the same frame; anything else draws nothing.
-  const PixelSize output = {frame.host.viewport.width, frame.host.viewport.height};
+  const PixelSize output = {frame.host.width, frame.host.height};
   if (!ProgramsReady() || EffectTarget() == nullptr || !Current().Exists() || !Next().Exists() || !tiles_.Exists() ||
       tileGeometry_ == 0 || output != output_)
     return;
@@ -141,130 +132,132 @@ void Debris::Render(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame
   const float seed = DebrisSeed(frameCounter_);
   const DebrisMaterial& material = kDebrisMaterials[DebrisMaterialRow(frame.materialOption, frame.autoMaterial)];
 
-  DebrisSimPass(quad, frame, material, aspect, seed);
-  DebrisAtlasPass(quad, frame.host, aspect);
+  DebrisSimPass(bindings, quad, frame, material, aspect, seed);
+  DebrisAtlasPass(bindings, quad, aspect);
   setIndex_ = 1 - setIndex_;  // the state and atlas just written are current
-  DebrisCullPass(quad, frame, material, aspect);
-  DebrisDrawPass(quad, frame, material, aspect);
+  DebrisCullPass(bindings, quad, frame, material, aspect);
+  DebrisDrawPass(bindings, quad, frame, material, aspect);
 }
 
 // In: the effect target, the current set, the physics, mask and motion fields.
 // Out: the next set's four stages, in one draw.
-void Debris::DebrisSimPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame, const DebrisMaterial& m,
-                           float aspect, float seed) {
+void Debris::DebrisSimPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame,
+                           const DebrisMaterial& m, float aspect, float seed) {
   const DebrisSet& current = Current();
-  const FourTargetFramebuffer& next = Next().stageOutputs;
-  // PassOutput::Into has no four-target form yet: the same fields by hand.
-  PassOutput output;
-  output.bindsFramebuffer = true;
-  output.framebuffer = next.GetGLID();
-  output.viewport = {0, 0, next.GetWidth(), next.GetHeight()};
-  output.restore = frame.host;
   const bool useMotion = frame.motionField != 0;
-  DrawPass(debrisSim_, quad, output,
-           {{"fxTex", 0, EffectTarget()->GetTexture()},
-            {"s0Tex", 1, current.stages[0].GetTexture()},
-            {"s1Tex", 2, current.stages[1].GetTexture()},
-            {"s2Tex", 3, current.stages[2].GetTexture()},
-            {"physTex", 4, frame.physField},
-            {"fieldTex", 5, frame.maskField},
-            {"motionTex", 6, useMotion ? frame.motionField : frame.maskField},
-            {"s3Tex", 7, current.stages[3].GetTexture()}},
-           {{"useMotion", useMotion ? 1.0f : 0.0f},
-            {"dt", frame.dt},
-            {"amount", frame.amount},
-            {"inertia", frame.inertia},
-            {"seed", seed},
-            {"aspect", aspect},
-            {"mG", m.mG},
-            {"mTau", m.mTau},
-            {"mInherit", m.mInherit},
-            {"mPop", m.mPop},
-            {"mSpin", m.mSpin},
-            {"mLife", m.mLife},
-            {"mSizeMin", m.mSizeMin},
-            {"mSizeMax", m.mSizeMax},
-            {"mSpawn", m.mSpawn},
-            {"mDrip", m.mDrip},
-            {"mTurb", m.mTurb},
-            {"mSizeBy", m.mSizeBy},
-            {"mRest", m.mRest},
-            {"mFric", m.mFric},
-            {"mCollide", m.mCollide * frame.collide},
-            {"mFloor", frame.ground}});
+  using P = DebrisSimProgram;
+  DrawPass(bindings, debrisSim_, quad, PassTarget::Into(Next().stageOutputs),
+           {{P::kFxTex, EffectTarget()->GetTexture()},
+            {P::kS0Tex, current.stages[0].GetTexture()},
+            {P::kS1Tex, current.stages[1].GetTexture()},
+            {P::kS2Tex, current.stages[2].GetTexture()},
+            {P::kPhysTex, frame.physField},
+            {P::kFieldTex, frame.maskField},
+            {P::kMotionTex, useMotion ? frame.motionField : frame.maskField},
+            {P::kS3Tex, current.stages[3].GetTexture()}},
+           {{P::kUseMotion, useMotion ? 1.0f : 0.0f},
+            {P::kDt, frame.dt},
+            {P::kAmount, frame.amount},
+            {P::kInertia, frame.inertia},
+            {P::kSeed, seed},
+            {P::kAspect, aspect},
+            {P::kMG, m.mG},
+            {P::kMTau, m.mTau},
+            {P::kMInherit, m.mInherit},
+            {P::kMPop, m.mPop},
+            {P::kMSpin, m.mSpin},
+            {P::kMLife, m.mLife},
+            {P::kMSizeMin, m.mSizeMin},
+            {P::kMSizeMax, m.mSizeMax},
+            {P::kMSpawn, m.mSpawn},
+            {P::kMDrip, m.mDrip},
+            {P::kMTurb, m.mTurb},
+            {P::kMSizeBy, m.mSizeBy},
+            {P::kMRest, m.mRest},
+            {P::kMFric, m.mFric},
+            {P::kMCollide, m.mCollide * frame.collide},
+            {P::kMFloor, frame.ground}});
 }
 
 // In: the effect target, the current atlas, the next set's stages 0 and 2.
 // Out: the next atlas; only the tiles of pieces spawned now read the picture.
-void Debris::DebrisAtlasPass(const ffglex::FFGLScreenQuad& quad, const HostBindings& host, float aspect) {
-  DrawPass(debrisAtlas_, quad, PassOutput::Into(Next().atlas, host),
-           {{"fxTex", 0, EffectTarget()->GetTexture()},
-            {"prevAtlas", 1, Current().atlas.GetTexture()},
-            {"s0Tex", 2, Next().stages[0].GetTexture()},
-            {"s2Tex", 3, Next().stages[2].GetTexture()}},
-           {{"aspect", aspect}});
+void Debris::DebrisAtlasPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, float aspect) {
+  using P = DebrisAtlasProgram;
+  DrawPass(bindings, debrisAtlas_, quad, PassTarget::Into(Next().atlas),
+           {{P::kFxTex, EffectTarget()->GetTexture()},
+            {P::kPrevAtlas, Current().atlas.GetTexture()},
+            {P::kS0Tex, Next().stages[0].GetTexture()},
+            {P::kS2Tex, Next().stages[2].GetTexture()}},
+           {{P::kAspect, aspect}});
 }
 
 // In: the state just written (current after the flip). Out: the tile list,
 // one texel per screen tile of the host viewport.
-void Debris::DebrisCullPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame, const DebrisMaterial& m,
-                            float aspect) {
+void Debris::DebrisCullPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame,
+                            const DebrisMaterial& m, float aspect) {
   const DebrisSet& written = Current();
-  debrisCull_.Set("mShape", static_cast<GLint>(m.mShape));  // an int, which DrawPass's values are not
-  DrawPass(debrisCull_, quad, PassOutput::Into(tiles_, frame.host),
-           {{"s0Tex", 0, written.stages[0].GetTexture()},
-            {"s1Tex", 1, written.stages[1].GetTexture()},
-            {"s2Tex", 2, written.stages[2].GetTexture()},
-            {"s3Tex", 3, written.stages[3].GetTexture()}},
-           {{"aspect", aspect},
-            {"lastDt", frame.dt},
-            {"mStretch", m.mStretch},
-            {"mExpand", m.mExpand},
-            {"mFlutA", m.mFlutA},
-            {"mFlutW", m.mFlutW},
-            {"mTwinkle", m.mTwinkle},
-            {"mQuant", m.mQuant},
-            {"outputSize", static_cast<float>(output_.width), static_cast<float>(output_.height)},
-            {"tilePixels", static_cast<float>(kDebrisCullTilePixels)}});
+  using P = DebrisCullProgram;
+  DrawPass(bindings, debrisCull_, quad, PassTarget::Into(tiles_),
+           {{P::kS0Tex, written.stages[0].GetTexture()},
+            {P::kS1Tex, written.stages[1].GetTexture()},
+            {P::kS2Tex, written.stages[2].GetTexture()},
+            {P::kS3Tex, written.stages[3].GetTexture()}},
+           {{P::kAspect, aspect},
+            {P::kLastDt, frame.dt},
+            {P::kMShape, static_cast<GLint>(m.mShape)},
+            {P::kMStretch, m.mStretch},
+            {P::kMExpand, m.mExpand},
+            {P::kMFlutA, m.mFlutA},
+            {P::kMFlutW, m.mFlutW},
+            {P::kMTwinkle, m.mTwinkle},
+            {P::kMQuant, m.mQuant},
+            {P::kOutputSize, static_cast<float>(output_.width), static_cast<float>(output_.height)},
+            {P::kTilePixels, static_cast<float>(kDebrisCullTilePixels)}});
 }
 
 // In: the effect target, the atlas and the state just written (current after
-// the flip), the tile list. Out: the framebuffer bound now, inside the host
+// the flip), the tile list. Out: the host's framebuffer, inside the host
 // viewport: first the effect picture alone everywhere, then the pieces over
 // it where they or their shadows reach (the drawing program discards the
 // other pixels).
-void Debris::DebrisDrawPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame, const DebrisMaterial& m,
-                            float aspect) {
+void Debris::DebrisDrawPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame,
+                            const DebrisMaterial& m, float aspect) {
   const DebrisSet& written = Current();
   // Both programs find uv from the pixel's position in the host viewport.
-  const PassValue origin{"outputOrigin", static_cast<float>(frame.host.viewport.x),
-                         static_cast<float>(frame.host.viewport.y)};
-  const PassValue size{"outputSize", static_cast<float>(output_.width), static_cast<float>(output_.height)};
-  DrawPass(debrisPlain_, quad, PassOutput::IntoHost(frame.host), {{"fxTex", 0, EffectTarget()->GetTexture()}},
-           {origin, size});
-  ffglex::ScopedViewport viewport(frame.host.viewport, frame.host.viewport);
-  ffglex::ScopedShaderBinding program(debrisDraw_.GetGLID());
-  ScopedPassInputs inputs(debrisDraw_);
-  inputs.Bind("fxTex", 0, EffectTarget()->GetTexture());
-  inputs.Bind("atlasTex", 1, written.atlas.GetTexture());
-  inputs.Bind("s0Tex", 2, written.stages[0].GetTexture());
-  inputs.Bind("s1Tex", 3, written.stages[1].GetTexture());
-  inputs.Bind("s2Tex", 4, written.stages[2].GetTexture());
-  inputs.Bind("s3Tex", 5, written.stages[3].GetTexture());
-  inputs.Bind("tileTex", 6, tiles_.GetTexture());
-  for (const PassValue& value :
-       {PassValue{"aspect", aspect}, PassValue{"ptime", particleTime_}, PassValue{"lastDt", frame.dt},
-        PassValue{"mLife", m.mLife}, PassValue{"mStretch", m.mStretch}, PassValue{"mExpand", m.mExpand},
-        PassValue{"mTwinkle", m.mTwinkle}, PassValue{"mAdditive", m.mAdditive}, PassValue{"mQuant", m.mQuant},
-        PassValue{"mFlutA", m.mFlutA}, PassValue{"mFlutW", m.mFlutW},
-        PassValue{"tileGrid", static_cast<float>(output_.width) / kDebrisCullTilePixels,
-                  static_cast<float>(output_.height) / kDebrisCullTilePixels},
-        origin, size, PassValue{"tilePixels", static_cast<float>(kDebrisCullTilePixels)}})
-    value.SetOn(debrisDraw_);
-  debrisDraw_.Set("mShape", static_cast<GLint>(m.mShape));
+  const Float2 origin{static_cast<float>(frame.host.x), static_cast<float>(frame.host.y)};
+  const Float2 size{static_cast<float>(output_.width), static_cast<float>(output_.height)};
+  DrawPass(bindings, debrisPlain_, quad, PassTarget::IntoHost(),
+           {{DebrisPlainProgram::kFxTex, EffectTarget()->GetTexture()}},
+           {{DebrisPlainProgram::kOutputOrigin, origin}, {DebrisPlainProgram::kOutputSize, size}});
+  using P = DebrisDrawProgram;
+  PreparePassDraw(bindings, debrisDraw_, PassTarget::IntoHost(),
+                  {{P::kFxTex, EffectTarget()->GetTexture()},
+                   {P::kAtlasTex, written.atlas.GetTexture()},
+                   {P::kS0Tex, written.stages[0].GetTexture()},
+                   {P::kS1Tex, written.stages[1].GetTexture()},
+                   {P::kS2Tex, written.stages[2].GetTexture()},
+                   {P::kS3Tex, written.stages[3].GetTexture()},
+                   {P::kTileTex, tiles_.GetTexture()}},
+                  {{P::kAspect, aspect},
+                   {P::kPtime, particleTime_},
+                   {P::kLastDt, frame.dt},
+                   {P::kMLife, m.mLife},
+                   {P::kMShape, static_cast<GLint>(m.mShape)},
+                   {P::kMStretch, m.mStretch},
+                   {P::kMExpand, m.mExpand},
+                   {P::kMTwinkle, m.mTwinkle},
+                   {P::kMAdditive, m.mAdditive},
+                   {P::kMQuant, m.mQuant},
+                   {P::kMFlutA, m.mFlutA},
+                   {P::kMFlutW, m.mFlutW},
+                   {P::kTileGrid, static_cast<float>(output_.width) / kDebrisCullTilePixels,
+                    static_cast<float>(output_.height) / kDebrisCullTilePixels},
+                   {P::kOutputOrigin, origin},
+                   {P::kOutputSize, size},
+                   {P::kTilePixels, static_cast<float>(kDebrisCullTilePixels)}});
   // Two triangles per screen tile; the vertex program collapses the tiles that list nothing.
   const PixelSize grid = DebrisCullGrid(output_);
-  ffglex::ScopedVAOBinding geometry(tileGeometry_);
+  bindings.VertexArray(tileGeometry_);
   glDrawArrays(GL_TRIANGLES, 0, 6 * grid.width * grid.height);
 }
 

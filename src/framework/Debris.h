@@ -27,6 +27,7 @@
 #include "framework/FourTargetFramebuffer.h"
 #include "framework/FrameMath.h"
 #include "framework/PassDraw.h"
+#include "framework/passes/DebrisPrograms.h"
 #include "framework/TargetPool.h"
 
 namespace kivfx {
@@ -68,7 +69,7 @@ struct DebrisFrame {
   GLuint maskField = 0;     // newest mask field
   GLuint physField = 0;     // newest physics picture
   GLuint motionField = 0;   // newest motion field, or 0 for effects without motion
-  HostBindings host;  // the host's framebuffer and viewport: where the drawing pass draws, what every pass restores
+  Viewport host;            // the host viewport, where the drawing pass draws
 };
 
 class Debris {
@@ -86,10 +87,11 @@ class Debris {
   // atlas stay where they are.
   bool Prepare(PixelSize render, PixelSize output);
   // After the effect pass drew into the effect target: the simulation (one
-  // draw into the four stages) and atlas passes into the next set, the flip, the culling pass, then the
-  // drawing pass into the framebuffer bound now, inside frame.host (whose
-  // viewport size must be the `output` of this frame's Prepare).
-  void Render(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame);
+  // draw into the four stages) and atlas passes into the next set, the flip,
+  // the culling pass, then the drawing pass into the host's framebuffer,
+  // inside frame.host (whose size must be the `output` of this frame's
+  // Prepare). Every binding goes through the frame's record.
+  void Render(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame);
   // GL release: programs, targets, the vertex array and the pool slot go; the stored size and
   // the failed flag start over. The set index, particle time and frame
   // counter stay.
@@ -117,20 +119,20 @@ class Debris {
  private:
   bool CompilePrograms();
   void ReleasePrograms();
-  void DebrisSimPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame, const DebrisMaterial& material,
-                     float aspect, float seed);
-  void DebrisAtlasPass(const ffglex::FFGLScreenQuad& quad, const HostBindings& host, float aspect);
-  void DebrisCullPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame, const DebrisMaterial& material,
-                      float aspect);
-  void DebrisDrawPass(const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame, const DebrisMaterial& material,
-                      float aspect);
+  void DebrisSimPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame,
+                     const DebrisMaterial& material, float aspect, float seed);
+  void DebrisAtlasPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, float aspect);
+  void DebrisCullPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame,
+                      const DebrisMaterial& material, float aspect);
+  void DebrisDrawPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame,
+                      const DebrisMaterial& material, float aspect);
 
   DebrisProgramTexts texts_;
-  ffglex::FFGLShader debrisSim_;
-  ffglex::FFGLShader debrisDraw_;
-  ffglex::FFGLShader debrisAtlas_;
-  ffglex::FFGLShader debrisCull_;
-  ffglex::FFGLShader debrisPlain_;
+  PassProgram<DebrisSimProgram> debrisSim_;
+  PassProgram<DebrisDrawProgram> debrisDraw_;
+  PassProgram<DebrisAtlasProgram> debrisAtlas_;
+  PassProgram<DebrisCullProgram> debrisCull_;
+  PassProgram<DebrisPlainProgram> debrisPlain_;
   bool failed_ = false;  // a program did not compile: off until Release()
 
   TargetPool::Slot slot_;  // the effect target, at the render size

@@ -20,9 +20,8 @@ void FramePipeline::RenderDebris(FrameBindings& bindings, const FrameValues& fra
   debris.maskField = fields.maskField.Newest().GetTexture();
   debris.physField = fields.physics.NewestPhysics().GetTexture();
   debris.motionField = config_.frameworkMotion ? fields.motionField.Newest().GetTexture() : 0;
-  debris.host = frame.Host();
-  bindings.Forget();
-  state_.debris.Render(quad_, debris);
+  debris.host = frame.host;
+  state_.debris.Render(bindings, quad_, debris);
 }
 
 }  // namespace kivfx

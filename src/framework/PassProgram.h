@@ -19,6 +19,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "ffgl/FFGLShader.h"
@@ -61,6 +62,17 @@ class PassProgramBase {
   std::vector<std::string> missing_;
 };
 
+// The vertex text of a description: its kVertex where it names one, else the
+// full-screen quad's.
+template <class Description, class = void>
+struct VertexTextOf {
+  static constexpr const char* const& kText = kQuadVS;
+};
+template <class Description>
+struct VertexTextOf<Description, std::void_t<decltype(Description::kVertex)>> {
+  static constexpr const char* const& kText = Description::kVertex;
+};
+
 template <class Description>
 class PassProgram : public PassProgramBase {
  public:
@@ -68,8 +80,8 @@ class PassProgram : public PassProgramBase {
   using Sampler = typename Description::Sampler;
   static constexpr size_t kUniformCount = Description::kUniformCount;
 
-  // The description's own text with the full-screen quad.
-  bool Compile() { return Compile(kQuadVS, Description::kFragment); }
+  // The description's own texts.
+  bool Compile() { return Compile(VertexTextOf<Description>::kText, Description::kFragment); }
   bool Compile(const char* vertex, const char* fragment) {
     locations_.fill(-1);
     return PassProgramBase::Compile(vertex, fragment, Description::kStem, Description::kSamplers.data(),

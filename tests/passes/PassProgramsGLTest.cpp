@@ -12,6 +12,7 @@
 #include "PassRun.h"
 #include "ffgl/FFGLShader.h"
 #include "framework/PassDraw.h"
+#include "framework/passes/DebrisPrograms.h"
 #include "framework/passes/PassPrograms.h"
 #include "framework/passes/PassTexts.h"
 
@@ -71,7 +72,8 @@ TEST_F(PassProgramsGLTest, EveryPassDescriptionMatchesItsText) {
   ExpectDescriptionsMatchTexts<kivfx::CopyProgram, kivfx::StabProgram, kivfx::MaskProgram, kivfx::BlurProgram,
                                kivfx::FieldStabProgram, kivfx::MotionProgram, kivfx::RevealProgram,
                                kivfx::PhysDiffProgram, kivfx::PhysProgram, kivfx::InertiaProgram,
-                               kivfx::EchoCopyProgram>();
+                               kivfx::EchoCopyProgram, kivfx::DebrisSimProgram, kivfx::DebrisAtlasProgram,
+                               kivfx::DebrisCullProgram, kivfx::DebrisDrawProgram, kivfx::DebrisPlainProgram>();
 }
 
 // The check itself: a description that names a uniform the text lacks is
