@@ -10,8 +10,9 @@
 // empty ones collapsed by the vertex program) and, inside them, keeps only
 // the pixels the pieces or their floor shadows reach.
 //
-// Owned by the pipeline; FXBase::PrepareDebris, RenderDebris and ReleaseDebris
-// call into it. Like every GL holder here its destructor makes no GL call:
+// Owned by the frame pipeline: FramePipeline::ChooseMainTarget calls
+// Prepare, FramePipeline::RenderDebris calls Render, FramePipeline::Release
+// calls Release. Like every GL holder here its destructor makes no GL call:
 // Release() frees the programs, the eleven targets, the two framebuffers
 // the simulation draws into, the tile geometry's vertex array and the pool
 // slot in the GL release, while the context is still current.

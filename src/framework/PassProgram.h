@@ -2,8 +2,9 @@
 // The description names the program's samplers with their texture units and
 // its other uniforms, each once:
 //
-//   struct BlurProgram {
+//   struct BlurProgram : QuadPass {   // kVertex: the full-screen quad's text
 //     static constexpr const char* kStem = "blur";
+//     static constexpr const char* kFragment = kBlurFS;
 //     enum Sampler { kSrc, kSamplerCount };
 //     static constexpr std::array<SamplerUnit, kSamplerCount> kSamplers{{{"src", 0}}};
 //     enum Uniform { kDir, kPassIndex, kUniformCount };
@@ -19,12 +20,10 @@
 #include <array>
 #include <cstddef>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "ffgl/FFGLShader.h"
 #include "framework/TextureUnits.h"
-#include "framework/passes/PassTexts.h"
 
 namespace kivfx {
 
@@ -62,17 +61,6 @@ class PassProgramBase {
   std::vector<std::string> missing_;
 };
 
-// The vertex text of a description: its kVertex where it names one, else the
-// full-screen quad's.
-template <class Description, class = void>
-struct VertexTextOf {
-  static constexpr const char* const& kText = kQuadVS;
-};
-template <class Description>
-struct VertexTextOf<Description, std::void_t<decltype(Description::kVertex)>> {
-  static constexpr const char* const& kText = Description::kVertex;
-};
-
 template <class Description>
 class PassProgram : public PassProgramBase {
  public:
@@ -81,7 +69,7 @@ class PassProgram : public PassProgramBase {
   static constexpr size_t kUniformCount = Description::kUniformCount;
 
   // The description's own texts.
-  bool Compile() { return Compile(VertexTextOf<Description>::kText, Description::kFragment); }
+  bool Compile() { return Compile(Description::kVertex, Description::kFragment); }
   bool Compile(const char* vertex, const char* fragment) {
     locations_.fill(-1);
     return PassProgramBase::Compile(vertex, fragment, Description::kStem, Description::kSamplers.data(),

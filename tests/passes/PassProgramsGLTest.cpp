@@ -78,7 +78,7 @@ TEST_F(PassProgramsGLTest, EveryPassDescriptionMatchesItsText) {
 
 // The check itself: a description that names a uniform the text lacks is
 // reported, and so is a text uniform the description leaves out.
-struct MisdescribedBlur {
+struct MisdescribedBlur : kivfx::QuadPass {
   static constexpr const char* kStem = "misdescribed blur";
   static constexpr const char* kFragment = kBlurFS;
   enum Sampler { kSrc, kSamplerCount };

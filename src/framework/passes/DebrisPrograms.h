@@ -5,11 +5,12 @@
 #include <array>
 
 #include "framework/PassProgram.h"
+#include "framework/passes/PassPrograms.h"
 #include "framework/passes/PassTexts.h"
 
 namespace kivfx {
 
-struct DebrisSimProgram {
+struct DebrisSimProgram : QuadPass {
   static constexpr const char* kStem = "debris_sim";
   static constexpr const char* kFragment = kDebrisSimFS;
   enum Sampler { kFxTex, kS0Tex, kS1Tex, kS2Tex, kPhysTex, kFieldTex, kMotionTex, kS3Tex, kSamplerCount };
@@ -31,7 +32,7 @@ struct DebrisSimProgram {
        {"mTurb"},     {"mSizeBy"}, {"mRest"}, {"mFric"},    {"mCollide"}, {"mFloor"}}};
 };
 
-struct DebrisAtlasProgram {
+struct DebrisAtlasProgram : QuadPass {
   static constexpr const char* kStem = "debris_atlas";
   static constexpr const char* kFragment = kDebrisAtlasFS;
   enum Sampler { kFxTex, kPrevAtlas, kS0Tex, kS2Tex, kSamplerCount };
@@ -41,7 +42,7 @@ struct DebrisAtlasProgram {
   static constexpr std::array<UniformSpec, kUniformCount> kUniforms{{{"aspect"}}};
 };
 
-struct DebrisCullProgram {
+struct DebrisCullProgram : QuadPass {
   static constexpr const char* kStem = "debris_cull";
   static constexpr const char* kFragment = kDebrisCullFS;
   enum Sampler { kS0Tex, kS1Tex, kS2Tex, kS3Tex, kSamplerCount };
@@ -79,7 +80,7 @@ struct DebrisDrawProgram {
        {"mQuant"}}};
 };
 
-struct DebrisPlainProgram {
+struct DebrisPlainProgram : QuadPass {
   static constexpr const char* kStem = "debris_plain";
   static constexpr const char* kFragment = kDebrisPlainFS;
   enum Sampler { kFxTex, kSamplerCount };

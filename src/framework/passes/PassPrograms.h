@@ -11,7 +11,12 @@
 
 namespace kivfx {
 
-struct CopyProgram {
+// The vertex text of the passes that draw the full-screen quad.
+struct QuadPass {
+  static constexpr const char* kVertex = kQuadVS;
+};
+
+struct CopyProgram : QuadPass {
   static constexpr const char* kStem = "copy";
   static constexpr const char* kFragment = kCopyFS;
   enum Sampler { kSrc, kSamplerCount };
@@ -20,7 +25,7 @@ struct CopyProgram {
   static constexpr std::array<UniformSpec, kUniformCount> kUniforms{};
 };
 
-struct StabProgram {
+struct StabProgram : QuadPass {
   static constexpr const char* kStem = "stab";
   static constexpr const char* kFragment = kStabFS;
   enum Sampler { kInputTexture, kPrevTex, kSamplerCount };
@@ -29,7 +34,7 @@ struct StabProgram {
   static constexpr std::array<UniformSpec, kUniformCount> kUniforms{{{"amin"}, {"warm"}}};
 };
 
-struct MaskProgram {
+struct MaskProgram : QuadPass {
   static constexpr const char* kStem = "mask";
   static constexpr const char* kFragment = kMaskFS;
   enum Sampler { kInputTexture, kSamplerCount };
@@ -39,7 +44,7 @@ struct MaskProgram {
       {{"maxUV"}, {"fieldTexel"}, {"maskMode"}, {"lumaKey"}}};
 };
 
-struct BlurProgram {
+struct BlurProgram : QuadPass {
   static constexpr const char* kStem = "blur";
   static constexpr const char* kFragment = kBlurFS;
   enum Sampler { kSrc, kSamplerCount };
@@ -48,7 +53,7 @@ struct BlurProgram {
   static constexpr std::array<UniformSpec, kUniformCount> kUniforms{{{"dir"}, {"passIndex"}}};
 };
 
-struct FieldStabProgram {
+struct FieldStabProgram : QuadPass {
   static constexpr const char* kStem = "field_stab";
   static constexpr const char* kFragment = kFieldStabFS;
   enum Sampler { kCurTex, kPrevTex, kSamplerCount };
@@ -57,7 +62,7 @@ struct FieldStabProgram {
   static constexpr std::array<UniformSpec, kUniformCount> kUniforms{{{"amin"}, {"warm"}}};
 };
 
-struct MotionProgram {
+struct MotionProgram : QuadPass {
   static constexpr const char* kStem = "motion";
   static constexpr const char* kFragment = kMotionFS;
   enum Sampler { kLumaTex, kPrevTex, kSamplerCount };
@@ -67,7 +72,7 @@ struct MotionProgram {
       {{"fieldTexel"}, {"sens"}, {"decay"}, {"warm"}}};
 };
 
-struct RevealProgram {
+struct RevealProgram : QuadPass {
   static constexpr const char* kStem = "reveal";
   static constexpr const char* kFragment = kRevealFS;
   enum Sampler { kCurTex, kPrevTex, kHistTex, kSamplerCount };
@@ -77,7 +82,7 @@ struct RevealProgram {
   static constexpr std::array<UniformSpec, kUniformCount> kUniforms{{{"texel"}, {"thr"}, {"decay"}, {"warm"}}};
 };
 
-struct PhysDiffProgram {
+struct PhysDiffProgram : QuadPass {
   static constexpr const char* kStem = "phys_diff";
   static constexpr const char* kFragment = kPhysDiffFS;
   enum Sampler { kFieldTex, kPhysVTex, kSamplerCount };
@@ -86,7 +91,7 @@ struct PhysDiffProgram {
   static constexpr std::array<UniformSpec, kUniformCount> kUniforms{};
 };
 
-struct PhysProgram {
+struct PhysProgram : QuadPass {
   static constexpr const char* kStem = "phys";
   static constexpr const char* kFragment = kPhysFS;
   enum Sampler { kFieldTex, kPhysTex, kPhysVTex, kDiffTex, kSamplerCount };
@@ -97,7 +102,7 @@ struct PhysProgram {
       {{"fieldTexel"}, {"dt"}, {"warm"}, {"inertia"}}};
 };
 
-struct InertiaProgram {
+struct InertiaProgram : QuadPass {
   static constexpr const char* kStem = "inertia";
   static constexpr const char* kFragment = kInertiaFS;
   enum Sampler { kPhysTex, kSamplerCount };
@@ -106,7 +111,7 @@ struct InertiaProgram {
   static constexpr std::array<UniformSpec, kUniformCount> kUniforms{{{"aspYX"}}};
 };
 
-struct EchoCopyProgram {
+struct EchoCopyProgram : QuadPass {
   static constexpr const char* kStem = "echo_copy";
   static constexpr const char* kFragment = kEchoCopyFS;
   enum Sampler { kInputTexture, kSamplerCount };
