@@ -1,9 +1,9 @@
 // The frame pipeline's GL hooks and the frame: Init compiles the framework's
 // pass programs, Render runs the eight pass groups in their fixed order,
-// Release frees every GL object. Render is called with the main program bound
-// and its default and parameter uniforms sent; it leaves the picture in the
-// host's framebuffer inside the host's viewport and the context in the host's
-// default state.
+// Release frees every GL object. Render binds the main program that draws
+// and sends it the SDK's uniforms itself; it leaves the picture in the host's
+// framebuffer inside the host's viewport and the context in the host's
+// default state, put back once by the frame's bindings.
 #include "framework/FramePipeline.h"
 
 

@@ -58,7 +58,7 @@ struct FrameValues {
   float echoInterval = 0.0f;    // seconds between echo captures (Delay)
   double hostTime = 0.0;        // the host clock at this frame
   float barPhase = 0.0f;        // the host's bar phase at this frame
-  // What every pass restores: read once per frame, no query per pass.
+  // What the frame puts back at its end: read once per frame, no query per pass.
   HostBindings Host() const { return {hostFramebuffers, host}; }
   // The host's input; the newest stabilised picture once the input
   // stabilisation has run.
