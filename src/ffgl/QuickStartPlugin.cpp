@@ -66,6 +66,26 @@ void ForEachUniform(const std::vector<std::shared_ptr<Param>>& params, Visit vis
   }
 }
 
+// Uniform senders: to the program bound now (glUniform, no look-up of the
+// program object), or to a named program whether bound or not.
+struct BoundUniformSender {
+  void Float(GLint at, GLfloat x) const { glUniform1f(at, x); }
+  void Int(GLint at, GLint x) const { glUniform1i(at, x); }
+  void Vec2(GLint at, GLfloat x, GLfloat y) const { glUniform2f(at, x, y); }
+  void Vec3(GLint at, GLfloat x, GLfloat y, GLfloat z) const { glUniform3f(at, x, y, z); }
+  void Vec4(GLint at, GLfloat x, GLfloat y, GLfloat z, GLfloat w) const { glUniform4f(at, x, y, z, w); }
+};
+struct ProgramUniformSender {
+  GLuint program;
+  void Float(GLint at, GLfloat x) const { glProgramUniform1f(program, at, x); }
+  void Int(GLint at, GLint x) const { glProgramUniform1i(program, at, x); }
+  void Vec2(GLint at, GLfloat x, GLfloat y) const { glProgramUniform2f(program, at, x, y); }
+  void Vec3(GLint at, GLfloat x, GLfloat y, GLfloat z) const { glProgramUniform3f(program, at, x, y, z); }
+  void Vec4(GLint at, GLfloat x, GLfloat y, GLfloat z, GLfloat w) const {
+    glProgramUniform4f(program, at, x, y, z, w);
+  }
+};
+
 struct RGB {
   float r, g, b;
 };
@@ -169,31 +189,19 @@ std::string Plugin::CreateFragmentShader(const std::string& text) const {
   return fragment;
 }
 
+// The string senders work on any program, bound or not: they locate the
+// uniforms now and send with glProgramUniform. A frame uses the resolved
+// senders below.
 void Plugin::SendDefaultUniforms(ffglex::FFGLShader& program) const {
-  program.Set("time", clock.time);
-  program.Set("deltaTime", clock.deltaTime);
-  program.Set("frame", static_cast<GLint>(clock.frame));
-  program.Set("resolution", static_cast<float>(currentViewport.width), static_cast<float>(currentViewport.height));
-  program.Set("bpm", bpm);
-  program.Set("phase", barPhase);
+  ProgramUniforms uniforms;
+  ResolveUniforms(program, uniforms);
+  SendDefaults(uniforms, ProgramUniformSender{uniforms.program});
 }
 
 void Plugin::SendParams(ffglex::FFGLShader& program) const {
-  ForEachUniform(params_, [&](UniformKind kind, size_t i) {
-    const std::string& name = params_[i]->GetName();
-    const float value = params_[i]->GetValue();
-    switch (kind) {
-      case UniformKind::Float: program.Set(name, value); break;
-      case UniformKind::Bool: program.Set(name, static_cast<GLint>(value != 0.0f)); break;  // NaN counts as true
-      case UniformKind::Vec3: program.Set(name, value, params_[i + 1]->GetValue(), params_[i + 2]->GetValue()); break;
-      case UniformKind::Vec4: {
-        const RGB rgb = HueSaturationBrightnessToRGB(value, params_[i + 1]->GetValue(), params_[i + 2]->GetValue());
-        program.Set(name, rgb.r, rgb.g, rgb.b, params_[i + 3]->GetValue());
-        break;
-      }
-      case UniformKind::None: break;
-    }
-  });
+  ProgramUniforms uniforms;
+  ResolveUniforms(program, uniforms);
+  SendParamValues(uniforms, ProgramUniformSender{uniforms.program});
 }
 
 void Plugin::ResolveUniforms(const ffglex::FFGLShader& program, ProgramUniforms& uniforms) const {
@@ -215,31 +223,39 @@ void Plugin::ResolveUniforms(const ffglex::FFGLShader& program, ProgramUniforms&
   });
 }
 
-void Plugin::SendDefaultUniforms(const ProgramUniforms& u) const {
-  if (u.program == 0) return;
-  // Location -1 is ignored: a program without the uniform gets nothing.
-  glUniform1f(u.defaults[ProgramUniforms::kTime], clock.time);
-  glUniform1f(u.defaults[ProgramUniforms::kDeltaTime], clock.deltaTime);
-  glUniform1i(u.defaults[ProgramUniforms::kFrame], static_cast<GLint>(clock.frame));
-  glUniform2f(u.defaults[ProgramUniforms::kResolution], static_cast<float>(currentViewport.width),
-              static_cast<float>(currentViewport.height));
-  glUniform1f(u.defaults[ProgramUniforms::kBpm], bpm);
-  glUniform1f(u.defaults[ProgramUniforms::kPhase], barPhase);
+void Plugin::SendDefaultUniforms(const ProgramUniforms& uniforms) const {
+  SendDefaults(uniforms, BoundUniformSender{});
 }
 
-void Plugin::SendParams(const ProgramUniforms& u) const {
+void Plugin::SendParams(const ProgramUniforms& uniforms) const { SendParamValues(uniforms, BoundUniformSender{}); }
+
+template <class Sender>
+void Plugin::SendDefaults(const ProgramUniforms& u, Sender send) const {
+  if (u.program == 0) return;
+  // Location -1 is ignored: a program without the uniform gets nothing.
+  send.Float(u.defaults[ProgramUniforms::kTime], clock.time);
+  send.Float(u.defaults[ProgramUniforms::kDeltaTime], clock.deltaTime);
+  send.Int(u.defaults[ProgramUniforms::kFrame], static_cast<GLint>(clock.frame));
+  send.Vec2(u.defaults[ProgramUniforms::kResolution], static_cast<float>(currentViewport.width),
+            static_cast<float>(currentViewport.height));
+  send.Float(u.defaults[ProgramUniforms::kBpm], bpm);
+  send.Float(u.defaults[ProgramUniforms::kPhase], barPhase);
+}
+
+template <class Sender>
+void Plugin::SendParamValues(const ProgramUniforms& u, Sender send) const {
   for (const ProgramUniforms::ParamUniform& param : u.params) {
     const size_t i = param.index;
     const float value = params_[i]->GetValue();
     switch (static_cast<UniformKind>(param.kind)) {
-      case UniformKind::Float: glUniform1f(param.location, value); break;
-      case UniformKind::Bool: glUniform1i(param.location, static_cast<GLint>(value != 0.0f)); break;
+      case UniformKind::Float: send.Float(param.location, value); break;
+      case UniformKind::Bool: send.Int(param.location, static_cast<GLint>(value != 0.0f)); break;  // NaN counts as true
       case UniformKind::Vec3:
-        glUniform3f(param.location, value, params_[i + 1]->GetValue(), params_[i + 2]->GetValue());
+        send.Vec3(param.location, value, params_[i + 1]->GetValue(), params_[i + 2]->GetValue());
         break;
       case UniformKind::Vec4: {
         const RGB rgb = HueSaturationBrightnessToRGB(value, params_[i + 1]->GetValue(), params_[i + 2]->GetValue());
-        glUniform4f(param.location, rgb.r, rgb.g, rgb.b, params_[i + 3]->GetValue());
+        send.Vec4(param.location, rgb.r, rgb.g, rgb.b, params_[i + 3]->GetValue());
         break;
       }
       case UniformKind::None: break;

@@ -93,6 +93,12 @@ class Plugin : public CFFGLPlugin {
   ffglex::FFGLScreenQuad quad;
 
  private:
+  // What the senders above send, through `send` (bound program or named one).
+  template <class Sender>
+  void SendDefaults(const ProgramUniforms& uniforms, Sender send) const;
+  template <class Sender>
+  void SendParamValues(const ProgramUniforms& uniforms, Sender send) const;
+
   std::vector<std::shared_ptr<Param>> params_;
   ProgramUniforms mainUniforms_;
   bool mainProgramLeftToRender_ = false;

@@ -28,7 +28,7 @@ bool DebrisSet::Create() {
   bool created = true;
   for (ffglex::FFGLFBO& stage : stages) created = created && RecreateTarget(stage, {kDebrisPieces, 1}, kStateFormat);
   stageOutputs.Release();
-  created = created && stageOutputs.Create(stages);
+  created = created && stageOutputs.Create({&stages[0], &stages[1], &stages[2], &stages[3]});
   created = created && RecreateTarget(atlas, {kDebrisAtlasWidth, kDebrisAtlasHeight}, kAtlasFormat);
   if (!created) {
     Release();

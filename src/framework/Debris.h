@@ -25,7 +25,7 @@
 #include "ffgl/FFGLScreenQuad.h"
 #include "ffgl/FFGLShader.h"
 #include "framework/DebrisMaterials.h"
-#include "framework/FourTargetFramebuffer.h"
+#include "framework/MultiTargetFramebuffer.h"
 #include "framework/FrameMath.h"
 #include "framework/PassDraw.h"
 #include "framework/passes/DebrisPrograms.h"
@@ -48,7 +48,7 @@ struct DebrisProgramTexts {
 // One set: the four state stages of every piece and their atlas.
 struct DebrisSet {
   ffglex::FFGLFBO stages[kDebrisStages];  // 96 x 1, GL_RGBA32F
-  FourTargetFramebuffer stageOutputs;     // the four stages at once: what the simulation draws into
+  MultiTargetFramebuffer stageOutputs;     // the four stages at once: what the simulation draws into
   ffglex::FFGLFBO atlas;                  // 384 x 256, GL_RGBA8
 
   bool Exists() const;

@@ -1,4 +1,4 @@
-#include "framework/TwoTargetFramebuffer.h"
+#include "framework/MultiTargetFramebuffer.h"
 
 #include <utility>
 
@@ -7,12 +7,12 @@
 
 namespace kivfx {
 
-TwoTargetFramebuffer::TwoTargetFramebuffer(TwoTargetFramebuffer&& other) noexcept
+MultiTargetFramebuffer::MultiTargetFramebuffer(MultiTargetFramebuffer&& other) noexcept
     : framebuffer_(std::exchange(other.framebuffer_, 0)),
       width_(std::exchange(other.width_, 0)),
       height_(std::exchange(other.height_, 0)) {}
 
-TwoTargetFramebuffer& TwoTargetFramebuffer::operator=(TwoTargetFramebuffer&& other) noexcept {
+MultiTargetFramebuffer& MultiTargetFramebuffer::operator=(MultiTargetFramebuffer&& other) noexcept {
   if (this == &other) return *this;
   Release();
   framebuffer_ = std::exchange(other.framebuffer_, 0);
@@ -21,23 +21,31 @@ TwoTargetFramebuffer& TwoTargetFramebuffer::operator=(TwoTargetFramebuffer&& oth
   return *this;
 }
 
-void TwoTargetFramebuffer::Label(const char* label) const {
+void MultiTargetFramebuffer::Label(const char* label) const {
   ffglex::LabelObject(GL_FRAMEBUFFER, framebuffer_, label);
 }
 
-bool TwoTargetFramebuffer::Create(const ffglex::FFGLFBO& first, const ffglex::FFGLFBO& second) {
-  if (Exists() || !first.Exists() || !second.Exists()) return false;
-  if (first.GetWidth() != second.GetWidth() || first.GetHeight() != second.GetHeight()) return false;
+bool MultiTargetFramebuffer::Create(std::initializer_list<const ffglex::FFGLFBO*> targets) {
+  const int count = static_cast<int>(targets.size());
+  if (Exists() || count == 0 || count > kMaxTargets) return false;
+  const ffglex::FFGLFBO& first = **targets.begin();
+  for (const ffglex::FFGLFBO* target : targets)
+    if (!target->Exists() || target->GetWidth() != first.GetWidth() || target->GetHeight() != first.GetHeight())
+      return false;
 
   glGenFramebuffers(1, &framebuffer_);
   if (framebuffer_ == 0) return false;
   bool complete = false;
   {
     ffglex::ScopedFBOBinding bind(framebuffer_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, first.GetTexture(), 0);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, second.GetTexture(), 0);
-    static const GLenum kBothAttachments[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
-    glDrawBuffers(2, kBothAttachments);
+    GLenum attachments[kMaxTargets];
+    int k = 0;
+    for (const ffglex::FFGLFBO* target : targets) {
+      attachments[k] = GL_COLOR_ATTACHMENT0 + k;
+      glFramebufferTexture2D(GL_FRAMEBUFFER, attachments[k], GL_TEXTURE_2D, target->GetTexture(), 0);
+      ++k;
+    }
+    glDrawBuffers(count, attachments);
     complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   }
   if (!complete) {
@@ -49,7 +57,7 @@ bool TwoTargetFramebuffer::Create(const ffglex::FFGLFBO& first, const ffglex::FF
   return true;
 }
 
-void TwoTargetFramebuffer::Release() {
+void MultiTargetFramebuffer::Release() {
   if (framebuffer_ != 0) glDeleteFramebuffers(1, &framebuffer_);
   framebuffer_ = 0;
   width_ = 0;

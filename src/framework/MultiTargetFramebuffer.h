@@ -1,7 +1,8 @@
-// A framebuffer that draws into two render targets at once: colour attachment
-// 0 is the first target's texture, 1 the second's, both draw buffers on. It
-// lets one program write two pictures from one run of its fragment shader
-// (the physics pass writes the spring and the physics picture together).
+// A framebuffer that draws into several render targets at once: colour
+// attachment k is target k's texture, every draw buffer on. It lets one
+// program write several pictures from one run of its fragment shader (the
+// physics pass writes the spring and the physics picture together, the debris
+// simulation the four stages of every piece).
 //
 // It owns only its framebuffer object; the textures stay the targets'. The
 // draw buffers are framebuffer state, so binding it changes nothing else in
@@ -10,24 +11,31 @@
 #pragma once
 #include <GL/glew.h>
 
+#include <initializer_list>
+
 #include "ffgl/FFGLFBO.h"
 
 namespace kivfx {
 
-class TwoTargetFramebuffer {
+class MultiTargetFramebuffer {
  public:
-  TwoTargetFramebuffer() = default;
-  ~TwoTargetFramebuffer() = default;
-  TwoTargetFramebuffer(const TwoTargetFramebuffer&) = delete;
-  TwoTargetFramebuffer& operator=(const TwoTargetFramebuffer&) = delete;
-  TwoTargetFramebuffer(TwoTargetFramebuffer&& other) noexcept;
+  // Draw buffers every GL 4.1 context has.
+  static constexpr int kMaxTargets = 8;
+
+  MultiTargetFramebuffer() = default;
+  ~MultiTargetFramebuffer() = default;
+  MultiTargetFramebuffer(const MultiTargetFramebuffer&) = delete;
+  MultiTargetFramebuffer& operator=(const MultiTargetFramebuffer&) = delete;
+  MultiTargetFramebuffer(MultiTargetFramebuffer&& other) noexcept;
   // Releases this framebuffer first (a GL call, context current).
-  TwoTargetFramebuffer& operator=(TwoTargetFramebuffer&& other) noexcept;
+  MultiTargetFramebuffer& operator=(MultiTargetFramebuffer&& other) noexcept;
 
   // True only for a complete framebuffer. Fails, leaving nothing allocated,
-  // when either target does not exist, the two sizes differ, this framebuffer
-  // still exists, or the result is incomplete. Leaves the bindings as they were.
-  bool Create(const ffglex::FFGLFBO& first, const ffglex::FFGLFBO& second);
+  // for no targets or more than kMaxTargets, when a target does not exist,
+  // the sizes differ, this framebuffer still exists, or the result is
+  // incomplete. Leaves the bindings as they were.
+  bool Create(std::initializer_list<const ffglex::FFGLFBO*> targets);
+  bool Create(const ffglex::FFGLFBO& first, const ffglex::FFGLFBO& second) { return Create({&first, &second}); }
   // Deletes the framebuffer; an empty one stays empty.
   void Release();
   void Label(const char* label) const;

@@ -19,7 +19,6 @@
 #include "framework/FrameMath.h"
 #include "framework/PassProgram.h"
 #include "framework/TextureUnits.h"
-#include "framework/TwoTargetFramebuffer.h"
 
 namespace kivfx {
 
@@ -52,7 +51,7 @@ struct PassUniform {
 // The target of a typed pass: a render target (or two at once) over its
 // whole size, or the host's framebuffer inside the host viewport.
 struct PassTarget {
-  // A render target or a framebuffer of several (FFGLFBO, TwoTargetFramebuffer, ...).
+  // A render target or a framebuffer of several (FFGLFBO, MultiTargetFramebuffer).
   template <class Target>
   static PassTarget Into(const Target& target) {
     return {target.GetGLID(), {0, 0, target.GetWidth(), target.GetHeight()}, false};

@@ -52,10 +52,10 @@ void PingPong::Release() {
 }
 
 bool PhysicsPairs::RecreateOutputs() {
-  for (TwoTargetFramebuffer& output : outputs) output.Release();
+  for (MultiTargetFramebuffer& output : outputs) output.Release();
   const bool created = outputs[0].Create(spring[0], physics[0]) && outputs[1].Create(spring[1], physics[1]);
   if (!created) {
-    for (TwoTargetFramebuffer& output : outputs) output.Release();
+    for (MultiTargetFramebuffer& output : outputs) output.Release();
   }
   return created;
 }
@@ -67,7 +67,7 @@ bool PhysicsPairs::Exists() const {
 
 void PhysicsPairs::Release() {
   // The outputs first: they still name the targets' textures.
-  for (TwoTargetFramebuffer& output : outputs) output.Release();
+  for (MultiTargetFramebuffer& output : outputs) output.Release();
   for (int i = 0; i < 2; ++i) {
     spring[i].Release();
     physics[i].Release();
@@ -98,7 +98,7 @@ bool FieldTargets::CreateAll(PixelSize wanted, bool motion, bool withInertia) {
     if (!RecreateTarget(motionLuma, wanted, kMotionLumaFormat) || !maskOutput.Create(first, motionLuma)) return false;
   }
   // The old outputs name the textures about to be replaced.
-  for (TwoTargetFramebuffer& output : physics.outputs) output.Release();
+  for (MultiTargetFramebuffer& output : physics.outputs) output.Release();
   for (int i = 0; i < 2; ++i) {
     if (!RecreateTarget(physics.physics[i], wanted, kFieldFormat) ||
         !RecreateTarget(physics.spring[i], wanted, kFieldFormat))

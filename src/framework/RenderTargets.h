@@ -9,7 +9,7 @@
 
 #include "ffgl/FFGLFBO.h"
 #include "framework/FrameMath.h"
-#include "framework/TwoTargetFramebuffer.h"
+#include "framework/MultiTargetFramebuffer.h"
 
 namespace kivfx {
 
@@ -53,12 +53,12 @@ class PingPong {
 struct PhysicsPairs {
   ffglex::FFGLFBO spring[2];   // rg spring velocity, ba the previous soft mask and luma
   ffglex::FFGLFBO physics[2];  // rg body velocity, ba displacement
-  TwoTargetFramebuffer outputs[2];  // spring[i] on attachment 0, physics[i] on 1
+  MultiTargetFramebuffer outputs[2];  // spring[i] on attachment 0, physics[i] on 1
   int index = 0;
 
   const ffglex::FFGLFBO& NewestPhysics() const { return physics[index]; }
   const ffglex::FFGLFBO& NewestSpring() const { return spring[index]; }
-  const TwoTargetFramebuffer& NextOutput() const { return outputs[1 - index]; }
+  const MultiTargetFramebuffer& NextOutput() const { return outputs[1 - index]; }
   // Both outputs anew over the targets as they are now; on failure neither is left.
   bool RecreateOutputs();
   bool Exists() const;
@@ -77,7 +77,7 @@ struct FieldTargets {
   // pass, 32-bit float so that the motion field is what the input gives; the
   // mask pass writes `first` and it together through `maskOutput`.
   ffglex::FFGLFBO motionLuma;
-  TwoTargetFramebuffer maskOutput;  // first on attachment 0, motionLuma on 1
+  MultiTargetFramebuffer maskOutput;  // first on attachment 0, motionLuma on 1
   // The signal's differences for the physics pass, 32-bit float so that
   // sampling them gives what sampling the signal twice and subtracting gives.
   ffglex::FFGLFBO physDiff;

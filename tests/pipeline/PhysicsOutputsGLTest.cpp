@@ -9,12 +9,12 @@
 #include "GLObjectCensus.h"
 #include "framework/PassDraw.h"
 #include "framework/RenderTargets.h"
-#include "framework/TwoTargetFramebuffer.h"
+#include "framework/MultiTargetFramebuffer.h"
 #include "framework/passes/PassTexts.h"
 
 namespace {
 
-using kivfx::TwoTargetFramebuffer;
+using kivfx::MultiTargetFramebuffer;
 using pipelinetest::RGBA;
 
 class PhysicsOutputsGLTest : public kivtest::GLTest {};
@@ -40,14 +40,14 @@ TEST_F(PhysicsOutputsGLTest, RefusesWhatItCannotDrawIntoAndLeavesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const kivtest::GLObjectCensus before = kivtest::GLObjectCensus::Take();
-    TwoTargetFramebuffer both;
+    MultiTargetFramebuffer both;
     EXPECT_FALSE(both.Create(c.first, c.second));
     EXPECT_FALSE(both.Exists());
     EXPECT_EQ(both.GetWidth(), 0);
     EXPECT_EQ(kivtest::GLObjectCensus::Take().NewSince(before), "");
   }
 
-  TwoTargetFramebuffer both;
+  MultiTargetFramebuffer both;
   ASSERT_TRUE(both.Create(a, b));
   const GLuint name = both.GetGLID();
   EXPECT_FALSE(both.Create(b, a)) << "a framebuffer that still exists is not made again";
@@ -81,7 +81,7 @@ TEST_F(PhysicsOutputsGLTest, OneDrawFillsBothTargetsAndLeavesTheHostAsItWas) {
   ffglex::FFGLFBO first, second;
   ASSERT_TRUE(first.Create(8, 4, GL_RGBA16F));
   ASSERT_TRUE(second.Create(8, 4, GL_RGBA16F));
-  TwoTargetFramebuffer both;
+  MultiTargetFramebuffer both;
   ASSERT_TRUE(both.Create(first, second));
   EXPECT_EQ(ffglhost::CheckDefaultState(hostBindings), "") << "after creation";
   EXPECT_EQ(both.GetWidth(), 8);
@@ -124,7 +124,7 @@ TEST_F(PhysicsOutputsGLTest, FollowTheFieldTargetsThroughRecreationAndRelease) {
     const kivfx::PhysicsPairs& physics = fields.physics;
     ASSERT_TRUE(physics.Exists());
     for (int i = 0; i < 2; ++i) {
-      const TwoTargetFramebuffer& output = physics.outputs[i];
+      const MultiTargetFramebuffer& output = physics.outputs[i];
       EXPECT_EQ(output.GetWidth(), size.width);
       EXPECT_EQ(output.GetHeight(), size.height);
       EXPECT_EQ(AttachedTexture(output.GetGLID(), GL_COLOR_ATTACHMENT0), physics.spring[i].GetTexture());
