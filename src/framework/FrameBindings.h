@@ -3,8 +3,9 @@
 // host's bindings are put back once, when the frame ends: the draw and the
 // read framebuffer and the viewport as the host had them, the program, the
 // vertex array and every texture unit the frame used at the default (0), the
-// active unit at 0. The frame starts from the host's default state, which is
-// what a host hands over (see the FFGL notes on the context state).
+// active unit at 0. The frame starts from the default state, which is what a
+// host hands over (see the FFGL notes on the context state) or what
+// `HostEntryState` puts in place when a host slips.
 //
 //   FrameBindings bindings(host);           // at the frame's start
 //   bindings.Target(fbo, {0, 0, w, h});

@@ -2,10 +2,11 @@
 // pass programs, Render runs the eight pass groups in their fixed order,
 // Release frees every GL object. Render binds the main program that draws
 // and sends it the SDK's uniforms itself; it leaves the picture in the host's
-// framebuffer inside the host's viewport and the context in the host's
-// default state, put back once by the frame's bindings.
+// framebuffer inside the host's viewport and the context as the host handed
+// it over, put back once by the frame's bindings and its entry state.
 #include "framework/FramePipeline.h"
 
+#include "framework/HostEntryState.h"
 
 namespace kivfx {
 
@@ -64,6 +65,9 @@ void FramePipeline::CompileOnDemandPrograms(const EffectProgramTexts& texts) {
 }
 
 bool FramePipeline::Render(const FFGLTextureStruct& input, const SdkFrame& sdk) {
+  // Before anything binds or clears: the passes rely on unit 0, no blending,
+  // no scissor and no depth test, and the host gets its own values back.
+  const HostEntryState entry;
   if (!PrepareFields(sdk)) return false;
 
   const Viewport host = CurrentViewport();

@@ -1,11 +1,13 @@
 // What a frame asks of GL besides drawing. A state query (glGet*) stalls a
 // threaded driver until its queue drains, and a program compile costs frames:
-// a steady-state frame makes three queries (the host's viewport, draw
+// a steady-state frame makes nine queries (the host's viewport, draw
 // framebuffer and read framebuffer: a host may keep the two bindings apart, and
-// each goes back as found) and no compile, whatever the parameters do; a second
+// each goes back as found; and the six of the entry state: active unit,
+// program, vertex array, blending, scissor and depth test, which a host that
+// slips may leave on) and no compile, whatever the parameters do; a second
 // instance compiles nothing.
 //
-// The counting layer: the plain glGet* entry points are defined here, in the
+// The counting layer: the plain glGet* and glIsEnabled entry points are defined here, in the
 // test program, so that the statically linked framework calls these, which
 // count inside the effect's frame call and pass on to the driver's; compiles
 // are counted through GLEW's function pointer.
@@ -46,6 +48,11 @@ void glGetBooleanv(GLenum name, GLboolean* values) {
   static const auto next = Next<void (*)(GLenum, GLboolean*)>("glGetBooleanv");
   gQueries += gCounting && gInFrame;
   next(name, values);
+}
+GLboolean glIsEnabled(GLenum capability) {
+  static const auto next = Next<GLboolean (*)(GLenum)>("glIsEnabled");
+  gQueries += gCounting && gInFrame;
+  return next(capability);
 }
 void glGetDoublev(GLenum name, GLdouble* values) {
   static const auto next = Next<void (*)(GLenum, GLdouble*)>("glGetDoublev");
@@ -100,7 +107,7 @@ std::unique_ptr<EffectHost> LumivaneHost() {
 
 class GLCallCountGLTest : public kivtest::GLTest {};
 
-TEST_F(GLCallCountGLTest, SteadyStateFrameAsksOnlyForTheHostBindings) {
+TEST_F(GLCallCountGLTest, SteadyStateFrameAsksOnlyForTheHostBindingsAndEntryState) {
   // Each setting takes a different way through the pipeline.
   const std::vector<std::pair<const char*, float>> cases[] = {
       {},
@@ -122,7 +129,7 @@ TEST_F(GLCallCountGLTest, SteadyStateFrameAsksOnlyForTheHostBindings) {
     host->SetTime(1.1);
     Counting counting;
     ASSERT_TRUE(host->Frame(*input));
-    EXPECT_EQ(gQueries, 3) << "the host's viewport, draw and read framebuffer, once each";
+    EXPECT_EQ(gQueries, 9) << "the host's viewport, draw and read framebuffer, and the six of the entry state";
     EXPECT_EQ(gCompiles, 0);
   }
 }
