@@ -120,6 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "parameter display name (code 51) of the parameter index 7 (there are 7) copies unprintable bytes"},
         FixtureCase{"joins_framebuffer_bindings", Verdict::FailsContract, "lifecycle.viewports",
                     "GL_READ_FRAMEBUFFER_BINDING is "},
+        FixtureCase{"ignores_entry_state", Verdict::FailsHardening, "hardening.entry-state",
+                    "active texture unit is 0, not the unit 2 the host entered with"},
         // Its GLEW is not the host's: never loaded, the first GL call crashes.
         FixtureCase{"skips_gl_loader", Verdict::FailsContract, "lifecycle.viewports", "the plug-in crashed: "}),
     [](const ::testing::TestParamInfo<FixtureCase>& info) {
@@ -166,6 +168,19 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, WellBehavedFixtureTest,
                          [](const ::testing::TestParamInfo<WellBehaved>& info) {
                            return std::string(info.param.library);
                          });
+
+// A plug-in that draws as if every host were tidy: its picture from a
+// careless entry state differs from the default state's, and the state it
+// hands back is not the one it was given.
+TEST(ValidateToolTest, EntryStateCheckComparesThePictureAndTheStateHandedBack) {
+  const ToolOutput result = Validate({Fixture("ignores_entry_state"), "--only", "hardening.entry-state", "--strict"});
+  EXPECT_EQ(result.exitCode, 1) << result.out;
+  const std::string line = LineOf(result.out, "hardening.entry-state");
+  EXPECT_NE(line.find("drawn from the default state"), std::string::npos) << line;
+  EXPECT_NE(line.find("active texture unit is 0, not the unit 2"), std::string::npos) << line;
+  const ToolOutput careful = Validate({Fixture("passthrough"), "--only", "hardening.entry-state", "--strict"});
+  EXPECT_EQ(careful.exitCode, 0) << careful.out;
+}
 
 // A fault seen in every frame is one line with its count; distinct faults
 // are each listed, the first at the default values named as such.

@@ -25,6 +25,7 @@ const std::vector<CheckDefinition>& AllChecks() {
     std::vector<CheckDefinition> list;
     AddLibraryChecks(list);
     AddHostChecks(list);
+    AddEntryStateChecks(list);
     // The contract first, then hardening, then the measurements.
     std::stable_sort(list.begin(), list.end(), [](const CheckDefinition& a, const CheckDefinition& b) {
       return static_cast<int>(a.kind) < static_cast<int>(b.kind);

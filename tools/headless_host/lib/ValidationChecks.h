@@ -49,5 +49,7 @@ void AddLibraryChecks(std::vector<CheckDefinition>& checks);
 // The checks that drive instances in a GL context: lifecycle, frames, host
 // calls, timing, and the hardening ones with odd values and hostile calls.
 void AddHostChecks(std::vector<CheckDefinition>& checks);
+// Hardening: `process` entered with the GL state a careless host leaves on.
+void AddEntryStateChecks(std::vector<CheckDefinition>& checks);
 
 }  // namespace ffglhost
