@@ -26,6 +26,18 @@ class RestoredTextureBinding {
   GLint previous_ = 0;
 };
 
+// Takes the GL errors pending now (at most a few: each call raises one) and
+// tells whether one was GL_OUT_OF_MEMORY.
+bool TakeOutOfMemory() {
+  bool outOfMemory = false;
+  for (int i = 0; i < 8; ++i) {
+    const GLenum error = glGetError();
+    if (error == GL_NO_ERROR) break;
+    outOfMemory = outOfMemory || error == GL_OUT_OF_MEMORY;
+  }
+  return outOfMemory;
+}
+
 }  // namespace
 
 FFGLFBO::FFGLFBO(FFGLFBO&& other) noexcept
@@ -66,13 +78,17 @@ bool FFGLFBO::Create(GLsizei width, GLsizei height, GLenum internalFormat) {
     const GLenum componentType = internalFormat == GL_RGBA8 ? GL_UNSIGNED_BYTE : GL_FLOAT;
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, GL_RGBA, componentType,
                  nullptr);
+    // A driver out of video memory raises GL_OUT_OF_MEMORY and makes no
+    // storage: the error is taken here, never left to the host, and the
+    // target is not made.
+    const bool outOfMemory = TakeOutOfMemory();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
     glGenFramebuffers(1, &framebuffer_);
-    if (framebuffer_ != 0) {
+    if (framebuffer_ != 0 && !outOfMemory) {
       ScopedFBOBinding bind(framebuffer_);
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
       complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;

@@ -28,13 +28,19 @@ void StrictHost::Set(const std::string& assignment) {
 }
 
 bool StrictHost::Process(const ffglhost::Image& input, double seconds, float barPhase) {
+  PrepareFrame(input, seconds, barPhase);
+  return ProcessPrepared();
+}
+
+void StrictHost::PrepareFrame(const ffglhost::Image& input, double seconds, float barPhase) {
   if (!input_ || input_->width() != input.width || input_->height() != input.height)
     input_ = std::make_unique<ffglhost::InputTexture>(input.width, input.height);
   input_->Upload(input);
   instance_->SetTime(seconds);
   instance_->SetBeatInfo(120.0f, barPhase);
   target_.Clear();
-  return instance_->ProcessFrame(*input_, target_.framebuffer()).succeeded;
 }
+
+bool StrictHost::ProcessPrepared() { return instance_->ProcessFrame(*input_, target_.framebuffer()).succeeded; }
 
 }  // namespace kivtest

@@ -35,6 +35,10 @@ class StrictHost {
   // plug-in's answer; the picture is in output().
   bool Process(const ffglhost::Image& input, double seconds, float barPhase = 0.0f);
   ffglhost::Image output() const { return target_.Read(); }
+  // Process in two steps: the host's own work (input, time, clearing), then
+  // the process call alone, for a test that acts between the two.
+  void PrepareFrame(const ffglhost::Image& input, double seconds, float barPhase = 0.0f);
+  bool ProcessPrepared();
 
   ffglhost::PluginLibrary& library() { return library_; }
   ffglhost::PluginInstance& instance() { return *instance_; }

@@ -122,6 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "GL_READ_FRAMEBUFFER_BINDING is "},
         FixtureCase{"ignores_entry_state", Verdict::FailsHardening, "hardening.entry-state",
                     "active texture unit is 0, not the unit 2 the host entered with"},
+        FixtureCase{"trusts_allocations", Verdict::FailsHardening, "hardening.gl-faults",
+                    "with texture storage failing: GL error pending: GL_OUT_OF_MEMORY"},
         // Its GLEW is not the host's: never loaded, the first GL call crashes.
         FixtureCase{"skips_gl_loader", Verdict::FailsContract, "lifecycle.viewports", "the plug-in crashed: "}),
     [](const ::testing::TestParamInfo<FixtureCase>& info) {

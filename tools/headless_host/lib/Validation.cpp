@@ -26,6 +26,9 @@ const std::vector<CheckDefinition>& AllChecks() {
     AddLibraryChecks(list);
     AddHostChecks(list);
     AddEntryStateChecks(list);
+#ifdef __linux__
+    AddGLFaultChecks(list);
+#endif
     // The contract first, then hardening, then the measurements.
     std::stable_sort(list.begin(), list.end(), [](const CheckDefinition& a, const CheckDefinition& b) {
       return static_cast<int>(a.kind) < static_cast<int>(b.kind);

@@ -51,5 +51,7 @@ void AddLibraryChecks(std::vector<CheckDefinition>& checks);
 void AddHostChecks(std::vector<CheckDefinition>& checks);
 // Hardening: `process` entered with the GL state a careless host leaves on.
 void AddEntryStateChecks(std::vector<CheckDefinition>& checks);
+// Hardening: GL calls inside the plug-in fail as a driver's do (Linux).
+void AddGLFaultChecks(std::vector<CheckDefinition>& checks);
 
 }  // namespace ffglhost
