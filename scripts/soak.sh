@@ -16,7 +16,9 @@ cmake --build "$build" -j "$(nproc)" --target KivLumivane ffglhost
 # instances' objects go up and down by a pooled target or two (2 objects
 # each) as their parameters change: the tolerances here catch leaks of an
 # object per instance or frame and gross memory leaks; a long run keeps the
-# defaults (4 MiB and 1 object per minute).
+# defaults (4 MiB and 1 object per minute). A small share of the plug-in's
+# allocations fails as on a GPU out of video memory ($SOAK_GL_FAULTS; 0 for
+# none): what it leaves behind when a target cannot be made grows too.
 "$build/ffglhost" soak "$build/KivLumivane.so" --minutes "$minutes" --seed "${SOAK_SEED:-1}" \
     --sample-seconds 2 --memory-tolerance "${SOAK_MEMORY_TOLERANCE:-256}" \
-    --object-tolerance "${SOAK_OBJECT_TOLERANCE:-8}"
+    --object-tolerance "${SOAK_OBJECT_TOLERANCE:-8}" --gl-faults "${SOAK_GL_FAULTS:-0.02}"

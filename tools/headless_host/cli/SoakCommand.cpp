@@ -1,5 +1,5 @@
 // ffglhost soak PLUGIN [--minutes N] [--seed N] [--threads N] [--sample-seconds S]
-//                      [--memory-tolerance MIB] [--object-tolerance N]
+//                      [--memory-tolerance MIB] [--object-tolerance N] [--gl-faults SHARE]
 #include <cstdio>
 #include <string>
 
@@ -28,7 +28,8 @@ int RunSoak(const std::vector<std::string>& arguments) {
                         {"threads", true},
                         {"sample-seconds", true},
                         {"memory-tolerance", true},
-                        {"object-tolerance", true}});
+                        {"object-tolerance", true},
+                        {"gl-faults", true}});
   SoakOptions options;
   options.plugin = PluginArgument("soak", args.positional());
   args.Number("minutes", 0.0, 24.0 * 60.0, options.minutes);
@@ -39,6 +40,7 @@ int RunSoak(const std::vector<std::string>& arguments) {
   args.Number("sample-seconds", 0.0, 600.0, options.sampleSeconds);
   args.Number("memory-tolerance", 0.0, 1e6, options.memoryToleranceMiB);
   args.Number("object-tolerance", 0.0, 1e6, options.objectTolerance);
+  args.Number("gl-faults", 0.0, 1.0, options.glFaultShare);
 
   std::fprintf(stderr, "soak: %s for %s with %d render threads (own GL context each), a sample every %g s\n",
                options.plugin.c_str(), Clock(options.minutes * 60.0).c_str(), options.threads,
@@ -64,6 +66,12 @@ int RunSoak(const std::vector<std::string>& arguments) {
   std::printf("(slopes: least-squares lines through the %d samples of the second half; each sample taken while every "
               "render thread waits between rounds with only its long-lived instance alive)\n",
               report.secondHalfSamples);
+  if (options.glFaultShare > 0.0)
+    std::printf(
+        "  GL faults        %ld of %ld allocations failed (share %g): %ld frames answered failure, %ld "
+        "instantiations were refused and tried again\n",
+        report.failedAllocations, report.allocations, options.glFaultShare, report.failedFrames,
+        report.failedInstantiations);
   if (!report.passed()) {
     std::fprintf(stderr, "soak: %s grows through the second half; rerun with --seed %u to repeat\n",
                  report.memoryGrew && report.objectsGrew ? "resident memory and the GL object count"

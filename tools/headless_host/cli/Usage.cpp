@@ -94,7 +94,7 @@ constexpr CommandHelp kCommands[] = {
       kinds (contract); a failure prints the command that repeats it.
 )"},
     {"soak", R"(  ffglhost soak PLUGIN [--minutes N] [--seed N] [--threads N] [--sample-seconds S]
-                       [--memory-tolerance MIB] [--object-tolerance N]
+                       [--memory-tolerance MIB] [--object-tolerance N] [--gl-faults SHARE]
       Runs the plug-in for N minutes (default 2) on --threads render threads
       (default 2), each with a GL context, a long-lived instance and short-
       lived ones, random parameter changes and resizes; samples resident
@@ -102,6 +102,10 @@ constexpr CommandHelp kCommands[] = {
       fails when either grows through the second half: the slope of a
       least-squares line above MIB MiB per minute (default 4) or N objects
       per minute (default 1). Exit code 1 on growth or a plug-in error.
+      --gl-faults: this share (0..1) of the plug-in's allocations (texture
+      and renderbuffer storage, framebuffer status) fails as a driver out of
+      video memory does (Linux); frames may then answer failure, but a GL
+      error or state left behind is still an error.
 )"},
 };
 

@@ -39,6 +39,22 @@ struct GLFaultPlan {
   int every = 0;
   double share = 0.0;
   uint64_t seed = 1;
+  // Only calls made inside a PluginGLCall scope of their thread can fail:
+  // for a host whose own GL work runs beside the plug-in's (the soak's
+  // threads). Otherwise every call fails while the plan is armed.
+  bool pluginCallsOnly = false;
+};
+// The allocations: texture and renderbuffer storage, framebuffer status.
+constexpr unsigned kGLAllocationFaults =
+    Bit(GLFault::TextureStorage) | Bit(GLFault::RenderbufferStorage) | Bit(GLFault::FramebufferStatus);
+
+// Marks the calls this thread makes into the plug-in.
+class PluginGLCall {
+ public:
+  PluginGLCall();
+  ~PluginGLCall();
+  PluginGLCall(const PluginGLCall&) = delete;
+  PluginGLCall& operator=(const PluginGLCall&) = delete;
 };
 
 // Whether the plug-in's calls reach the wrappers: false when the host was

@@ -60,11 +60,13 @@ FaultState& State() {
   return state;
 }
 
+thread_local int pluginCalls = 0;
+
 bool Fails(GLFault fault) {
   FaultState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
   const unsigned kind = static_cast<unsigned>(fault);
-  if (!state.armed) return false;
+  if (!state.armed || (state.plan.pluginCallsOnly && pluginCalls == 0)) return false;
   ++state.tally.calls[kind];
   if (!(state.plan.kinds & Bit(fault))) return false;
   const bool fails = state.plan.every > 0
@@ -183,6 +185,9 @@ const char* GLFaultName(GLFault fault) {
     default: return "query creation";
   }
 }
+
+PluginGLCall::PluginGLCall() { ++pluginCalls; }
+PluginGLCall::~PluginGLCall() { --pluginCalls; }
 
 void ArmGLFaults(const GLFaultPlan& plan) {
   FaultState& state = State();

@@ -26,10 +26,19 @@
 #include "PluginInfo.h"
 #include "PluginInstance.h"
 #include "PluginLibrary.h"
+#ifdef __linux__
+#include "GLFaults.h"
+#endif
 
 namespace ffglhost {
 
 namespace {
+
+#ifdef __linux__
+using PluginCall = PluginGLCall;  // the plug-in's allocations may fail in here
+#else
+struct PluginCall {};
+#endif
 
 using Clock = std::chrono::steady_clock;
 
@@ -52,6 +61,9 @@ struct Shared {
   std::atomic<bool> stop{false};
   std::atomic<long> frames{0};
   std::atomic<long> instances{0};
+  std::atomic<long> failedFrames{0};
+  std::atomic<long> failedInstantiations{0};
+  bool faults = false;  // a share of the plug-in's allocations fails
   std::mutex mutex;  // guards everything below
   std::condition_variable changed;
   std::string error;
@@ -171,9 +183,19 @@ class RenderThread {
   }
 
   std::unique_ptr<PluginInstance> Instantiate() {
-    ApplyDefaultState(target_->bindings());
-    auto instance = std::make_unique<PluginInstance>(library_, target_->viewport());
-    Check("instantiate (code 18)");
+    std::unique_ptr<PluginInstance> instance;
+    // With failing allocations an instantiation may be refused: a host tries again.
+    for (int attempt = 0; !instance; ++attempt) {
+      ApplyDefaultState(target_->bindings());
+      try {
+        PluginCall call;
+        instance = std::make_unique<PluginInstance>(library_, target_->viewport());
+      } catch (const HostError&) {
+        if (!shared_.faults || attempt >= 100) throw;
+        ++shared_.failedInstantiations;
+      }
+      Check("instantiate (code 18)");
+    }
     ++shared_.instances;
     // A fresh instance starts from random values too.
     for (int i = Pick(0, 4); i > 0; --i) RandomChange(*instance);
@@ -185,6 +207,7 @@ class RenderThread {
     ApplyDefaultState(target_->bindings());
     // Plug-ins may answer failure to a resize they do not track; the size of
     // the next frame's viewport is what counts.
+    PluginCall call;
     library_.CallWithPointer(ffgl::kResize, &viewport, instance.id());
     Check("resize (code 23)");
   }
@@ -225,9 +248,17 @@ class RenderThread {
     instance.SetBeatInfo(120.0f, static_cast<float>(frame_ % 60) / 60.0f);
     ApplyDefaultState(target_->bindings());
     target_->Clear();
-    if (!instance.ProcessFrame(*input_, target_->framebuffer()).succeeded)
+    bool drawn;
+    {
+      PluginCall call;
+      drawn = instance.ProcessFrame(*input_, target_->framebuffer()).succeeded;
+    }
+    if (!drawn && shared_.faults) {
+      ++shared_.failedFrames;  // a failure answered as such: the next frame tries again
+    } else if (!drawn) {
       throw HostError("the plug-in failed a frame at " + std::to_string(target_->width()) + "x" +
                       std::to_string(target_->height()) + " (process frame, code 17)");
+    }
     Check("process frame (code 17)");
     ++frame_;
     ++shared_.frames;
@@ -235,7 +266,10 @@ class RenderThread {
 
   void Release(PluginInstance& instance) {
     ApplyDefaultState(target_->bindings());
-    instance.Release();
+    {
+      PluginCall call;
+      instance.Release();
+    }
     Check("de-instantiate (code 19)");
   }
 
@@ -310,6 +344,12 @@ SoakReport RunSoak(const SoakOptions& options, const std::function<void(const So
   for (int i = 0; i < kClipFrames; ++i) clip.push_back(performer.Frame(i * performer.frameCount() / kClipFrames));
 
   Shared shared;
+  shared.faults = options.glFaultShare > 0.0;
+#ifdef __linux__
+  if (shared.faults) ArmGLFaults({kGLAllocationFaults, 0, options.glFaultShare, options.seed, true});
+#else
+  if (shared.faults) throw HostError("soak: --gl-faults needs the host's GL fault injection, which is Linux's");
+#endif
   shared.objects.assign(static_cast<size_t>(options.threads), -1);
   shared.running = options.threads;
   std::vector<std::unique_ptr<RenderThread>> workers;
@@ -350,6 +390,18 @@ SoakReport RunSoak(const SoakOptions& options, const std::function<void(const So
   }
   shared.Stop();
   for (std::thread& thread : threads) thread.join();
+#ifdef __linux__
+  if (shared.faults) {
+    const GLFaultTally tally = CurrentGLFaultTally();
+    DisarmGLFaults();
+    for (GLFault kind : {GLFault::TextureStorage, GLFault::RenderbufferStorage, GLFault::FramebufferStatus}) {
+      report.allocations += tally.calls[static_cast<unsigned>(kind)];
+      report.failedAllocations += tally.failed[static_cast<unsigned>(kind)];
+    }
+  }
+#endif
+  report.failedFrames = shared.failedFrames;
+  report.failedInstantiations = shared.failedInstantiations;
   if (!shared.error.empty()) throw HostError(shared.error);
 
   // Fitted over the second half of the run, when start-up allocations are over.

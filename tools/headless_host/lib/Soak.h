@@ -21,6 +21,11 @@ struct SoakOptions {
   // Growth allowed through the second half, per minute.
   double memoryToleranceMiB = 4.0;
   double objectTolerance = 1.0;
+  // This share of the plug-in's allocations (texture and renderbuffer
+  // storage, framebuffer status) fails as a driver out of memory does
+  // (GLFaults.h; Linux). A frame may then answer failure; the state, the
+  // GL errors and the growth are judged as ever.
+  double glFaultShare = 0.0;
 };
 
 // Taken while every thread waits at the end of a round, with only its
@@ -39,6 +44,10 @@ struct SoakReport {
   double memorySlope = 0.0;  // MiB per minute over the second half
   double objectSlope = 0.0;  // objects per minute over the second half
   int secondHalfSamples = 0;
+  // With glFaultShare: the allocations made and failed, and what the plug-in
+  // answered to them.
+  long allocations = 0, failedAllocations = 0;
+  long failedFrames = 0, failedInstantiations = 0;
   bool memoryGrew = false;
   bool objectsGrew = false;
   bool passed() const { return !memoryGrew && !objectsGrew; }

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "DefaultState.h"
 #include "GLFaults.h"
@@ -40,14 +41,39 @@ constexpr float kTolerance = 2.0f / 255.0f;
 constexpr float kClear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 constexpr double kRandomShare = 0.3;
 
-// The plan is armed for the plug-in's call alone: the host's own GL work
-// between calls never fails.
+// Marks every call into the plug-in, so that an armed plan fails calls made
+// inside them alone: the host's own GL work (its inputs, a mixer's second
+// input made at the first frame) never fails.
+class PluginCalls : public CallObserver {
+ public:
+  void BeforeCall(uint32_t) override { call_.emplace(); }
+  void AfterCall(const std::string&) override { call_.reset(); }
+
+ private:
+  std::optional<PluginGLCall> call_;
+};
+
+// A plan armed for the plug-in's calls for the scope; what failed is added
+// to `tally` at its end.
 class ArmedFaults {
  public:
-  explicit ArmedFaults(const GLFaultPlan& plan) { ArmGLFaults(plan); }
-  ~ArmedFaults() { DisarmGLFaults(); }
+  ArmedFaults(GLFaultPlan plan, GLFaultTally& tally) : tally_(tally) {
+    plan.pluginCallsOnly = true;
+    ArmGLFaults(plan);
+  }
+  ~ArmedFaults() {
+    const GLFaultTally now = CurrentGLFaultTally();
+    DisarmGLFaults();
+    for (unsigned kind = 0; kind < kGLFaultKinds; ++kind) {
+      tally_.calls[kind] += now.calls[kind];
+      tally_.failed[kind] += now.failed[kind];
+    }
+  }
   ArmedFaults(const ArmedFaults&) = delete;
   ArmedFaults& operator=(const ArmedFaults&) = delete;
+
+ private:
+  GLFaultTally& tally_;
 };
 
 struct Round {
@@ -62,7 +88,8 @@ class FaultRounds {
         library_(library),
         target_(kWidth, kHeight),
         clip_(kWidth, kHeight),
-        input_(kWidth, kHeight) {
+        input_(kWidth, kHeight),
+        observing_(library, calls_) {
     // One still picture: whatever a plug-in keeps from frame to frame
     // settles, so a recovered instance draws what a fresh one draws.
     input_.Upload(clip_.Frame(12));
@@ -74,13 +101,13 @@ class FaultRounds {
     const ObjectCensus before = ObjectCensus::Take();
     const std::string in = "with " + round.name + " failing";
     context_.step("instantiate (code 18) " + in);
-    std::unique_ptr<PluginInstance> instance = Instantiate(round.plan, in);
-    GLFaultTally tally = CurrentGLFaultTally();
+    GLFaultTally tally;
+    std::unique_ptr<PluginInstance> instance = Instantiate(&round.plan, tally, in);
     std::string outcome;
     if (!instance) {
       outcome = "instantiation failed";
       ExpectNothingLeft(before, "after the failed instantiation " + in);
-      instance = Instantiate(GLFaultPlan{}, "after the faults stopped");
+      instance = Instantiate(nullptr, tally, "after the faults stopped");
       if (!instance) {
         context_.fault("instantiate (code 18) failed after the faults stopped (" + round.name + ")");
         return outcome + ", and again after the faults stopped";
@@ -89,7 +116,7 @@ class FaultRounds {
     // An instance that never sees a fault draws the same frames beside it
     // (made after it, so that programs shared between instances do not
     // spare the faulty one its compiles).
-    std::unique_ptr<PluginInstance> fresh = Instantiate(GLFaultPlan{}, "of an instance that sees no fault");
+    std::unique_ptr<PluginInstance> fresh = Instantiate(nullptr, tally, "of an instance that sees no fault");
     if (!fresh) {
       context_.fault("instantiate (code 18) failed after " + round.name + " stopped failing");
       Release(instance, "after the faults stopped (" + round.name + ")");
@@ -101,13 +128,8 @@ class FaultRounds {
       context_.step("process frame (code 17) " + when);
       bool succeeded;
       {
-        ArmedFaults armed(round.plan);
+        ArmedFaults armed(round.plan, tally);
         succeeded = Frame(*instance, frame, when);
-        const GLFaultTally frameTally = CurrentGLFaultTally();
-        for (unsigned kind = 0; kind < kGLFaultKinds; ++kind) {
-          tally.calls[kind] += frameTally.calls[kind];
-          tally.failed[kind] += frameTally.failed[kind];
-        }
       }
       succeeded ? ++drawn : ++failed;
       if (succeeded) Judge(when);
@@ -125,10 +147,12 @@ class FaultRounds {
   }
 
  private:
-  std::unique_ptr<PluginInstance> Instantiate(const GLFaultPlan& plan, const std::string& when) {
+  // With `plan` null nothing fails.
+  std::unique_ptr<PluginInstance> Instantiate(const GLFaultPlan* plan, GLFaultTally& tally, const std::string& when) {
     std::unique_ptr<PluginInstance> instance;
     {
-      ArmedFaults armed(plan);
+      std::optional<ArmedFaults> armed;
+      if (plan) armed.emplace(*plan, tally);
       try {
         instance = std::make_unique<PluginInstance>(library_, FFGLViewportStruct{0, 0, kWidth, kHeight});
       } catch (const HostError&) {
@@ -201,6 +225,8 @@ class FaultRounds {
   CheckTarget target_;
   PerformerClip clip_;
   InputTexture input_;
+  PluginCalls calls_;
+  ScopedObserver observing_;
 };
 
 std::string CheckGLFaults(CheckContext& context) {
