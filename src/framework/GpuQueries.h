@@ -27,4 +27,13 @@ class GpuQueries {
   static GpuQueries& GL();
 };
 
+// Whether Generate made every name: a driver short of memory may hand out
+// none (0), and a query on name 0 is a GL error. Diagnostics then stay
+// quiet for the frame and try again in the next.
+inline bool AllNamed(int count, const GLuint* names) {
+  for (int i = 0; i < count; ++i)
+    if (names[i] == 0) return false;
+  return true;
+}
+
 }  // namespace kivfx

@@ -55,6 +55,11 @@ void PassTimer::BeginGroup(PassGroup group) {
   ContextTimes& times = Current();
   if (!times.made) {
     queries_.Generate(kPassGroupCount, times.names);
+    if (!AllNamed(kPassGroupCount, times.names)) {
+      queries_.Delete(kPassGroupCount, times.names);  // name 0 is passed over
+      std::fill(std::begin(times.names), std::end(times.names), 0u);
+      return;
+    }
     times.made = true;
   }
   EndRunningGroup(times);

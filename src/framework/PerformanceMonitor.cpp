@@ -40,14 +40,20 @@ void PerformanceMonitor::FrameBegin() {
   if (!queriesMade_) {
     queries_.Generate(kSlots, startQueries_);
     queries_.Generate(kSlots, endQueries_);
-    queriesMade_ = true;
+    queriesMade_ = AllNamed(kSlots, startQueries_) && AllNamed(kSlots, endQueries_);
+    if (!queriesMade_) {  // no GPU times this frame; its CPU time still counts
+      queries_.Delete(kSlots, startQueries_);
+      queries_.Delete(kSlots, endQueries_);
+      std::fill(std::begin(startQueries_), std::end(startQueries_), 0u);
+      std::fill(std::begin(endQueries_), std::end(endQueries_), 0u);
+    }
     std::fill(std::begin(pending_), std::end(pending_), false);
     slot_ = 0;
   }
   ReadBackGpuTimes();
   // A slot whose times are still out after four frames gives this frame no
   // GPU sample; its CPU time still counts.
-  if (!pending_[slot_]) queries_.Timestamp(startQueries_[slot_]);
+  if (queriesMade_ && !pending_[slot_]) queries_.Timestamp(startQueries_[slot_]);
 }
 
 void PerformanceMonitor::CheckSwitch(double now) {

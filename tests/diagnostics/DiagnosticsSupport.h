@@ -81,12 +81,14 @@ class FakeQueries : public kivfx::GpuQueries {
   uint64_t gpuClock = 1000000;  // ns
   uint64_t elapsed = 0;         // ns each elapsed-time query reports
   bool available = true;
+  bool noNames = false;  // Generate hands out 0s, as a driver short of memory may
   int calls = 0;
   int generated = 0, deleted = 0, timestamps = 0, begins = 0, ends = 0, results = 0;
+  int onNameZero = 0;  // queries on name 0: a GL error
 
   void Generate(int count, GLuint* names) override {
     ++calls;
-    for (int i = 0; i < count; ++i) names[i] = ++generated;
+    for (int i = 0; i < count; ++i) names[i] = noNames ? 0 : ++generated;
   }
   void Delete(int count, const GLuint*) override {
     ++calls;
@@ -94,10 +96,12 @@ class FakeQueries : public kivfx::GpuQueries {
   }
   void Timestamp(GLuint name) override {
     ++calls, ++timestamps;
+    onNameZero += name == 0;
     values_[name] = gpuClock;
   }
   void BeginElapsed(GLuint name) override {
     ++calls, ++begins;
+    onNameZero += name == 0;
     values_[name] = elapsed;
   }
   void EndElapsed() override { ++calls, ++ends; }

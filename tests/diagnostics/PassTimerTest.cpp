@@ -50,6 +50,19 @@ TEST(PassTimerTest, EachGroupLastsUntilTheNextAndResultsAreReadAtFrameEnd) {
   EXPECT_EQ(rig.gpu.generated, 8) << "made once";
 }
 
+TEST(PassTimerTest, NoQueryNamesMeansNoTimesThatFrameAndATryInTheNext) {
+  Rig rig;
+  rig.gpu.noNames = true;
+  rig.Frame();
+  EXPECT_EQ(rig.gpu.begins, 0);
+  EXPECT_EQ(rig.gpu.ends, 0);
+  EXPECT_EQ(rig.gpu.results, 0);
+  rig.gpu.noNames = false;
+  rig.Frame();
+  EXPECT_EQ(rig.gpu.begins, 8);
+  EXPECT_EQ(rig.gpu.onNameZero, 0);
+}
+
 TEST(PassTimerTest, OneLineEveryThirtyFramesWithPerFrameAverages) {
   Rig rig;
   for (int i = 0; i < 29; ++i) rig.Frame(1500000);

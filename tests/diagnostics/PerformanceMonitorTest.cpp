@@ -84,6 +84,20 @@ TEST_F(PerformanceMonitorTest, OffByDefaultAndNoQueryCall) {
   EXPECT_EQ(gpu.calls, 0);
 }
 
+TEST_F(PerformanceMonitorTest, NoQueryNamesMeansNoGpuTimesUntilTheDriverGivesThem) {
+  ScopedVariable on("FX_PERF", "");
+  auto monitor = Monitor();
+  gpu.noNames = true;
+  Run(*monitor, 2.0);
+  EXPECT_TRUE(monitor->On());
+  EXPECT_EQ(gpu.timestamps, 0);
+  gpu.noNames = false;
+  Run(*monitor, 1.0);
+  EXPECT_GT(gpu.timestamps, 0);
+  EXPECT_EQ(gpu.onNameZero, 0);
+  monitor->ReleaseQueries();
+}
+
 TEST_F(PerformanceMonitorTest, PerfVariableWritesToTheFirstFolderOnlyWhenItExists) {
   for (const bool exists : {false, true}) {
     SCOPED_TRACE(exists ? "first folder exists" : "no first folder");

@@ -49,6 +49,22 @@ TEST(SoakCommandTest, ACleanPlugInPassesAndStatesFiguresAndTolerances) {
   EXPECT_TRUE(Contains(result.err, "soak: 0:")) << "progress on standard error: " << result.err;
 }
 
+// Every allocation of the plug-in fails: one that leaves the driver's
+// GL_OUT_OF_MEMORY to the host ends the soak with the call named; the
+// pass-through fixture allocates nothing and passes, with the count stated.
+TEST(SoakCommandTest, FailingAllocationsCatchAPlugInThatLeavesTheErrorBehind) {
+  std::vector<std::string> arguments = Soak(FixturePlugin("trusts_allocations"));
+  arguments.insert(arguments.end(), {"--gl-faults", "1"});
+  const auto trusting = RunTool(arguments);
+  EXPECT_EQ(trusting.exitCode, 1) << trusting.out << trusting.err;
+  EXPECT_TRUE(Contains(trusting.err, "GL error pending: GL_OUT_OF_MEMORY")) << trusting.err;
+  arguments = Soak(FixturePlugin("passthrough"));
+  arguments.insert(arguments.end(), {"--gl-faults", "1", "--memory-tolerance", "4096"});
+  const auto careful = RunTool(arguments);
+  EXPECT_EQ(careful.exitCode, 0) << careful.out << careful.err;
+  EXPECT_TRUE(Contains(careful.out, "GL faults        0 of 0 allocations failed (share 1)")) << careful.out;
+}
+
 TEST(SoakCommandTest, MistakesExitTwo) {
   const struct {
     std::vector<std::string> arguments;
@@ -58,6 +74,7 @@ TEST(SoakCommandTest, MistakesExitTwo) {
       {{"soak", "x.so", "--minutes", "0"}, "--minutes \"0\""},
       {{"soak", "x.so", "--threads", "0"}, "--threads \"0\""},
       {{"soak", "x.so", "--hours", "1"}, "unknown option --hours"},
+      {{"soak", "x.so", "--gl-faults", "2"}, "--gl-faults \"2\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
