@@ -134,6 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "1"},
         FixtureCase{"event_for_no_parameter", Verdict::FailsContract, "calls.parameter-events",
                     "event 0 names parameter 8, which does not exist (there are 5)", "1"},
+        FixtureCase{"event_for_no_parameter", Verdict::FailsContract, "calls.parameter-events",
+                    "event 0 has the flags 0x4; API 2.1 defines only visibility", "1"},
         // Its GLEW is not the host's: never loaded, the first GL call crashes.
         FixtureCase{"skips_gl_loader", Verdict::FailsContract, "lifecycle.viewports", "the plug-in crashed: "}),
     [](const ::testing::TestParamInfo<FixtureCase>& info) {
