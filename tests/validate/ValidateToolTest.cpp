@@ -63,6 +63,7 @@ struct FixtureCase {
   Verdict verdict;
   const char* check;   // the check that catches the fault
   const char* reason;  // a part of the reason it gives
+  const char* level = "5";
 };
 
 void PrintTo(const FixtureCase& c, std::ostream* out) { *out << c.fixture; }
@@ -73,20 +74,20 @@ TEST_P(FixtureVerdictTest, TheCheckThatCatchesItsFaultFailsWithItsReason) {
   const FixtureCase& c = GetParam();
   // Every check at the default level: the verdict follows the kind of the
   // fault; then the check alone with --strict, which fails either kind.
-  const ToolOutput result = Validate({Fixture(c.fixture)});
+  const ToolOutput result = Validate({Fixture(c.fixture), "--level", c.level});
   EXPECT_EQ(result.exitCode, c.verdict == Verdict::FailsContract ? 1 : 0) << result.out;
   const std::string line = LineOf(result.out, c.check);
   EXPECT_EQ(line.rfind("FAIL", 0), 0u) << c.check << " in\n" << result.out;
   EXPECT_NE(line.find(c.reason), std::string::npos) << line;
   const std::string strict = c.verdict == Verdict::FailsHardening ? " --strict" : "";
-  EXPECT_NE(result.out.find("reproduce: ffglhost validate " + Fixture(c.fixture) + " --level 5 --seed 1 --only " +
-                            c.check + strict),
+  EXPECT_NE(result.out.find("reproduce: ffglhost validate " + Fixture(c.fixture) + " --level " + c.level +
+                            " --seed 1 --only " + c.check + strict),
             std::string::npos)
       << result.out;
   if (c.verdict == Verdict::FailsHardening) {
     EXPECT_NE(result.out.find("PASSED:"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("(not judged; --strict judges it)"), std::string::npos) << result.out;
-    EXPECT_EQ(Validate({Fixture(c.fixture), "--only", c.check, "--strict"}).exitCode, 1);
+    EXPECT_EQ(Validate({Fixture(c.fixture), "--level", c.level, "--only", c.check, "--strict"}).exitCode, 1);
   } else {
     EXPECT_NE(result.out.find("FAILED:"), std::string::npos) << result.out;
   }
@@ -118,12 +119,27 @@ INSTANTIATE_TEST_SUITE_P(
                     "during: set time (code 20) to nan"},
         FixtureCase{"reads_past_parameters", Verdict::FailsHardening, "hardening.parameter-indices",
                     "parameter display name (code 51) of the parameter index 7 (there are 7) copies unprintable bytes"},
-        FixtureCase{"joins_framebuffer_bindings", Verdict::FailsContract, "lifecycle.viewports",
-                    "GL_READ_FRAMEBUFFER_BINDING is "},
         FixtureCase{"ignores_entry_state", Verdict::FailsHardening, "hardening.entry-state",
                     "active texture unit is 0, not the unit 2 the host entered with"},
         FixtureCase{"trusts_allocations", Verdict::FailsHardening, "hardening.gl-faults",
                     "with texture storage failing: GL error pending: GL_OUT_OF_MEMORY"},
+        // From API 2.3 on a source's output is premultiplied colour, as an effect's.
+        FixtureCase{"straight_colour_source_api23", Verdict::FailsContract, "frames.random-parameters",
+                    "colour above alpha (straight alpha), not premultiplied colour at the default values", "1"},
+        FixtureCase{"reads_other_parameter", Verdict::FailsContract, "parameters.instance-calls",
+                    "(get parameter, code 9), the value set on Fade_Out", "1"},
+        FixtureCase{"throws_from_plugmain", Verdict::FailsContract, "parameters.instance-calls",
+                    "an exception came out of plugMain in parameter display (code 7) (input 1, instance 0x", "1"},
+        // The host modes: top-left orientation, thumbnails, parameter events.
+        FixtureCase{"top_left_ignored", Verdict::FailsContract, "frames.top-left",
+                    "top-left orientation enabled (code 49), the output is drawn bottom-left", "1"},
+        FixtureCase{"thumbnail_wrong_size", Verdict::FailsContract, "library.thumbnail",
+                    "thumbnail (code 42) into a buffer of 8x8 x 4 bytes wrote past the buffer (at byte 256 of 256)",
+                    "1"},
+        FixtureCase{"event_for_no_parameter", Verdict::FailsContract, "calls.parameter-events",
+                    "event 0 names parameter 8, which does not exist (there are 5)", "1"},
+        FixtureCase{"event_for_no_parameter", Verdict::FailsContract, "calls.parameter-events",
+                    "event 0 has the flags 0x4; API 2.1 defines only visibility", "1"},
         // Its GLEW is not the host's: never loaded, the first GL call crashes.
         FixtureCase{"skips_gl_loader", Verdict::FailsContract, "lifecycle.viewports", "the plug-in crashed: "}),
     [](const ::testing::TestParamInfo<FixtureCase>& info) {
@@ -136,6 +152,8 @@ TEST(ValidateToolTest, KivLumivanePassesTheContractAndTheHardening) {
   EXPECT_NE(result.out.find("PASSED: host contract "), std::string::npos) << result.out;
   EXPECT_NE(result.out.find(" failed, 0 skipped; hardening "), std::string::npos) << result.out;
   EXPECT_EQ(result.out.find("FAIL "), std::string::npos) << result.out;
+  // Kiv Lumivane keeps every binding as it found it: no note either.
+  EXPECT_EQ(result.out.find("note: "), std::string::npos) << result.out;
   EXPECT_EQ(LineOf(result.out, "timing.frames").rfind("PASS", 0), 0u) << result.out;
 }
 
@@ -184,6 +202,50 @@ TEST(ValidateToolTest, EntryStateCheckComparesThePictureAndTheStateHandedBack) {
   EXPECT_EQ(careful.exitCode, 0) << careful.out;
 }
 
+// Correct plug-ins that differ from the strict contract only where no host
+// sees a fault: a source of API 2.1 drawing straight colour, the host
+// framebuffer restored with GL_FRAMEBUFFER (a note beside the result, never
+// a failure, --strict included), colour differences below half an 8-bit step,
+// standard parameters stored in steps or with float rounding.
+struct CorrectCase {
+  const char* fixture;
+  const char* check;  // the check whose line carries the note, or nullptr
+  const char* note;
+};
+
+void PrintTo(const CorrectCase& c, std::ostream* out) { *out << c.fixture; }
+
+class CorrectFixtureTest : public ::testing::TestWithParam<CorrectCase> {};
+
+TEST_P(CorrectFixtureTest, PassesStrictlyWithTheNoteItEarns) {
+  const CorrectCase& c = GetParam();
+  const ToolOutput result = Validate({Fixture(c.fixture), "--strict", "--level", "1"});
+  EXPECT_EQ(result.exitCode, 0) << result.out;
+  EXPECT_EQ(result.out.find("FAIL "), std::string::npos) << result.out;
+  if (!c.check) {
+    EXPECT_EQ(result.out.find("note: "), std::string::npos) << result.out;
+    return;
+  }
+  const size_t line = result.out.find(LineOf(result.out, c.check));
+  ASSERT_NE(line, std::string::npos) << result.out;
+  const size_t note = result.out.find("\n      note: ", line);
+  ASSERT_NE(note, std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(c.note, note), std::string::npos) << result.out;
+}
+
+constexpr const char* kHostFramebufferNote =
+    "as on entry: the host framebuffer restored with GL_FRAMEBUFFER (the common SDK's way)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, CorrectFixtureTest,
+    ::testing::Values(CorrectCase{"straight_colour_source", nullptr, nullptr},
+                      CorrectCase{"restores_host_fbo", "lifecycle.viewports", kHostFramebufferNote},
+                      CorrectCase{"joins_framebuffer_bindings", "lifecycle.viewports", kHostFramebufferNote},
+                      CorrectCase{"sub_quantum_colour", nullptr, nullptr},
+                      CorrectCase{"quantises_parameters", nullptr, nullptr},
+                      CorrectCase{"top_left_source", nullptr, nullptr}),
+    [](const ::testing::TestParamInfo<CorrectCase>& info) { return std::string(info.param.fixture); });
+
 // A fault seen in every frame is one line with its count; distinct faults
 // are each listed, the first at the default values named as such.
 TEST(ValidateToolTest, ReportsEachDistinctFaultOnceWithItsCount) {
@@ -215,6 +277,66 @@ TEST(ValidateToolTest, JsonReportNamesTheFailureAndItsReproduction) {
                             " --level 5 --seed 7 --only hardening.odd-values --strict\""),
             std::string::npos)
       << result.out;
+}
+
+// --junit: one test case per check; a judged failure carries its text and
+// the command that repeats it, an unjudged hardening failure is skipped with
+// its text, a note goes to the test case's output. An existing file is
+// replaced only with --overwrite.
+TEST(ValidateToolTest, JUnitReportHasOneTestCasePerCheck) {
+  char path[] = "/tmp/kiv_junit_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  const std::string file = std::string(path) + ".xml";
+  std::rename(path, file.c_str());
+  const std::vector<std::string> run = {Fixture("crashes_on_odd_time"),
+                                        "--level",
+                                        "1",
+                                        "--only",
+                                        "hardening.odd-values",
+                                        "--only",
+                                        "library.load",
+                                        "--junit",
+                                        file};
+  EXPECT_EQ(Validate(run).exitCode, 1) << "an existing file is kept without --overwrite";
+  std::vector<std::string> overwrite = run;
+  overwrite.push_back("--overwrite");
+  EXPECT_EQ(Validate(overwrite).exitCode, 0);
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string xml = text.str();
+  std::remove(file.c_str());
+  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"ffglhost validate\" tests=\"2\" "
+                      "failures=\"0\" errors=\"0\" skipped=\"1\"",
+                      0),
+            0u)
+      << xml;
+  EXPECT_NE(xml.find("<testcase classname=\"ffglhost.validate.contract\" name=\"library.load\""), std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<testcase classname=\"ffglhost.validate.hardening\" name=\"hardening.odd-values\""),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<skipped message=\"a hardening fault, not judged without --strict: the plug-in crashed: "),
+            std::string::npos)
+      << xml;
+  std::vector<std::string> strict = overwrite;
+  strict.push_back("--strict");
+  EXPECT_EQ(Validate(strict).exitCode, 1);
+  std::ifstream again(file);
+  std::stringstream strictText;
+  strictText << again.rdbuf();
+  const std::string strictXml = strictText.str();
+  std::remove(file.c_str());
+  EXPECT_NE(strictXml.find("failures=\"1\""), std::string::npos) << strictXml;
+  EXPECT_NE(strictXml.find("<failure type=\"hardening\" message=\"the plug-in crashed: "), std::string::npos)
+      << strictXml;
+  EXPECT_NE(strictXml.find("during: set time (code 20) to nan"), std::string::npos) << strictXml;
+  EXPECT_NE(strictXml.find("&#10;reproduce: ffglhost validate " + Fixture("crashes_on_odd_time") +
+                           " --level 1 --seed 1 --only hardening.odd-values --strict</failure>"),
+            std::string::npos)
+      << strictXml;
 }
 
 TEST(ValidateToolTest, TheSameSeedRepeatsTheSameRandomCalls) {

@@ -83,6 +83,7 @@ constexpr CommandHelp kCommands[] = {
                                     input failed or GL state was left behind)
 )"},
     {"validate", R"(  ffglhost validate PLUGIN [--level 1..10] [--seed N] [--only CHECK ...] [--strict] [--json]
+                          [--junit FILE.xml [--overwrite]]
       Named checks, each in a child process; one line per check and a
       summary. The host contract (library, parameters, lifecycle, frames,
       calls: what hosts do and rely on) decides the exit code; hardening
@@ -92,6 +93,8 @@ constexpr CommandHelp kCommands[] = {
       --level scales the counts (1 about 10 s, 5 the default, 10 a long
       soak); --only runs the named checks, groups (lifecycle, hardening) or
       kinds (contract); a failure prints the command that repeats it.
+      --junit writes JUnit XML for a CI (one test case per check); an
+      existing file is replaced only with --overwrite.
 )"},
     {"soak", R"(  ffglhost soak PLUGIN [--minutes N] [--seed N] [--threads N] [--sample-seconds S]
                        [--memory-tolerance MIB] [--object-tolerance N] [--gl-faults SHARE]

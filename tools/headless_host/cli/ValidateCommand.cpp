@@ -1,15 +1,25 @@
 // ffglhost validate PLUGIN [--level 1..10] [--seed N] [--only CHECK ...] [--strict] [--json]
+//                          [--junit FILE.xml [--overwrite]]
 #include <cstdio>
+#include <fstream>
 
 #include "Arguments.h"
 #include "Commands.h"
 #include "HostError.h"
+#include "OutputFiles.h"
 #include "Validation.h"
 
 namespace ffglhost::cli {
 
 int RunValidate(const std::vector<std::string>& arguments) {
-  const Arguments args("validate", arguments, {{"level", true}, {"seed", true}, {"only", true}, {"strict", false}, {"json", false}});
+  const Arguments args("validate", arguments,
+                       {{"level", true},
+                        {"seed", true},
+                        {"only", true},
+                        {"strict", false},
+                        {"json", false},
+                        {"junit", true},
+                        {"overwrite", false}});
   ValidateOptions options;
   options.plugin = PluginArgument("validate", args.positional());
   args.Integer("level", kMinLevel, kMaxLevel, options.level);
@@ -25,6 +35,9 @@ int RunValidate(const std::vector<std::string>& arguments) {
   options.only = args.Values("only");
   options.strict = args.Has("strict");
   const bool json = args.Has("json");
+  // Checked before the first check runs: a long run never ends in a refusal.
+  const std::string junit = args.Value("junit").value_or("");
+  if (!junit.empty()) CheckOutputFile(junit, "--junit", ".xml", args.Has("overwrite"));
   if (!json)
     std::printf("Validating %s at level %d with seed %llu%s\n", options.plugin.c_str(), options.level,
                 static_cast<unsigned long long>(options.seed), options.strict ? ", strict" : "");
@@ -43,6 +56,11 @@ int RunValidate(const std::vector<std::string>& arguments) {
     std::printf("%s\n", FormatResultLine(result).c_str());
     std::fflush(stdout);
   });
+  if (!junit.empty()) {
+    std::ofstream file(junit, std::ios::binary | std::ios::trunc);
+    file << FormatJUnit(report);
+    if (!file.flush()) throw HostError("validate: cannot write the JUnit report " + junit);
+  }
   if (json) std::fputs(FormatJson(report).c_str(), stdout);
   else std::printf("%s\n", FormatSummary(report).c_str());
   return report.passed() ? 0 : 1;

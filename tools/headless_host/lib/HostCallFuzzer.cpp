@@ -107,7 +107,12 @@ FFMixed HostCallFuzzer::Call(uint32_t code, FFMixed input, FFInstanceID instance
   ++calls_;
   const std::string label = "call " + std::to_string(calls_) + ": " + description;
   if (beforeCall_) beforeCall_(label);
-  const FFMixed result = plugMain_(code, input, instance);
+  FFMixed result;
+  try {
+    result = plugMain_(code, input, instance);
+  } catch (const std::exception& error) {
+    throw PluginThrew("an exception came out of plugMain in " + label + ": " + error.what());
+  }
   if (afterCall_) afterCall_(label);
   return result;
 }

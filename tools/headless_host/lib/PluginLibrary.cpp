@@ -1,5 +1,6 @@
 #include "PluginLibrary.h"
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -73,8 +74,27 @@ PluginLibrary::~PluginLibrary() {
 
 void* PluginLibrary::FindSymbol(const char* name) const { return os::LibrarySymbol(handle_, name); }
 
+FFMixed PluginLibrary::Invoke(uint32_t code, FFMixed input, FFInstanceID instance, const std::string& label) {
+  const auto threw = [&](const std::string& what) {
+    char values[96];
+    // A number input fits the low 32 bits; anything else is a record's address.
+    if (reinterpret_cast<uintptr_t>(input.PointerValue) <= 0xFFFFFFFFu)
+      std::snprintf(values, sizeof values, "input %u, instance %p", input.UIntValue, instance);
+    else
+      std::snprintf(values, sizeof values, "input record %p, instance %p", input.PointerValue, instance);
+    return PluginThrew("an exception came out of plugMain in " + label + " (" + values + "): " + what);
+  };
+  try {
+    return plugMain_(code, input, instance);
+  } catch (const std::exception& error) {
+    throw threw(error.what());
+  } catch (...) {
+    throw threw("an exception that is no std::exception");
+  }
+}
+
 FFMixed PluginLibrary::CallUnobserved(uint32_t code, FFMixed input, FFInstanceID instance) {
-  return plugMain_(code, input, instance);
+  return Invoke(code, input, instance, DescribeCall(code));
 }
 
 void PluginLibrary::NotifyBeforeCall(uint32_t code) {
@@ -87,8 +107,9 @@ void PluginLibrary::NotifyAfterCall(const std::string& call) {
 
 FFMixed PluginLibrary::Call(uint32_t code, FFMixed input, FFInstanceID instance, const std::string& label) {
   NotifyBeforeCall(code);
-  const FFMixed result = CallUnobserved(code, input, instance);
-  NotifyAfterCall(label.empty() ? DescribeCall(code) : label);
+  const std::string call = label.empty() ? DescribeCall(code) : label;
+  const FFMixed result = Invoke(code, input, instance, call);
+  NotifyAfterCall(call);
   return result;
 }
 

@@ -3,6 +3,7 @@
 // followed by the strict check of the GL state.
 #pragma once
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "FFGLABI.h"
@@ -18,6 +19,13 @@ class CallObserver {
   virtual void BeforeCall(uint32_t code) {}
   // `call` names the call for messages, e.g. "process frame (code 17), frame 3".
   virtual void AfterCall(const std::string& call) = 0;
+};
+
+// An exception that came out of plugMain (no plug-in may let one out): names
+// the call, its code and its input, as a crash report does.
+class PluginThrew : public std::runtime_error {
+ public:
+  explicit PluginThrew(const std::string& reason) : std::runtime_error(reason) {}
 };
 
 // The short English name of a function code, e.g. 17 -> "process frame".
@@ -41,6 +49,7 @@ class PluginLibrary {
   void* FindSymbol(const char* name) const;
 
   // Calls plugMain and then the observer (which may throw in strict mode).
+  // An exception out of plugMain becomes PluginThrew.
   FFMixed Call(uint32_t code, FFMixed input, FFInstanceID instance = nullptr, const std::string& label = "");
   // Calls plugMain without telling the observer: for timed calls, whose check
   // follows through NotifyAfterCall once the clock has stopped.
@@ -56,6 +65,8 @@ class PluginLibrary {
   void SetObserver(CallObserver* observer) { observer_ = observer; }
 
  private:
+  FFMixed Invoke(uint32_t code, FFMixed input, FFInstanceID instance, const std::string& label);
+
   std::string path_;
   void* handle_ = nullptr;
   PlugMainFunc plugMain_ = nullptr;

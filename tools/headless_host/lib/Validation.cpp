@@ -120,22 +120,27 @@ uint64_t CheckSeed(uint64_t seed, const std::string& name) {
   return seed ^ hash;
 }
 
-// The child: runs the check and writes "S\t<step>" lines while it works and
-// "X\t<fault>" for each fault it reports, then "P\t<note>" or "F\t<reason>".
+// The child: runs the check and writes "S\t<step>" lines while it works,
+// "X\t<fault>" for each fault and "N\t<note>" for each note it reports, then
+// "P\t<note>", "F\t<reason>" or, for an exception the check did not raise
+// itself, "E\t<reason>" (the runner adds the step it came in).
 [[noreturn]] void RunChild(const CheckDefinition& check, const ValidateOptions& options, int fd) {
   // The plug-in's own printing goes to standard error, so that standard
   // output stays the report (and valid JSON with --json).
   dup2(STDERR_FILENO, STDOUT_FILENO);
   CheckContext context{options, std::mt19937_64(CheckSeed(options.seed, check.name)),
                        [fd](const std::string& step) { WriteAll(fd, "S\t" + OneLine(step) + "\n"); },
-                       [fd](const std::string& fault) { WriteAll(fd, "X\t" + OneLine(fault) + "\n"); }};
+                       [fd](const std::string& fault) { WriteAll(fd, "X\t" + OneLine(fault) + "\n"); },
+                       [fd](const std::string& note) { WriteAll(fd, "N\t" + OneLine(note) + "\n"); }};
   std::string line;
   try {
     line = "P\t" + OneLine(check.run(context)) + "\n";
-  } catch (const std::exception& error) {
+  } catch (const CheckFailure& error) {
     line = "F\t" + OneLine(error.what()) + "\n";
+  } catch (const std::exception& error) {
+    line = "E\t" + OneLine(error.what()) + "\n";
   } catch (...) {
-    line = "F\tan exception that is no std::exception\n";
+    line = "E\tan exception that is no std::exception\n";
   }
   WriteAll(fd, line);
   std::fflush(nullptr);
@@ -164,7 +169,7 @@ CheckResult RunCheck(const CheckDefinition& check, const ValidateOptions& option
   }
   close(fds[1]);
   std::string buffer, lastStep, outcome;
-  FaultList faults;
+  FaultList faults, notes;
   bool timedOut = false;
   const auto deadline = start + std::chrono::duration<double>(timeoutSeconds);
   for (;;) {
@@ -187,6 +192,8 @@ CheckResult RunCheck(const CheckDefinition& check, const ValidateOptions& option
       buffer.erase(0, end + 1);
       if (line.rfind("S\t", 0) == 0) lastStep = line.substr(2);
       else if (line.rfind("X\t", 0) == 0) faults.Add(line.substr(2));
+      else if (line.rfind("N\t", 0) == 0)
+        notes.Add(line.substr(2));
       else outcome = line;
     }
   }
@@ -211,11 +218,15 @@ CheckResult RunCheck(const CheckDefinition& check, const ValidateOptions& option
   } else if (outcome.rfind("F\t", 0) == 0) {
     result.status = CheckStatus::Failed;
     result.detail = outcome.substr(2);
+  } else if (outcome.rfind("E\t", 0) == 0) {
+    result.status = CheckStatus::Failed;
+    result.detail = outcome.substr(2) + during;
   } else {
     result.status = CheckStatus::Failed;
     result.detail = "the check ended without a result (exit code " +
                     std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")" + during;
   }
+  if (!notes.empty()) result.notes = notes.Text();
   // The faults seen before the end come with the reason it ended (if any).
   if (!faults.empty()) {
     const std::string listed = (faults.distinct() > 1 ? std::to_string(faults.distinct()) + " distinct faults: " : "") +
@@ -261,6 +272,40 @@ std::string JsonText(const std::string& text) {
     }
   }
   return out + "\"";
+}
+
+// Text as XML character data or attribute value: markup escaped, control
+// characters XML does not allow and bytes that are no UTF-8 replaced by '?'.
+std::string XmlText(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      const size_t length = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+      bool valid = length > 0 && i + length <= text.size();
+      for (size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+      if (valid) {
+        out.append(text, i, length);
+        i += length;
+      } else {
+        out += '?';
+        ++i;
+      }
+      continue;
+    }
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      case '\n': out += "&#10;"; break;
+      case '\t': out += "&#9;"; break;
+      default: out += c < 0x20 ? '?' : static_cast<char>(c);
+    }
+    ++i;
+  }
+  return out;
 }
 
 const char* StatusWord(CheckStatus status) {
@@ -362,6 +407,7 @@ std::string FormatResultLine(const CheckResult& result) {
                 result.status == CheckStatus::Passed ? "PASS" : result.status == CheckStatus::Failed ? "FAIL" : "SKIP",
                 result.name.c_str(), result.seconds);
   std::string line = head + result.detail;
+  if (!result.notes.empty()) line += "\n      note: " + result.notes;
   if (!result.reproduce.empty()) line += "\n      reproduce: " + result.reproduce;
   return line;
 }
@@ -408,11 +454,63 @@ std::string FormatJson(const ValidationReport& report) {
     json += std::string(i ? "," : "") + "\n    {\"name\": " + JsonText(result.name) + ", \"kind\": \"" +
             CheckKindName(result.kind) + "\", \"status\": \"" +
             StatusWord(result.status) + "\", \"seconds\": " + seconds + ", \"detail\": " + JsonText(result.detail);
+    if (!result.notes.empty()) json += ", \"notes\": " + JsonText(result.notes);
     if (!result.reproduce.empty()) json += ", \"reproduce\": " + JsonText(result.reproduce);
     json += "}";
   }
   json += "\n  ]\n}\n";
   return json;
+}
+
+std::string FormatJUnit(const ValidationReport& report) {
+  int failures = 0, skipped = 0;
+  double total = 0.0;
+  for (const CheckResult& result : report.results) {
+    total += result.seconds;
+    if (result.status == CheckStatus::Failed && report.Judged(result))
+      ++failures;
+    else if (result.status != CheckStatus::Passed)
+      ++skipped;
+  }
+  const auto seconds = [](double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return std::string(text);
+  };
+  const std::string counts = " tests=\"" + std::to_string(report.results.size()) + "\" failures=\"" +
+                             std::to_string(failures) + "\" errors=\"0\" skipped=\"" + std::to_string(skipped) +
+                             "\" time=\"" + seconds(total) + "\"";
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"ffglhost validate\"" + counts +
+                    ">\n  <testsuite name=\"" + XmlText(report.plugin) + "\"" + counts +
+                    ">\n    <properties>\n      <property name=\"level\" value=\"" + std::to_string(report.level) +
+                    "\"/>\n      <property name=\"seed\" value=\"" + std::to_string(report.seed) +
+                    "\"/>\n      <property name=\"strict\" value=\"" + (report.strict ? "true" : "false") +
+                    "\"/>\n      <property name=\"passed\" value=\"" + (report.passed() ? "true" : "false") +
+                    "\"/>\n    </properties>\n";
+  for (const CheckResult& result : report.results) {
+    xml += "    <testcase classname=\"ffglhost.validate." + std::string(CheckKindName(result.kind)) + "\" name=\"" +
+           XmlText(result.name) + "\" time=\"" + seconds(result.seconds) + "\"";
+    std::string body = result.detail;
+    if (!result.reproduce.empty()) body += "\nreproduce: " + result.reproduce;
+    std::string out = result.status == CheckStatus::Passed ? result.detail : "";
+    if (!result.notes.empty()) out += (out.empty() ? "" : "\n") + std::string("note: ") + result.notes;
+    if (result.status == CheckStatus::Passed && out.empty()) {
+      xml += "/>\n";
+      continue;
+    }
+    xml += ">\n";
+    if (result.status == CheckStatus::Failed && report.Judged(result))
+      xml += "      <failure type=\"" + std::string(CheckKindName(result.kind)) + "\" message=\"" +
+             XmlText(result.detail) + "\">" + XmlText(body) + "</failure>\n";
+    else if (result.status == CheckStatus::Failed)
+      xml += "      <skipped message=\"a hardening fault, not judged without --strict: " + XmlText(result.detail) +
+             "\">" + XmlText(body) + "</skipped>\n";
+    else if (result.status == CheckStatus::Skipped)
+      xml += "      <skipped message=\"" + XmlText(result.detail) + "\"/>\n";
+    if (!out.empty()) xml += "      <system-out>" + XmlText(out) + "</system-out>\n";
+    xml += "    </testcase>\n";
+  }
+  return xml + "  </testsuite>\n</testsuites>\n";
 }
 
 }  // namespace ffglhost

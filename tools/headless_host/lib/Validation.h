@@ -45,6 +45,7 @@ struct CheckResult {
   CheckStatus status = CheckStatus::Skipped;
   std::string detail;      // what was checked or measured; the reason when it failed or was skipped
   std::string reproduce;   // the command that runs this check alone with the same seed
+  std::string notes;       // findings that are no fault (a convention of the ecosystem), or ""
   double seconds = 0.0;
 };
 
@@ -78,5 +79,12 @@ std::string FormatResultLine(const CheckResult& result);
 std::string FormatKindHeading(CheckKind kind, bool strict);
 std::string FormatSummary(const ValidationReport& report);
 std::string FormatJson(const ValidationReport& report);
+// JUnit XML for a CI's test view: one test case per check (class name
+// "ffglhost.validate.<kind>"). A check that decides the verdict and failed is
+// a <failure> with its text and the command that repeats it; a hardening
+// failure that does not decide it (no --strict) is <skipped> with the same
+// text, so that the test view agrees with the exit code; notes and details
+// go to <system-out>.
+std::string FormatJUnit(const ValidationReport& report);
 
 }  // namespace ffglhost

@@ -2,7 +2,8 @@
 // a child process: it throws (CheckFailure, HostError, anything) to stop with
 // a failure, or reports a fault with `fault` and goes on to find the others;
 // it returns a short note of what it checked or measured. A check that
-// reported a fault fails, with each distinct fault listed.
+// reported a fault fails, with each distinct fault listed. `note` reports a
+// finding that is no fault; it is listed beside the result.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -28,6 +29,9 @@ struct CheckContext {
   std::function<void(const std::string&)> step;
   // Reports one fault and lets the check go on.
   std::function<void(const std::string&)> fault;
+  // Reports what a host maker should know but no fault: an ecosystem
+  // convention that differs from the strict contract. Never fails a check.
+  std::function<void(const std::string&)> note;
 
   // `base` at level 1, growing linearly with the level.
   int Scaled(int base) const { return base * options.level; }

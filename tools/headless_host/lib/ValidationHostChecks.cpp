@@ -32,6 +32,31 @@ namespace {
 
 std::string SizeText(uint32_t width, uint32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
 
+// Pixels are judged within the smallest difference a host can show: half a
+// step of an 8-bit framebuffer, which rounds to the same byte. Colour 0.001
+// above an alpha of 0.00002, or a colour of -0.001, is the same black there
+// and noise in a float framebuffer; 2/255 above alpha is a visible glow.
+constexpr float kVisibleTolerance = 0.5f / 255.0f;
+constexpr const char* kToleranceText = "within 0.5/255 (half a step of an 8-bit framebuffer)";
+
+// What a host takes the plug-in's output to be. Hosts since Resolume 7.4 take
+// a source that declares API 2.2 or lower to draw straight colour; effects,
+// mixers and sources from API 2.3 on draw premultiplied colour.
+enum class OutputColour { Premultiplied, Straight };
+
+OutputColour ExpectedOutputColour(const PluginInfo& info) {
+  constexpr uint32_t kFirstPremultipliedSourceMinor = 3;
+  return info.type == ffgl::kTypeSource && info.apiMajor == 2 && info.apiMinor < kFirstPremultipliedSourceMinor
+             ? OutputColour::Straight
+             : OutputColour::Premultiplied;
+}
+
+std::string ColourRuleText(OutputColour colour) {
+  return std::string(colour == OutputColour::Straight ? "straight colour (a source of API 2.2 or lower)"
+                                                      : "premultiplied colour") +
+         " " + kToleranceText;
+}
+
 // A host framebuffer with a 32-bit float colour texture: what the plug-in
 // draws is read back exactly, NaN and values outside 0..1 included.
 class FloatTarget {
@@ -62,24 +87,31 @@ class FloatTarget {
     return {0, 0, static_cast<uint32_t>(width_), static_cast<uint32_t>(height_)};
   }
   GLuint framebuffer() const { return framebuffer_.id(); }
+  // RGBA floats, bottom row first.
+  std::vector<float> Pixels() const {
+    std::vector<float> texels(static_cast<size_t>(width_) * height_ * 4);
+    ScopedFramebufferBinding bound(framebuffer_.id());
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_FLOAT, texels.data());
+    return texels;
+  }
+  int width() const { return width_; }
+  int height() const { return height_; }
   void Clear() {
     ScopedFramebufferBinding bound(framebuffer_.id());
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
   }
-  // Empty when every pixel is valid premultiplied colour (finite, alpha in
-  // 0..1, colour in 0..alpha); otherwise names the first pixel that is not
-  // and what is wrong with it.
-  std::string InvalidPixel() const {
-    std::vector<float> texels(static_cast<size_t>(width_) * height_ * 4);
-    {
-      ScopedFramebufferBinding bound(framebuffer_.id());
-      glReadPixels(0, 0, width_, height_, GL_RGBA, GL_FLOAT, texels.data());
-    }
-    constexpr float kTolerance = 1e-3f;
+  // Empty when every pixel is valid colour of the kind the host expects
+  // (finite, alpha in 0..1, colour in 0..alpha when premultiplied, in 0..1
+  // when straight), within kVisibleTolerance; otherwise names the first pixel
+  // that is not and what is wrong with it.
+  std::string InvalidPixel(OutputColour colour) const {
+    const std::vector<float> texels = Pixels();
+    constexpr float kTolerance = kVisibleTolerance;
     for (size_t i = 0; i < texels.size(); i += 4) {
       const float* p = &texels[i];
       const float a = p[3];
+      const float ceiling = colour == OutputColour::Straight ? 1.0f : a;
       const char* fault = nullptr;
       if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]) || !std::isfinite(a))
         fault = "not a finite colour";
@@ -87,8 +119,9 @@ class FloatTarget {
         fault = "alpha above 1";
       else if (a < -kTolerance || p[0] < -kTolerance || p[1] < -kTolerance || p[2] < -kTolerance)
         fault = "a negative colour";
-      else if (p[0] > a + kTolerance || p[1] > a + kTolerance || p[2] > a + kTolerance)
-        fault = "colour above alpha (straight alpha), not premultiplied colour";
+      else if (p[0] > ceiling + kTolerance || p[1] > ceiling + kTolerance || p[2] > ceiling + kTolerance)
+        fault = colour == OutputColour::Straight ? "colour above 1"
+                                                 : "colour above alpha (straight alpha), not premultiplied colour";
       if (!fault) continue;
       char text[200];
       const size_t pixel = i / 4;
@@ -109,10 +142,16 @@ class FloatTarget {
 // After every call: the host's default state, both framebuffer bindings as
 // the call found them (split or joined, in turn) and no GL error. A
 // difference is a fault; the state is put back and the check goes on.
+//
+// One difference is a note, not a fault: the read binding moved to the host's
+// draw framebuffer. That is glBindFramebuffer(GL_FRAMEBUFFER, HostFBO), which
+// the FFGL header asks plug-ins to do with the framebuffer the host passes and
+// the common SDK does; a host that reads from another framebuffer sees it.
 class StrictObserver : public CallObserver {
  public:
-  StrictObserver(const HostBindings& bindings, std::function<void(const std::string&)> fault)
-      : entry_(bindings), fault_(std::move(fault)) {
+  StrictObserver(const HostBindings& bindings, std::function<void(const std::string&)> fault,
+                 std::function<void(const std::string&)> note)
+      : entry_(bindings), fault_(std::move(fault)), note_(std::move(note)) {
     Rebind(bindings);
   }
   void Rebind(const HostBindings& bindings) {
@@ -121,7 +160,17 @@ class StrictObserver : public CallObserver {
   }
   void BeforeCall(uint32_t code) override { entry_.Enter(code); }
   void AfterCall(const std::string& call) override {
-    const std::string difference = CheckDefaultState(entry_.Entered());
+    HostBindings expected = entry_.Entered();
+    GLint read = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    if (expected.readFramebuffer != expected.drawFramebuffer && read == static_cast<GLint>(expected.drawFramebuffer)) {
+      note_("after " + call + ": the read framebuffer binding is the host's draw framebuffer " + std::to_string(read) +
+            ", not " + std::to_string(expected.readFramebuffer) +
+            " as on entry: the host framebuffer restored with GL_FRAMEBUFFER (the common SDK's way); a host that "
+            "reads from another framebuffer sees its read binding change");
+      expected = Arranged(expected, ReadBinding::Joined);
+    }
+    const std::string difference = CheckDefaultState(expected);
     entry_.Leave();
     if (difference.empty()) return;
     ApplyDefaultState(entry_.Home());
@@ -130,7 +179,7 @@ class StrictObserver : public CallObserver {
 
  private:
   EntryBindings entry_;
-  std::function<void(const std::string&)> fault_;
+  std::function<void(const std::string&)> fault_, note_;
 };
 
 // The second input of a mixer: the performer clip at another moment.
@@ -140,15 +189,20 @@ constexpr int kSecondInputOffset = 37;
 // check, input pictures from the performer clip (none for a source, two for
 // a mixer) and a float framebuffer.
 struct Host {
-  Host(CheckContext& context, PluginLibrary& library, int width, int height, int inputWidth = 96, int inputHeight = 54)
+  // `padding` makes the input textures that much larger than their pictures
+  // (as hosts with power-of-two textures hand them over).
+  Host(CheckContext& context, PluginLibrary& library, int width, int height, int inputWidth = 96, int inputHeight = 54,
+       int padding = 0)
       : context(context),
         library(library),
-        inputCount(InputsToSend(ReadPluginInfo(library))),
+        info(ReadPluginInfo(library)),
+        inputCount(InputsToSend(info)),
+        colour(ExpectedOutputColour(info)),
         target(width, height),
         clip(inputWidth, inputHeight),
-        input(inputWidth, inputHeight),
-        input2(inputWidth, inputHeight),
-        strict(target.bindings(), context.fault),
+        input(inputWidth, inputHeight, padding ? inputWidth + padding : 0, padding ? inputHeight + padding : 0),
+        input2(inputWidth, inputHeight, padding ? inputWidth + padding : 0, padding ? inputHeight + padding : 0),
+        strict(target.bindings(), context.fault, context.note),
         observing(library, strict) {
     input.Upload(clip.Frame(0));
     input2.Upload(clip.Frame(kSecondInputOffset));
@@ -163,8 +217,10 @@ struct Host {
   // One frame of clip frame `index`; a refused frame or a picture that is
   // not premultiplied colour is a fault `when`.
   FrameResult Frame(PluginInstance& instance, int index, const std::string& when) {
-    input.Upload(clip.Frame(index));
-    if (inputCount > 1) input2.Upload(clip.Frame(index + kSecondInputOffset));
+    // In top-left orientation the inputs are handed with row 0 at the top.
+    const auto picture = [this](int frame) { return topLeft ? FlipRows(clip.Frame(frame)) : clip.Frame(frame); };
+    input.Upload(picture(index));
+    if (inputCount > 1) input2.Upload(picture(index + kSecondInputOffset));
     ApplyDefaultState(target.bindings());
     target.Clear();
     instance.SetTime(index / 30.0);
@@ -174,7 +230,7 @@ struct Host {
       context.fault("process frame (code 17) with " + std::to_string(inputCount) + " input(s) failed " + when);
       return result;
     }
-    const std::string invalid = target.InvalidPixel();
+    const std::string invalid = target.InvalidPixel(colour);
     ApplyDefaultState(target.bindings());
     if (!invalid.empty()) context.fault(invalid + " " + when);
     return result;
@@ -182,7 +238,10 @@ struct Host {
 
   CheckContext& context;
   PluginLibrary& library;
+  PluginInfo info;
   uint32_t inputCount;
+  OutputColour colour;   // what the host takes the output to be
+  bool topLeft = false;  // inputs handed with row 0 at the top (capability 16 enabled)
   FloatTarget target;
   PerformerClip clip;
   InputTexture input, input2;
@@ -376,7 +435,10 @@ std::string CheckRandomParameters(CheckContext& context) {
   std::vector<const ParameterInfo*> numeric;
   for (const ParameterInfo& parameter : info.parameters)
     if (TakesNumber(parameter)) numeric.push_back(&parameter);
-  Host host(context, library, 96, 54);
+  // Input textures larger than their pictures, as hosts with power-of-two
+  // textures hand them: 96x54 inside 128x86.
+  constexpr int kPadding = 32;
+  Host host(context, library, 96, 54, 96, 54, kPadding);
   auto instance = Instantiate(library, host.target.viewport());
   // A fault at the default values is reported as such, not blamed on the
   // values set later.
@@ -398,7 +460,8 @@ std::string CheckRandomParameters(CheckContext& context) {
   }
   Release(instance, "after the frames");
   return std::to_string(frames) + " frames of the performer clip, " + std::to_string(numeric.size()) +
-         " parameters changed at random inside their ranges";
+         " parameters changed at random inside their ranges, inputs 96x54 in textures of 128x86; pixels judged as " +
+         ColourRuleText(host.colour);
 }
 
 std::string CheckOddValues(CheckContext& context) {
@@ -444,13 +507,90 @@ std::string CheckOddValues(CheckContext& context) {
     context.step("process frame (code 17) with the host time " + ValueText(float(seconds)));
     const FrameResult result = instance->ProcessFrame(host.Inputs(), host.target.framebuffer());
     ++frames;
-    const std::string invalid = host.target.InvalidPixel();
+    const std::string invalid = host.target.InvalidPixel(host.colour);
     ApplyDefaultState(host.target.bindings());
     if (!result.succeeded) context.fault("process frame (code 17) failed with the host time " + ValueText(float(seconds)));
     if (!invalid.empty()) context.fault(invalid + " with the host time " + ValueText(float(seconds)));
   }
   Release(instance, "after the odd values");
   return std::to_string(frames) + " frames with NaN, infinite and far out-of-range values";
+}
+
+// How a value read back (code 9) may differ from the value set (code 8).
+// Hosts read values back to show them: float rounding, or a plug-in that
+// stores a standard parameter in steps (a count of buckets), is no fault. A
+// value outside the range, not finite, or another parameter's is.
+constexpr float kReadBackClose = 1e-4f;  // of the range: float rounding
+constexpr float kWidestStep = 0.5f;      // of the range: no quantiser is coarser
+constexpr int kReadBackRounds = 3;
+
+struct RangedParameter {
+  const ParameterInfo* info;
+  float low, high;
+  float Close() const { return kReadBackClose * std::max(1.0f, high - low); }
+  std::vector<std::pair<float, float>> seen;  // (set, read back), each round
+};
+
+// Every ranged standard parameter is set to a distinct value, then each is
+// read back; a value that is not close to what was set must be inside the
+// range, nobody else's, and a step the plug-in keeps (set again, it reads
+// the same), and the steps must rise with the value.
+int CheckReadBack(CheckContext& context, PluginLibrary& library, PluginInstance& instance,
+                  std::vector<RangedParameter>& ranged) {
+  int checked = 0;
+  for (int round = 0; round < kReadBackRounds; ++round) {
+    std::vector<float> sent;
+    for (RangedParameter& parameter : ranged) {
+      sent.push_back(RandomValue(context, *parameter.info));
+      context.step("set parameter (code 8) of " + parameter.info->name + " = " + ValueText(sent.back()));
+      SendValue(library, instance.id(), parameter.info->index, sent.back());
+    }
+    for (size_t i = 0; i < ranged.size(); ++i) {
+      RangedParameter& parameter = ranged[i];
+      const std::string& name = parameter.info->name;
+      context.step("get parameter (code 9) of " + name);
+      const float back = instance.CurrentValue(parameter.info->index);
+      ++checked;
+      const std::string read =
+          name + " was set to " + ValueText(sent[i]) + " but reads " + ValueText(back) + " (get parameter, code 9)";
+      if (!std::isfinite(back)) {
+        context.fault(read + ": not a finite number");
+        continue;
+      }
+      if (back < parameter.low - parameter.Close() || back > parameter.high + parameter.Close()) {
+        context.fault(read + ", outside its range " + ValueText(parameter.low) + " .. " + ValueText(parameter.high));
+        continue;
+      }
+      parameter.seen.push_back({sent[i], back});
+      if (std::fabs(back - sent[i]) <= parameter.Close()) continue;
+      bool other = false;
+      for (size_t j = 0; j < ranged.size() && !other; ++j)
+        if (j != i && std::fabs(back - sent[j]) <= ranged[j].Close()) {
+          context.fault(read + ", the value set on " + ranged[j].info->name);
+          other = true;
+        }
+      if (other) continue;
+      if (std::fabs(back - sent[i]) > kWidestStep * (parameter.high - parameter.low)) {
+        context.fault(read + ", further from it than any step of its range");
+        continue;
+      }
+      // A stored step is kept: set to it, the parameter reads it again.
+      SendValue(library, instance.id(), parameter.info->index, back);
+      const float again = instance.CurrentValue(parameter.info->index);
+      if (!(std::fabs(again - back) <= parameter.Close()))
+        context.fault(read + "; set to " + ValueText(back) + ", it reads " + ValueText(again) + ": no step it keeps");
+    }
+  }
+  // Larger values never read back smaller.
+  for (RangedParameter& parameter : ranged) {
+    std::sort(parameter.seen.begin(), parameter.seen.end());
+    for (size_t k = 1; k < parameter.seen.size(); ++k)
+      if (parameter.seen[k].second < parameter.seen[k - 1].second - parameter.Close())
+        context.fault(parameter.info->name + " set to " + ValueText(parameter.seen[k - 1].first) + " reads " +
+                      ValueText(parameter.seen[k - 1].second) + " but set to " + ValueText(parameter.seen[k].first) +
+                      " reads " + ValueText(parameter.seen[k].second) + " (get parameter, code 9)");
+  }
+  return checked;
 }
 
 std::string CheckInstanceParameterCalls(CheckContext& context) {
@@ -460,19 +600,13 @@ std::string CheckInstanceParameterCalls(CheckContext& context) {
   const PluginInfo info = ReadPluginInfo(library);
   Host host(context, library, 32, 32);
   auto instance = Instantiate(library, host.target.viewport());
-  int checked = 0;
-  // Ranged values come back as they were sent.
-  for (const ParameterInfo& parameter : info.parameters) {
-    if (parameter.type != ffgl::kParamStandard || !parameter.minimum || !parameter.maximum) continue;
-    const float value = RandomValue(context, parameter);
-    context.step("set parameter (code 8) of " + parameter.name + " = " + ValueText(value));
-    SendValue(library, instance->id(), parameter.index, value);
-    const float back = instance->CurrentValue(parameter.index);
-    ++checked;
-    if (std::fabs(back - value) > 1e-6f * std::max(1.0f, std::fabs(value)))
-      context.fault(parameter.name + " was set to " + ValueText(value) + " but reads " + ValueText(back) +
-                    " (get parameter, code 9)");
-  }
+  std::vector<RangedParameter> ranged;
+  for (const ParameterInfo& parameter : info.parameters)
+    if (parameter.type == ffgl::kParamStandard && parameter.minimum && parameter.maximum &&
+        std::isfinite(*parameter.minimum) && std::isfinite(*parameter.maximum) &&
+        *parameter.minimum < *parameter.maximum)
+      ranged.push_back({&parameter, *parameter.minimum, *parameter.maximum, {}});
+  const int checked = CheckReadBack(context, library, *instance, ranged);
   // Every parameter's display text (code 7) is a printable text or none.
   for (const ParameterInfo& parameter : info.parameters) {
     context.step("parameter display (code 7) of " + parameter.name);
@@ -488,7 +622,8 @@ std::string CheckInstanceParameterCalls(CheckContext& context) {
   }
   host.Frame(*instance, 0, "after the parameter calls");
   Release(instance, "after the parameter calls");
-  return std::to_string(checked) + " values read back as set; display texts printable";
+  return std::to_string(checked) +
+         " values read back as set (within 1e-4 of the range) or as a step the plug-in keeps; display texts printable";
 }
 
 // Hardening: codes 7, 8 and 9 past the last parameter. A plug-in may fail
@@ -585,6 +720,136 @@ std::string CheckHostileCalls(CheckContext& context) {
          " (unknown and stale instances, null records, lying texture records, absurd sizes)";
 }
 
+// Code 46 as hosts call it: first with no event buffer for the count, then
+// with a buffer of that many events. Each event names a parameter, and its
+// flags mean what the plug-in's declared API minor version says they mean.
+struct EventFlag {
+  uint64_t bit;
+  uint32_t sinceMinor;
+  const char* meaning;
+};
+constexpr EventFlag kEventFlags[] = {
+    {0x01, 0, "visibility"}, {0x02, 3, "display name"}, {0x04, 3, "value"}, {0x08, 3, "option elements"}};
+constexpr uint32_t kMaxEvents = 65536;
+
+void CheckEvents(CheckContext& context, PluginLibrary& library, PluginInstance& instance, const PluginInfo& info,
+                 const std::string& when, int& seen) {
+  GetParamEventsStruct count{0, nullptr};
+  context.step("parameter events (code 46) with no event buffer " + when);
+  if (Failed(library.CallWithPointer(ffgl::kGetParameterEvents, &count, instance.id()))) return;
+  if (count.numEvents == 0) return;
+  if (count.numEvents > kMaxEvents) {
+    context.fault("parameter events (code 46) with no event buffer answers " + std::to_string(count.numEvents) +
+                  " events " + when);
+    return;
+  }
+  const uint32_t room = count.numEvents;
+  std::vector<ParamEventStruct> events(room + 1, ParamEventStruct{0xA5A5A5A5u, 0xA5A5A5A5A5A5A5A5ull});
+  GetParamEventsStruct request{room, events.data()};
+  const std::string call = "parameter events (code 46) into a buffer of " + std::to_string(room) + " events " + when;
+  context.step(call);
+  if (Failed(library.CallWithPointer(ffgl::kGetParameterEvents, &request, instance.id()))) return;
+  if (request.numEvents > room || events[room].ParameterNumber != 0xA5A5A5A5u)
+    context.fault(call + " reports " + std::to_string(request.numEvents) + " events: more than the buffer holds");
+  uint64_t allowed = 0;
+  for (const EventFlag& flag : kEventFlags)
+    if (info.apiMinor >= flag.sinceMinor) allowed |= flag.bit;
+  const std::string api = "API " + std::to_string(info.apiMajor) + "." + std::to_string(info.apiMinor);
+  for (uint32_t i = 0; i < std::min(request.numEvents, room); ++i, ++seen) {
+    const ParamEventStruct& event = events[i];
+    char flags[24];
+    std::snprintf(flags, sizeof flags, "0x%llx", static_cast<unsigned long long>(event.eventFlags));
+    if (event.ParameterNumber >= info.parameters.size())
+      context.fault(call + ": event " + std::to_string(i) + " names parameter " +
+                    std::to_string(event.ParameterNumber) + ", which does not exist (there are " +
+                    std::to_string(info.parameters.size()) + ")");
+    if (event.eventFlags == 0 || (event.eventFlags & ~allowed) != 0) {
+      std::string meanings;
+      for (const EventFlag& flag : kEventFlags)
+        if (allowed & flag.bit) meanings += (meanings.empty() ? "" : ", ") + std::string(flag.meaning);
+      context.fault(call + ": event " + std::to_string(i) + " has the flags " + flags + "; " + api + " defines only " +
+                    meanings);
+    }
+  }
+}
+
+std::string CheckParameterEvents(CheckContext& context) {
+  HostContext gl;
+  PluginLibrary library(context.options.plugin);
+  LibraryInitialisation initialised(library);
+  const PluginInfo info = ReadPluginInfo(library);
+  Host host(context, library, 32, 32);
+  auto instance = Instantiate(library, host.target.viewport());
+  int events = 0;
+  CheckEvents(context, library, *instance, info, "after instantiation", events);
+  const int frames = context.Scaled(2);
+  for (int frame = 0; frame < frames; ++frame) {
+    for (const ParameterInfo& parameter : info.parameters)
+      if (TakesNumber(parameter) && context.Below(2))
+        SendValue(library, instance->id(), parameter.index, RandomValue(context, parameter));
+    host.Frame(*instance, frame, "in frame " + std::to_string(frame + 1));
+    CheckEvents(context, library, *instance, info, "after frame " + std::to_string(frame + 1), events);
+  }
+  Release(instance, "after the parameter events");
+  return std::to_string(events) + " parameter events over " + std::to_string(frames) +
+         " frames; indices and flags as API " + std::to_string(info.apiMajor) + "." + std::to_string(info.apiMinor) +
+         " defines them";
+}
+
+// Mean absolute difference of two pictures of one size; `flipped` compares
+// `b` upside down.
+double MeanDifference(const std::vector<float>& a, const std::vector<float>& b, int width, int height, bool flipped) {
+  double sum = 0.0;
+  const size_t row = static_cast<size_t>(width) * 4;
+  for (int y = 0; y < height; ++y) {
+    const float* p = &a[y * row];
+    const float* q = &b[(flipped ? height - 1 - y : y) * row];
+    for (size_t i = 0; i < row; ++i) sum += std::fabs(static_cast<double>(p[i]) - q[i]);
+  }
+  return sum / static_cast<double>(a.size());
+}
+
+// A plug-in that claims top-left orientation (capability 16) is switched to
+// it with code 49; its inputs are then handed with row 0 at the top, and it
+// must draw its output the same way: the picture of a bottom-left instance
+// upside down. Only a clear verdict is a fault: the top-left picture must be
+// nearer the bottom-left one than its flip, by far.
+std::string CheckTopLeft(CheckContext& context) {
+  HostContext gl;
+  PluginLibrary library(context.options.plugin);
+  LibraryInitialisation initialised(library);
+  if (library.CallWithValue(ffgl::kGetPluginCaps, ffgl::kCapTopLeftTextureOrientation).UIntValue != 1)
+    return "top-left orientation not claimed (capability 16 answers 0)";
+  Host host(context, library, 64, 36, 64, 36);
+  constexpr int kFrame = 12;
+  context.step("process frame (code 17) in bottom-left orientation");
+  auto plain = Instantiate(library, host.target.viewport());
+  host.Frame(*plain, kFrame, "in bottom-left orientation");
+  const std::vector<float> bottomLeft = host.target.Pixels();
+  Release(plain, "in bottom-left orientation");
+  auto instance = Instantiate(library, host.target.viewport());
+  context.step("enable capability (code 49) 16, top-left orientation");
+  if (Failed(library.CallWithValue(ffgl::kEnablePluginCap, ffgl::kCapTopLeftTextureOrientation, instance->id())))
+    throw CheckFailure("capability 16 (top-left orientation) answers 1, but enabling it (code 49) fails");
+  host.topLeft = true;
+  context.step("process frame (code 17) in top-left orientation");
+  host.Frame(*instance, kFrame, "in top-left orientation");
+  const std::vector<float> topLeft = host.target.Pixels();
+  host.topLeft = false;
+  Release(instance, "in top-left orientation");
+  const int width = host.target.width(), height = host.target.height();
+  const double toFlipped = MeanDifference(topLeft, bottomLeft, width, height, true);
+  const double toSame = MeanDifference(topLeft, bottomLeft, width, height, false);
+  constexpr double kClearlyFlipped = 2.0 / 255.0;
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "(mean difference %.4f from the bottom-left picture upside down, %.4f from it as it is)", toFlipped,
+                toSame);
+  if (toFlipped > kClearlyFlipped && toSame < 0.5 * toFlipped)
+    context.fault(std::string("top-left orientation enabled (code 49), the output is drawn bottom-left ") + text);
+  return std::string("top-left orientation enabled with code 49; inputs and output row 0 at the top ") + text;
+}
+
 std::string CheckTiming(CheckContext& context) {
   HostContext gl;
   PluginLibrary library(context.options.plugin);
@@ -637,6 +902,8 @@ void AddHostChecks(std::vector<CheckDefinition>& checks) {
   checks.push_back({"lifecycle.two-contexts", kContract, true, CheckTwoContexts});
   checks.push_back({"frames.random-parameters", kContract, true, CheckRandomParameters});
   checks.push_back({"calls.host-calls", kContract, true, CheckHostCalls});
+  checks.push_back({"calls.parameter-events", kContract, true, CheckParameterEvents});
+  checks.push_back({"frames.top-left", kContract, true, CheckTopLeft});
   checks.push_back({"hardening.instance-indices", kHardening, true, CheckInstanceIndices});
   checks.push_back({"hardening.odd-values", kHardening, true, CheckOddValues});
   checks.push_back({"hardening.host-calls", kHardening, true, CheckHostileCalls});

@@ -331,6 +331,42 @@ std::string CheckStringBuffers(CheckContext& context) {
          " parameters stayed inside maxToWrite";
 }
 
+// Code 42 as hosts call it: first with a null pixel pointer for the size,
+// then with a buffer of width x height x 4 bytes for the pixels.
+std::string CheckThumbnail(CheckContext& context) {
+  PluginLibrary library(context.options.plugin);
+  Initialised initialised(library);
+  constexpr uint32_t kMaxSide = 4096;
+  GetThumbnailStruct size{0, 0, nullptr};
+  context.step("thumbnail (code 42) with a null pixel pointer");
+  if (Failed(library.CallWithPointer(ffgl::kGetThumbnail, &size))) return "no thumbnail (code 42 fails)";
+  const std::string answered = std::to_string(size.width) + "x" + std::to_string(size.height);
+  if (size.width == 0 || size.height == 0 || size.width > kMaxSide || size.height > kMaxSide)
+    throw CheckFailure("thumbnail (code 42) with a null pixel pointer answers the size " + answered);
+  constexpr size_t kGuard = 4096;
+  constexpr uint8_t kFill = 0xA5;
+  const size_t bytes = static_cast<size_t>(size.width) * size.height * 4;
+  std::vector<uint8_t> buffer(kGuard + bytes + kGuard, kFill);
+  GetThumbnailStruct request{size.width, size.height, buffer.data() + kGuard};
+  const std::string call = "thumbnail (code 42) into a buffer of " + answered + " x 4 bytes";
+  context.step(call);
+  if (Failed(library.CallWithPointer(ffgl::kGetThumbnail, &request))) throw CheckFailure(call + " failed");
+  if (request.width != size.width || request.height != size.height)
+    context.fault(call + " answers " + std::to_string(request.width) + "x" + std::to_string(request.height));
+  for (size_t i = 0; i < buffer.size(); ++i) {
+    if ((i >= kGuard && i < kGuard + bytes) || buffer[i] == kFill) continue;
+    const long offset = static_cast<long>(i) - static_cast<long>(kGuard);
+    context.fault(call + " wrote " + (offset < 0 ? "before the buffer" : "past the buffer") + " (at byte " +
+                  std::to_string(offset) + " of " + std::to_string(bytes) +
+                  "): a thumbnail of another size than it answered");
+    break;
+  }
+  bool drawn = false;
+  for (size_t i = kGuard; i < kGuard + bytes && !drawn; ++i) drawn = buffer[i] != kFill;
+  if (!drawn) context.fault(call + " succeeded but wrote no pixel");
+  return answered + " thumbnail fetched into a buffer of its size";
+}
+
 // Hardening: parameter queries past the last parameter. No host sends them;
 // a plug-in may fail them or answer harmlessly (plug-ins on the common SDK
 // classes answer a range with success and 0..1, a group with an empty text).
@@ -421,6 +457,7 @@ void AddLibraryChecks(std::vector<CheckDefinition>& checks) {
   checks.push_back({"library.initialise", kContract, true, CheckInitialise});
   checks.push_back({"library.info", kContract, true, CheckInfo});
   checks.push_back({"library.capabilities", kContract, true, CheckCapabilities});
+  checks.push_back({"library.thumbnail", kContract, true, CheckThumbnail});
   checks.push_back({"parameters.names", kContract, true, CheckParameterNames});
   checks.push_back({"parameters.types", kContract, true, CheckTypes});
   checks.push_back({"parameters.defaults", kContract, true, CheckDefaults});
