@@ -33,25 +33,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # --- Source entries --------------------------------------------------------
-# Debian's source packages come from the same mirrors as this machine's binary
-# packages: the deb-src entries are made here from the machine's own entries,
-# in a file of their own, so no archive address is written into the project.
-has_sources() { apt-cache showsrc glew 2>/dev/null | grep -q '^Package: glew'; }
-if ! has_sources; then
-  [ "$(id -u)" -eq 0 ] || fail "no deb-src entries for this machine's archives; run this script as root once to add them"
-  list_dir=/etc/apt/sources.list.d
-  step "adding deb-src entries made from this machine's apt sources"
-  for f in "$list_dir"/*.sources; do
-    [ -e "$f" ] || continue
-    case "$f" in *kivfx-deb-src*) continue ;; esac
-    sed -E 's/^Types:.*/Types: deb-src/' "$f"
-    echo
-  done > "$list_dir/kivfx-deb-src.sources"
-  { cat /etc/apt/sources.list "$list_dir"/*.list 2>/dev/null || true; } |
-    sed -nE 's/^[[:space:]]*deb[[:space:]]+/deb-src /p' > "$list_dir/kivfx-deb-src.list"
-  apt-get update -qq
-  has_sources || fail "apt still finds no source package of glew; check the entries in $list_dir/kivfx-deb-src.*"
-fi
+source "$root/scripts/lib/debian-source.sh"
+ensure_deb_src_entries || exit 1
 
 # --- Static libraries from source -------------------------------------------
 mkdir -p "$deps/src" "$deps/include" "$deps/lib"
@@ -67,35 +50,22 @@ static_lib() {
   "$ar" rcs "$out" "$objdir"/*.o
 }
 
-# Unpacks a source package into deps/src and prints its folder. Every version
-# apt knows is tried, newest first: a mirror may not carry every version.
-fetch_source() {
-  local package=$1 version
-  if ! ls -d "$deps/src/$package"-*/ >/dev/null 2>&1; then
-    for version in $(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -r -V -u); do
-      (cd "$deps/src" && apt-get source -qq "$package=$version" >/dev/null 2>&1) && break
-    done
-  fi
-  ls -d "$deps/src/$package"-*/ 2>/dev/null | head -n1 | grep . ||
-    fail "apt-get source $package failed; check that apt reaches the Debian archive"
-}
-
 if [ ! -f "$deps/lib/libglew32s.a" ]; then
   step "GLEW (static) from Debian's source package"
-  glew=$(fetch_source glew) || exit 1
+  glew=$(fetch_source glew "$deps/src") || exit 1
   CFLAGS_DEP="-O2 -DGLEW_STATIC -I$glew/include" static_lib "$deps/lib/libglew32s.a" "$deps/obj/glew" "$glew/src/glew.c"
   cp -r "$glew/include/GL" "$deps/include/"
 fi
 if [ ! -f "$deps/lib/libz.a" ]; then
   step "zlib (static) from Debian's source package"
-  zlib=$(fetch_source zlib) || exit 1
+  zlib=$(fetch_source zlib "$deps/src") || exit 1
   CFLAGS_DEP="-O2 -I$zlib" static_lib "$deps/lib/libz.a" "$deps/obj/zlib" \
     "$zlib"/{adler32,compress,crc32,deflate,gzclose,gzlib,gzread,gzwrite,infback,inffast,inflate,inftrees,trees,uncompr,zutil}.c
   cp "$zlib"/zlib.h "$zlib"/zconf.h "$deps/include/"
 fi
 if [ ! -f "$deps/lib/libpng16.a" ]; then
   step "libpng (static) from Debian's source package"
-  png=$(fetch_source libpng1.6) || exit 1
+  png=$(fetch_source libpng1.6 "$deps/src") || exit 1
   cp "$png/scripts/pnglibconf.h.prebuilt" "$png/pnglibconf.h"
   CFLAGS_DEP="-O2 -I$png -I$deps/include" static_lib "$deps/lib/libpng16.a" "$deps/obj/png" \
     "$png"/{png,pngerror,pngget,pngmem,pngpread,pngread,pngrio,pngrtran,pngrutil,pngset,pngtrans,pngwio,pngwrite,pngwtran,pngwutil}.c

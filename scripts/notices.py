@@ -29,10 +29,11 @@ TARGETS = ("KivLumivane", "ffglhost")
 
 # name, Debian package whose copyright file holds the licence, what it is in our
 # builds, the linker inputs that are it, the builds that must link it
-# ("linux", "linux-preview": only when the preview window is built, "windows").
+# ("linux", "linux-preview": only when the preview window is built, "windows",
+# "macos": the bundle of scripts/package-macos.sh, read back by scripts/check-macos.sh).
 COMPONENTS = [
     ("GLEW", "libglew-dev", "the OpenGL loader of the plug-in and ffglhost",
-     r"(^|/)lib(GLEW|glew32s?)\.(so|a)\b", {"linux", "windows"}),
+     r"(^|/)lib(GLEW|glew32s?)\.(so|a)\b", {"linux", "windows", "macos"}),
     ("zlib", "zlib1g", "compression under libpng (ffglhost)",
      r"(^|/)libz\.(so|a)\b", {"linux", "windows"}),
     ("libpng", "libpng16-16", "PNG reading and writing (ffglhost)",
@@ -52,6 +53,10 @@ COMPONENTS = [
      "the C runtime start-up and threads, linked statically into the Windows DLL and ffglhost.exe",
      r"^/usr/x86_64-w64-mingw32/lib/(lib(winpthread|pthread|mingw32|mingwex|msvcrt|moldname)\.a|\w*crt\w*\.o)",
      {"windows"}),
+    ("LLVM C++ runtime (libc++, libc++abi) and compiler-rt", "libc++1-14",
+     "the C++ runtime and compiler support library that zig 0.11 builds from LLVM's sources, "
+     "linked statically into the macOS bundle (Apache License 2.0 with LLVM Exceptions)",
+     r"(^|/)lib(c\+\+|c\+\+abi|compiler_rt)\.a$", {"macos"}),
 ]
 
 # Linker inputs that are part of the operating system and not shipped with us:
@@ -86,7 +91,8 @@ They are built with the software below, each under its own licence, whose text
 follows as Debian ships it. On Linux most of them are shared libraries of the
 system; ffglhost contains Dear ImGui, and a build with a static GLEW contains
 GLEW. The Windows KivLumivane.dll and ffglhost.exe contain GLEW, zlib, libpng
-and the GCC and MinGW-w64 runtimes.
+and the GCC and MinGW-w64 runtimes. The macOS KivLumivane.bundle contains GLEW
+and LLVM's C++ runtime.
 This file is made by scripts/notices.py --write; scripts/notices.py --check
 compares it with what the builds link.
 

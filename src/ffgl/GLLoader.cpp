@@ -2,10 +2,22 @@
 
 #include <GL/glew.h>
 
+#include "ffgl/GLCoreEntryPoints.h"
+#include "platform/Platform.h"
+
 namespace ffgl {
 
 bool LoadGLOnce() {
   static const bool loaded = [] {
+#if defined(__APPLE__)
+    // No GL library is linked here: the 1.1 functions come from the framework
+    // by name first (GLEW looks the newer ones up in the same framework).
+    std::string error;
+    if (!LoadGLCoreEntryPoints(platform::GLLibraryPath(), ProcessGLCoreEntryPoints(), error)) {
+      platform::DebugOutput("OpenGL not loaded: " + error);
+      return false;
+    }
+#endif
     glewExperimental = GL_TRUE;
     const GLenum result = glewInit();
     const bool usable =

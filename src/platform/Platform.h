@@ -13,6 +13,19 @@ namespace platform {
 // Unique per live context; the program cache and the target pool key on it.
 void* CurrentGLContext();
 
+// The system's OpenGL library, as OpenLibrary takes it: the framework's binary
+// on macOS, where no GL library is linked and every entry point is looked up
+// at run time.
+const char* GLLibraryPath();
+
+// Opens a shared library by its UTF-8 path (or a name the system's loader
+// searches for) and keeps it loaded for the life of the process, so that
+// functions taken from it stay valid; nullptr when it cannot be opened.
+void* OpenLibrary(const std::string& utf8Path);
+// The address of the function `name` in a library from OpenLibrary; nullptr
+// when the library has none of that name or `library` is nullptr.
+void* LibraryFunction(void* library, const char* name);
+
 // Writes a message to the platform's debug output channel (a debugger's log on
 // Windows, standard error elsewhere).
 void DebugOutput(const std::string& message);

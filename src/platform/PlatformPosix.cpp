@@ -1,11 +1,11 @@
 // The services that Linux and macOS share: standard error as the debug
-// output, the environment through getenv, Documents under the home folder
-// (or where the XDG user directories put it), UTF-8 paths opened as they are.
+// output, the environment through getenv, libraries through dlopen, UTF-8
+// paths opened as they are. The Documents folder is each system's own.
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <mutex>
-#include <fstream>
 
 #include "platform/Platform.h"
 
@@ -24,33 +24,6 @@ std::string WithoutTrailingSlash(std::string folder) {
   return folder;
 }
 
-// The value of XDG_DOCUMENTS_DIR in a user-dirs.dirs file: the last
-// assignment wins, as when the shell reads it; "$HOME" at the start stands for
-// the home folder; a value that is not absolute afterwards is ignored.
-std::string DocumentsFromUserDirs(const std::string& file, const std::string& home) {
-  std::ifstream in(file);
-  std::string line, found;
-  const std::string key = "XDG_DOCUMENTS_DIR=";
-  while (std::getline(in, line)) {
-    const size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
-    std::string raw = line.substr(start + key.size());
-    while (!raw.empty() && (raw.back() == '\r' || raw.back() == ' ' || raw.back() == '\t')) raw.pop_back();
-    if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"') raw = raw.substr(1, raw.size() - 2);
-    std::string value;
-    for (size_t i = 0; i < raw.size(); ++i) {
-      if (raw[i] == '\\' && i + 1 < raw.size()) ++i;
-      value += raw[i];
-    }
-    if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/')) {
-      if (home.empty()) continue;
-      value = home + value.substr(5);
-    }
-    if (!value.empty() && value.front() == '/') found = value;
-  }
-  return found;
-}
-
 }  // namespace
 
 void DebugOutput(const std::string& message) {
@@ -58,18 +31,12 @@ void DebugOutput(const std::string& message) {
   std::fputc('\n', stderr);
 }
 
-std::filesystem::path DocumentsFolder() {
-  if (std::string xdg = Variable("XDG_DOCUMENTS_DIR"); !xdg.empty()) return xdg;
-  const std::string home = Variable("HOME");
-  std::string config = Variable("XDG_CONFIG_HOME");
-  if (config.empty() || config.front() != '/') config = home.empty() ? "" : home + "/.config";
-  if (!config.empty()) {
-    if (std::string documents = DocumentsFromUserDirs(config + "/user-dirs.dirs", home); !documents.empty())
-      return documents;
-  }
-  if (!home.empty()) return home + "/Documents";
-  return {};
+void* OpenLibrary(const std::string& utf8Path) {
+  // Never closed: entry points taken from it are used until the process ends.
+  return utf8Path.empty() ? nullptr : dlopen(utf8Path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
+
+void* LibraryFunction(void* library, const char* name) { return library && name ? dlsym(library, name) : nullptr; }
 
 bool HasEnvironmentVariable(const char* name) { return std::getenv(name) != nullptr; }
 

@@ -117,4 +117,16 @@ std::FILE* OpenFile(const std::string& utf8Path, const char* mode) {
 
 bool LocalTime(std::time_t time, std::tm& local) { return localtime_s(&local, &time) == 0; }
 
+const char* GLLibraryPath() { return "opengl32.dll"; }
+
+void* OpenLibrary(const std::string& utf8Path) {
+  // Never freed: entry points taken from it are used until the process ends.
+  return utf8Path.empty() ? nullptr : reinterpret_cast<void*>(LoadLibraryW(Utf8ToWide(utf8Path).c_str()));
+}
+
+void* LibraryFunction(void* library, const char* name) {
+  if (!library || !name) return nullptr;
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace ffglhost {
 
@@ -32,11 +33,26 @@ constexpr Binding kBufferBindings[] = {
     {GL_UNIFORM_BUFFER_BINDING, "GL_UNIFORM_BUFFER_BINDING"},
     {GL_PIXEL_PACK_BUFFER_BINDING, "GL_PIXEL_PACK_BUFFER_BINDING"},
     {GL_PIXEL_UNPACK_BUFFER_BINDING, "GL_PIXEL_UNPACK_BUFFER_BINDING"},
-    {GL_DRAW_INDIRECT_BUFFER_BINDING, "GL_DRAW_INDIRECT_BUFFER_BINDING"},
     {GL_TRANSFORM_FEEDBACK_BUFFER_BINDING, "GL_TRANSFORM_FEEDBACK_BUFFER_BINDING"},
     {GL_VERTEX_ARRAY_BINDING, "GL_VERTEX_ARRAY_BINDING"},
     {GL_CURRENT_PROGRAM, "GL_CURRENT_PROGRAM"},
 };
+
+// Whether the current context lists the extension. GLEW's flags cannot say:
+// with glewExperimental it sets one whenever the entry points load.
+bool ContextListsExtension(const char* name) {
+  const GLint count = Integer(GL_NUM_EXTENSIONS);
+  for (GLint i = 0; i < count; ++i)
+    if (const GLubyte* listed = glGetStringi(GL_EXTENSIONS, i);
+        listed && std::strcmp(reinterpret_cast<const char*>(listed), name) == 0)
+      return true;
+  return false;
+}
+
+// The draw-indirect buffer (GL 4.0, ARB_draw_indirect) is asked about only
+// where the context offers it: asking about a binding the context does not know
+// is an error. Mesa held to what a Mac offers drops it with multi-draw-indirect.
+bool HasDrawIndirectBuffer() { return ContextListsExtension("GL_ARB_draw_indirect"); }
 
 constexpr Binding kTextureBindings[] = {
     {GL_TEXTURE_BINDING_2D, "GL_TEXTURE_BINDING_2D"},
@@ -74,7 +90,7 @@ void ApplyDefaultState(const HostBindings& bindings) {
   glBindBuffer(GL_UNIFORM_BUFFER, 0);
   glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
   glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-  glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+  if (HasDrawIndirectBuffer()) glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
   glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, 0);
   const GLint units = std::min(Integer(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), 96);
   const GLenum targets[] = {GL_TEXTURE_2D, GL_TEXTURE_RECTANGLE, GL_TEXTURE_2D_ARRAY,
@@ -101,6 +117,9 @@ std::string CheckDefaultState(const HostBindings& expected) {
   }
   for (const Binding& b : kBufferBindings)
     if (GLint v = Integer(b.query); v != 0) return std::string(b.name) + " is " + std::to_string(v) + ", not 0";
+  if (HasDrawIndirectBuffer())
+    if (GLint v = Integer(GL_DRAW_INDIRECT_BUFFER_BINDING); v != 0)
+      return "GL_DRAW_INDIRECT_BUFFER_BINDING is " + std::to_string(v) + ", not 0";
 
   if (GLint unit = Integer(GL_ACTIVE_TEXTURE); unit != GL_TEXTURE0)
     return "active texture unit is " + std::to_string(unit - GL_TEXTURE0) + ", not 0";
