@@ -52,6 +52,16 @@ struct FaultCase {
   // Whether the recovered picture is compared: a debris program that failed
   // to compile keeps debris off until the GL release.
   bool recovers;
+  // An input no larger than the render size, so that the stabilised input
+  // keeps its size when the render scale changes and the scale target is
+  // the only target the faulty frame makes (were the stabilised input pair
+  // made anew and refused too, the "stab" group would be skipped for that
+  // frame and the mask field would keep one more frame of the unstabilised
+  // input: the pictures would rightly run a frame behind). And a performer
+  // who moves between the warm frames and the faulty frame, so that the
+  // histories are still settling then and one that skips or repeats a frame
+  // shows.
+  bool settlingSmallInput = false;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.step; }
@@ -80,6 +90,7 @@ class LumivaneGLFaultsGLTest : public kivtest::GLTest, public ::testing::WithPar
   }
   ffglhost::PerformerClip clip_{kWidth, kHeight};
   ffglhost::PerformerClip otherSize_{40, 24};
+  ffglhost::PerformerClip small_{24, 16};  // the render size of kWidth x kHeight at 50%
 };
 
 // Frames 0..: warm frames, the faulty frame, recovery frames; with `faults`
@@ -89,9 +100,10 @@ ffglhost::Image RunFrames(const FaultCase& c, unsigned faults, const ffglhost::P
   kivtest::StrictHost host(kWidth, kHeight);
   for (const std::string& setting : c.settings) host.Set(setting);
   const ffglhost::Image input = clip.Frame(12);
+  const ffglhost::Image warm = c.settlingSmallInput ? clip.Frame(0) : input;
   int frame = 0;
   if (!c.change.empty() || c.newInputSize) {
-    for (; frame < kWarmFrames; ++frame) EXPECT_TRUE(host.Process(input, frame / 30.0));
+    for (; frame < kWarmFrames; ++frame) EXPECT_TRUE(host.Process(warm, frame / 30.0));
     if (!c.change.empty()) host.Set(c.change);
   }
   host.PrepareFrame(c.newInputSize ? otherSize.Frame(12) : input, frame / 30.0);
@@ -104,6 +116,7 @@ ffglhost::Image RunFrames(const FaultCase& c, unsigned faults, const ffglhost::P
   if (faults) {
     EXPECT_EQ(drawn, c.outcome == Outcome::FrameDrawn) << "the frame with " << c.step << " failing";
     EXPECT_GT(ffglhost::CurrentGLFaultTally().Failed(), 0) << "no call failed: the case misses its step";
+    if (c.settlingSmallInput) EXPECT_EQ(ffglhost::CurrentGLFaultTally().Failed(), 1) << "not the scale target alone";
   }
   for (int i = 0; i < kRecoveryFrames; ++i, ++frame)
     EXPECT_TRUE(host.Process(input, frame / 30.0)) << "recovery frame " << i + 1;
@@ -123,10 +136,11 @@ TEST_P(LumivaneGLFaultsGLTest, FailingStepGetsItsOutcomeAndTheDriverBackGivesThe
     }
     EXPECT_GT(ffglhost::CurrentGLFaultTally().Failed(), 0);
   } else {
-    const ffglhost::Image recovered = RunFrames(c, c.faults, clip_, otherSize_);
+    const ffglhost::PerformerClip& clip = c.settlingSmallInput ? small_ : clip_;
+    const ffglhost::Image recovered = RunFrames(c, c.faults, clip, otherSize_);
     const std::string left = ffglhost::ObjectCensus::Take().NewSince(before);
     EXPECT_EQ(left, "") << "left after the GL release";
-    const ffglhost::Image reference = RunFrames(c, 0, clip_, otherSize_);
+    const ffglhost::Image reference = RunFrames(c, 0, clip, otherSize_);
     if (c.recovers) EXPECT_LE(MostDifferent(recovered, reference), kTolerance);
   }
   EXPECT_EQ(ffglhost::ObjectCensus::Take().NewSince(before), "") << "left after the GL release";
@@ -144,12 +158,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The "stab" group's targets (made anew for an input of another size): skipped for the frame.
         FaultCase{"stab targets out of memory", {}, "", true, kOutOfMemory, Outcome::FrameDrawn, true},
         FaultCase{"stab targets incomplete", {}, "", true, kIncomplete, Outcome::FrameDrawn, true},
-        // The scale target from the pool: the main pass draws at full size.
-        // Afterwards the picture runs one frame behind an instance that saw
-        // no fault (found here, not yet explained): not compared for now.
+        // The scale target from the pool: the main pass draws at full size,
+        // and the next frames are drawn scaled as if nothing had failed.
         FaultCase{
-            "scale target out of memory", {}, "Render Scale=50%", false, kOutOfMemory, Outcome::FrameDrawn, false},
-        FaultCase{"scale target incomplete", {}, "Render Scale=50%", false, kIncomplete, Outcome::FrameDrawn, false},
+            "scale target out of memory", {}, "Render Scale=50%", false, kOutOfMemory, Outcome::FrameDrawn, true, true},
+        FaultCase{
+            "scale target incomplete", {}, "Render Scale=50%", false, kIncomplete, Outcome::FrameDrawn, true, true},
         // The effect target and the debris textures: that frame has no debris.
         FaultCase{"effect and debris targets out of memory",
                   {"Debris=1"},
