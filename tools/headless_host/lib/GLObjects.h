@@ -43,12 +43,15 @@ inline void CreateBuffer(GLuint& name) { glGenBuffers(1, &name); }
 inline void DeleteBuffer(GLuint name) { glDeleteBuffers(1, &name); }
 inline void CreateVertexArray(GLuint& name) { glGenVertexArrays(1, &name); }
 inline void DeleteVertexArray(GLuint name) { glDeleteVertexArrays(1, &name); }
+inline void CreateRenderbuffer(GLuint& name) { glGenRenderbuffers(1, &name); }
+inline void DeleteRenderbuffer(GLuint name) { glDeleteRenderbuffers(1, &name); }
 }  // namespace gl_names
 
 using GLTexture = GLName<gl_names::CreateTexture, gl_names::DeleteTexture>;
 using GLFramebuffer = GLName<gl_names::CreateFramebuffer, gl_names::DeleteFramebuffer>;
 using GLBuffer = GLName<gl_names::CreateBuffer, gl_names::DeleteBuffer>;
 using GLVertexArray = GLName<gl_names::CreateVertexArray, gl_names::DeleteVertexArray>;
+using GLRenderbuffer = GLName<gl_names::CreateRenderbuffer, gl_names::DeleteRenderbuffer>;
 
 // A linked program from vertex and fragment text. Throws HostError with the
 // compiler's log when it does not compile or link.

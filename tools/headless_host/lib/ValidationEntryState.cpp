@@ -156,6 +156,8 @@ std::string CheckEntryState(CheckContext& context) {
   ApplyDefaultState(target.Home());
   PerformerClip clip(kWidth, kHeight);
   InputTexture input(kWidth, kHeight);
+  // Sources get no input and mixers two (the same picture), as hosts drive them.
+  const std::vector<const InputTexture*> inputs(InputsToSend(info), &input);
   const ObjectCensus before = ObjectCensus::Take();
   const FFGLViewportStruct viewport{0, 0, kWidth, kHeight};
   std::unique_ptr<PluginInstance> tidy, slipping;
@@ -193,12 +195,12 @@ std::string CheckEntryState(CheckContext& context) {
       context.step("process frame (code 17) " + when + " after " + changes +
                    (which == 0 ? " from the default state" : " from a careless state"));
       if (which == 0) {
-        drawn[0] = instance.ProcessFrame(input, target.framebuffer()).succeeded;
+        drawn[0] = instance.ProcessFrame(inputs, target.framebuffer()).succeeded;
         const std::string difference = CheckDefaultState(target.Home());
         if (!difference.empty()) context.fault("after process frame (code 17) from the default state: " + difference);
       } else {
         careless.Enter();
-        drawn[1] = instance.ProcessFrame(input, target.framebuffer()).succeeded;
+        drawn[1] = instance.ProcessFrame(inputs, target.framebuffer()).succeeded;
         const std::string difference = careless.Check();
         if (!difference.empty())
           context.fault("after process frame (code 17) from a careless state " + when + ": " + difference);

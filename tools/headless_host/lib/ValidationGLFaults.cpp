@@ -86,6 +86,7 @@ class FaultRounds {
   FaultRounds(CheckContext& context, PluginLibrary& library)
       : context_(context),
         library_(library),
+        info_(ReadPluginInfo(library)),
         target_(kWidth, kHeight),
         clip_(kWidth, kHeight),
         input_(kWidth, kHeight),
@@ -93,6 +94,8 @@ class FaultRounds {
     // One still picture: whatever a plug-in keeps from frame to frame
     // settles, so a recovered instance draws what a fresh one draws.
     input_.Upload(clip_.Frame(12));
+    // Sources get no input and mixers two (the same picture), as hosts drive them.
+    inputs_.assign(InputsToSend(info_), &input_);
     ApplyDefaultState(target_.Home());
   }
 
@@ -177,14 +180,14 @@ class FaultRounds {
     target_.Fill(kClear);
     instance.SetTime(index / 30.0);
     instance.SetBeatInfo(120.0f, 0.0f);
-    const bool succeeded = instance.ProcessFrame(input_, target_.framebuffer()).succeeded;
+    const bool succeeded = instance.ProcessFrame(inputs_, target_.framebuffer()).succeeded;
     CheckState("process frame (code 17) " + when);
     return succeeded;
   }
 
-  // A frame the plug-in says it drew holds valid premultiplied colour.
+  // A frame the plug-in says it drew holds valid colour of the kind the host expects.
   void Judge(const std::string& when) {
-    const std::string invalid = InvalidPixel(target_.Pixels(), kWidth);
+    const std::string invalid = InvalidPixel(target_.Pixels(), kWidth, ExpectedOutputColour(info_));
     if (!invalid.empty()) context_.fault(invalid + " " + when);
   }
 
@@ -222,9 +225,11 @@ class FaultRounds {
 
   CheckContext& context_;
   PluginLibrary& library_;
+  PluginInfo info_;
   CheckTarget target_;
   PerformerClip clip_;
   InputTexture input_;
+  std::vector<const InputTexture*> inputs_;
   PluginCalls calls_;
   ScopedObserver observing_;
 };

@@ -25,119 +25,13 @@
 #include "PluginInstance.h"
 #include "PluginLibrary.h"
 #include "ValidationChecks.h"
+#include "ValidationTarget.h"
 
 namespace ffglhost {
 
 namespace {
 
 std::string SizeText(uint32_t width, uint32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
-
-// Pixels are judged within the smallest difference a host can show: half a
-// step of an 8-bit framebuffer, which rounds to the same byte. Colour 0.001
-// above an alpha of 0.00002, or a colour of -0.001, is the same black there
-// and noise in a float framebuffer; 2/255 above alpha is a visible glow.
-constexpr float kVisibleTolerance = 0.5f / 255.0f;
-constexpr const char* kToleranceText = "within 0.5/255 (half a step of an 8-bit framebuffer)";
-
-// What a host takes the plug-in's output to be. Hosts since Resolume 7.4 take
-// a source that declares API 2.2 or lower to draw straight colour; effects,
-// mixers and sources from API 2.3 on draw premultiplied colour.
-enum class OutputColour { Premultiplied, Straight };
-
-OutputColour ExpectedOutputColour(const PluginInfo& info) {
-  constexpr uint32_t kFirstPremultipliedSourceMinor = 3;
-  return info.type == ffgl::kTypeSource && info.apiMajor == 2 && info.apiMinor < kFirstPremultipliedSourceMinor
-             ? OutputColour::Straight
-             : OutputColour::Premultiplied;
-}
-
-std::string ColourRuleText(OutputColour colour) {
-  return std::string(colour == OutputColour::Straight ? "straight colour (a source of API 2.2 or lower)"
-                                                      : "premultiplied colour") +
-         " " + kToleranceText;
-}
-
-// A host framebuffer with a 32-bit float colour texture: what the plug-in
-// draws is read back exactly, NaN and values outside 0..1 included.
-class FloatTarget {
- public:
-  FloatTarget(int width, int height) : width_(width), height_(height) {
-    {
-      RestoringTextureBinding texture(0, colour_.id());
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    }
-    for (GLuint framebuffer : {framebuffer_.id(), otherFramebuffer_.id()}) {
-      ScopedFramebufferBinding bound(framebuffer);
-      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_.id(), 0);
-      if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-        throw CheckFailure("the host cannot make a " + SizeText(width, height) + " float framebuffer");
-    }
-  }
-  HostBindings bindings() const {
-    HostBindings bindings;
-    bindings.drawFramebuffer = bindings.readFramebuffer = framebuffer_.id();
-    bindings.otherFramebuffer = otherFramebuffer_.id();
-    bindings.viewport[2] = width_;
-    bindings.viewport[3] = height_;
-    return bindings;
-  }
-  FFGLViewportStruct viewport() const {
-    return {0, 0, static_cast<uint32_t>(width_), static_cast<uint32_t>(height_)};
-  }
-  GLuint framebuffer() const { return framebuffer_.id(); }
-  // RGBA floats, bottom row first.
-  std::vector<float> Pixels() const {
-    std::vector<float> texels(static_cast<size_t>(width_) * height_ * 4);
-    ScopedFramebufferBinding bound(framebuffer_.id());
-    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_FLOAT, texels.data());
-    return texels;
-  }
-  int width() const { return width_; }
-  int height() const { return height_; }
-  void Clear() {
-    ScopedFramebufferBinding bound(framebuffer_.id());
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-  }
-  // Empty when every pixel is valid colour of the kind the host expects
-  // (finite, alpha in 0..1, colour in 0..alpha when premultiplied, in 0..1
-  // when straight), within kVisibleTolerance; otherwise names the first pixel
-  // that is not and what is wrong with it.
-  std::string InvalidPixel(OutputColour colour) const {
-    const std::vector<float> texels = Pixels();
-    constexpr float kTolerance = kVisibleTolerance;
-    for (size_t i = 0; i < texels.size(); i += 4) {
-      const float* p = &texels[i];
-      const float a = p[3];
-      const float ceiling = colour == OutputColour::Straight ? 1.0f : a;
-      const char* fault = nullptr;
-      if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]) || !std::isfinite(a))
-        fault = "not a finite colour";
-      else if (a > 1.0f + kTolerance)
-        fault = "alpha above 1";
-      else if (a < -kTolerance || p[0] < -kTolerance || p[1] < -kTolerance || p[2] < -kTolerance)
-        fault = "a negative colour";
-      else if (p[0] > ceiling + kTolerance || p[1] > ceiling + kTolerance || p[2] > ceiling + kTolerance)
-        fault = colour == OutputColour::Straight ? "colour above 1"
-                                                 : "colour above alpha (straight alpha), not premultiplied colour";
-      if (!fault) continue;
-      char text[200];
-      const size_t pixel = i / 4;
-      std::snprintf(text, sizeof text, "pixel (%zu, %zu) is (%g, %g, %g, %g): %s", pixel % static_cast<size_t>(width_),
-                    pixel / static_cast<size_t>(width_), p[0], p[1], p[2], p[3], fault);
-      return text;
-    }
-    return "";
-  }
-
- private:
-  int width_, height_;
-  GLTexture colour_;
-  GLFramebuffer framebuffer_;
-  GLFramebuffer otherFramebuffer_;  // onto the same picture: a host's read binding
-};
 
 // After every call: the host's default state, both framebuffer bindings as
 // the call found them (split or joined, in turn) and no GL error. A
@@ -202,11 +96,11 @@ struct Host {
         clip(inputWidth, inputHeight),
         input(inputWidth, inputHeight, padding ? inputWidth + padding : 0, padding ? inputHeight + padding : 0),
         input2(inputWidth, inputHeight, padding ? inputWidth + padding : 0, padding ? inputHeight + padding : 0),
-        strict(target.bindings(), context.fault, context.note),
+        strict(target.Home(), context.fault, context.note),
         observing(library, strict) {
     input.Upload(clip.Frame(0));
     input2.Upload(clip.Frame(kSecondInputOffset));
-    ApplyDefaultState(target.bindings());
+    ApplyDefaultState(target.Home());
   }
   // The inputs a host hands the plug-in each frame.
   std::vector<const InputTexture*> Inputs() const {
@@ -221,8 +115,8 @@ struct Host {
     const auto picture = [this](int frame) { return topLeft ? FlipRows(clip.Frame(frame)) : clip.Frame(frame); };
     input.Upload(picture(index));
     if (inputCount > 1) input2.Upload(picture(index + kSecondInputOffset));
-    ApplyDefaultState(target.bindings());
-    target.Clear();
+    ApplyDefaultState(target.Home());
+    target.Fill(kTransparent);
     instance.SetTime(index / 30.0);
     instance.SetBeatInfo(120.0f, static_cast<float>(std::fmod(index / 30.0 * 2.0 / 4.0, 1.0)));
     const FrameResult result = instance.ProcessFrame(Inputs(), target.framebuffer());
@@ -230,8 +124,8 @@ struct Host {
       context.fault("process frame (code 17) with " + std::to_string(inputCount) + " input(s) failed " + when);
       return result;
     }
-    const std::string invalid = target.InvalidPixel(colour);
-    ApplyDefaultState(target.bindings());
+    const std::string invalid = InvalidPixel(target.Pixels(), target.width(), colour);
+    ApplyDefaultState(target.Home());
     if (!invalid.empty()) context.fault(invalid + " " + when);
     return result;
   }
@@ -242,7 +136,7 @@ struct Host {
   uint32_t inputCount;
   OutputColour colour;   // what the host takes the output to be
   bool topLeft = false;  // inputs handed with row 0 at the top (capability 16 enabled)
-  FloatTarget target;
+  CheckTarget target;
   PerformerClip clip;
   InputTexture input, input2;
   StrictObserver strict;
@@ -287,7 +181,7 @@ std::string CheckViewports(CheckContext& context) {
     context.step("instantiate (code 18) " + at);
     Host host(context, library, size.width, size.height);
     const ObjectCensus before = ObjectCensus::Take();
-    auto instance = Instantiate(library, host.target.viewport());
+    auto instance = Instantiate(library, host.target.Viewport());
     for (int frame = 0; frame < 2; ++frame, ++frames) {
       context.step("process frame (code 17), frame " + std::to_string(frame + 1) + " " + at);
       host.Frame(*instance, frame, "in frame " + std::to_string(frame + 1) + " " + at);
@@ -308,12 +202,12 @@ std::string CheckCycles(CheckContext& context) {
   for (int cycle = 1; cycle <= cycles; ++cycle) {
     const std::string in = "in cycle " + std::to_string(cycle);
     context.step("cycle " + std::to_string(cycle));
-    auto instance = Instantiate(library, host.target.viewport());
+    auto instance = Instantiate(library, host.target.Viewport());
     for (int frame = 0; frame <= cycle % 3; ++frame) host.Frame(*instance, frame, in);
     if (cycle % 2 == 0) {  // a resize and back, as a host does when its output changes
       FFGLViewportStruct other{0, 0, 32, 48};
       library.Call(ffgl::kResize, MixedPointer(&other), instance->id());
-      FFGLViewportStruct same = host.target.viewport();
+      FFGLViewportStruct same = host.target.Viewport();
       library.Call(ffgl::kResize, MixedPointer(&same), instance->id());
       host.Frame(*instance, 3, in + " after a resize");
     }
@@ -329,12 +223,12 @@ std::string CheckTwoInstances(CheckContext& context) {
   LibraryInitialisation initialised(library);
   Host host(context, library, 64, 36);
   const ObjectCensus before = ObjectCensus::Take();
-  auto first = Instantiate(library, host.target.viewport());
+  auto first = Instantiate(library, host.target.Viewport());
   // The second is made at another size and resized to the host's
   // framebuffer before it draws there, as a host does when it moves a clip
   // to an output of another size.
   auto second = Instantiate(library, {0, 0, 48, 48});
-  FFGLViewportStruct viewport = host.target.viewport();
+  FFGLViewportStruct viewport = host.target.Viewport();
   library.Call(ffgl::kResize, MixedPointer(&viewport), second->id(), "resize (code 23) of the second instance to 64x36");
   const int frames = context.Scaled(2);
   for (int frame = 0; frame < frames; ++frame) {
@@ -375,11 +269,11 @@ std::string CheckTwoContexts(CheckContext& context) {
   const auto use = [&library](Side& side) {
     side.context->makeCurrent();
     library.SetObserver(&side.host->strict);
-    side.host->strict.Rebind(side.host->target.bindings());
+    side.host->strict.Rebind(side.host->target.Home());
   };
   for (Side& side : sides) {
     use(side);
-    side.instance = Instantiate(library, side.host->target.viewport());
+    side.instance = Instantiate(library, side.host->target.Viewport());
   }
   const int frames = context.Scaled(2);
   for (int frame = 0; frame < frames; ++frame)
@@ -439,7 +333,7 @@ std::string CheckRandomParameters(CheckContext& context) {
   // textures hand them: 96x54 inside 128x86.
   constexpr int kPadding = 32;
   Host host(context, library, 96, 54, 96, 54, kPadding);
-  auto instance = Instantiate(library, host.target.viewport());
+  auto instance = Instantiate(library, host.target.Viewport());
   // A fault at the default values is reported as such, not blamed on the
   // values set later.
   context.step("process frame (code 17), frame 0 at the default values");
@@ -470,7 +364,7 @@ std::string CheckOddValues(CheckContext& context) {
   LibraryInitialisation initialised(library);
   const PluginInfo info = ReadPluginInfo(library);
   Host host(context, library, 64, 36);
-  auto instance = Instantiate(library, host.target.viewport());
+  auto instance = Instantiate(library, host.target.Viewport());
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
   int frames = 0;
   for (const ParameterInfo& parameter : info.parameters) {
@@ -507,8 +401,8 @@ std::string CheckOddValues(CheckContext& context) {
     context.step("process frame (code 17) with the host time " + ValueText(float(seconds)));
     const FrameResult result = instance->ProcessFrame(host.Inputs(), host.target.framebuffer());
     ++frames;
-    const std::string invalid = host.target.InvalidPixel(host.colour);
-    ApplyDefaultState(host.target.bindings());
+    const std::string invalid = InvalidPixel(host.target.Pixels(), host.target.width(), host.colour);
+    ApplyDefaultState(host.target.Home());
     if (!result.succeeded) context.fault("process frame (code 17) failed with the host time " + ValueText(float(seconds)));
     if (!invalid.empty()) context.fault(invalid + " with the host time " + ValueText(float(seconds)));
   }
@@ -599,7 +493,7 @@ std::string CheckInstanceParameterCalls(CheckContext& context) {
   LibraryInitialisation initialised(library);
   const PluginInfo info = ReadPluginInfo(library);
   Host host(context, library, 32, 32);
-  auto instance = Instantiate(library, host.target.viewport());
+  auto instance = Instantiate(library, host.target.Viewport());
   std::vector<RangedParameter> ranged;
   for (const ParameterInfo& parameter : info.parameters)
     if (parameter.type == ffgl::kParamStandard && parameter.minimum && parameter.maximum &&
@@ -636,7 +530,7 @@ std::string CheckInstanceIndices(CheckContext& context) {
   LibraryInitialisation initialised(library);
   const PluginInfo info = ReadPluginInfo(library);
   Host host(context, library, 32, 32);
-  auto instance = Instantiate(library, host.target.viewport());
+  auto instance = Instantiate(library, host.target.Viewport());
   const uint32_t count = static_cast<uint32_t>(info.parameters.size());
   for (uint32_t index : {count, count + 1, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
     const std::string past = " of the index " + std::to_string(index) + " (there are " + std::to_string(count) + ")";
@@ -667,7 +561,7 @@ std::string RunHostCalls(CheckContext& context, FuzzCalls kind, int rounds) {
   PluginLibrary library(context.options.plugin);
   LibraryInitialisation initialised(library);
   const uint32_t inputCount = InputsToSend(ReadPluginInfo(library));
-  FloatTarget target(64, 36);
+  CheckTarget target(64, 36);
   PerformerClip clip(64, 36);
   InputTexture input(64, 36);
   input.Upload(clip.Frame(5));
@@ -676,7 +570,7 @@ std::string RunHostCalls(CheckContext& context, FuzzCalls kind, int rounds) {
     GLTexture deleted;
     stale = deleted.id();
   }
-  const HostBindings bindings = target.bindings();
+  const HostBindings bindings = target.Home();
   ApplyDefaultState(bindings);
   const ObjectCensus before = ObjectCensus::Take();
   FuzzHostObjects objects;
@@ -685,7 +579,7 @@ std::string RunHostCalls(CheckContext& context, FuzzCalls kind, int rounds) {
   objects.inputHeight = 36;
   objects.staleTexture = stale;
   objects.hostFramebuffer = target.framebuffer();
-  objects.viewport = target.viewport();
+  objects.viewport = target.Viewport();
   objects.inputCount = inputCount;
   PlugMainFunc plugMain = library.plugMain();
   int calls = 0;
@@ -779,7 +673,7 @@ std::string CheckParameterEvents(CheckContext& context) {
   LibraryInitialisation initialised(library);
   const PluginInfo info = ReadPluginInfo(library);
   Host host(context, library, 32, 32);
-  auto instance = Instantiate(library, host.target.viewport());
+  auto instance = Instantiate(library, host.target.Viewport());
   int events = 0;
   CheckEvents(context, library, *instance, info, "after instantiation", events);
   const int frames = context.Scaled(2);
@@ -823,11 +717,11 @@ std::string CheckTopLeft(CheckContext& context) {
   Host host(context, library, 64, 36, 64, 36);
   constexpr int kFrame = 12;
   context.step("process frame (code 17) in bottom-left orientation");
-  auto plain = Instantiate(library, host.target.viewport());
+  auto plain = Instantiate(library, host.target.Viewport());
   host.Frame(*plain, kFrame, "in bottom-left orientation");
   const std::vector<float> bottomLeft = host.target.Pixels();
   Release(plain, "in bottom-left orientation");
-  auto instance = Instantiate(library, host.target.viewport());
+  auto instance = Instantiate(library, host.target.Viewport());
   context.step("enable capability (code 49) 16, top-left orientation");
   if (Failed(library.CallWithValue(ffgl::kEnablePluginCap, ffgl::kCapTopLeftTextureOrientation, instance->id())))
     throw CheckFailure("capability 16 (top-left orientation) answers 1, but enabling it (code 49) fails");
@@ -860,13 +754,13 @@ std::string CheckTiming(CheckContext& context) {
   CheckContext quiet = context;
   quiet.fault = [](const std::string&) {};
   Host host(quiet, library, 640, 360, 640, 360);
-  auto instance = Instantiate(library, host.target.viewport());
+  auto instance = Instantiate(library, host.target.Viewport());
   const auto frameTime = [&](int index) {
     host.input.Upload(host.clip.Frame(index));
-    ApplyDefaultState(host.target.bindings());
+    ApplyDefaultState(host.target.Home());
     instance->SetTime(index / 30.0);
     const double ms = instance->ProcessFrame(host.Inputs(), host.target.framebuffer()).milliseconds;
-    ApplyDefaultState(host.target.bindings());
+    ApplyDefaultState(host.target.Home());
     return ms;
   };
   for (int frame = 0; frame < 2; ++frame) frameTime(frame);

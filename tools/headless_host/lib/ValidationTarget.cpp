@@ -16,8 +16,8 @@ CheckTarget::CheckTarget(int width, int height, bool depth) : width_(width), hei
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   }
   if (depth) {
-    glGenRenderbuffers(1, &depth_);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+    depth_.emplace();
+    glBindRenderbuffer(GL_RENDERBUFFER, depth_->id());
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
   }
@@ -25,15 +25,11 @@ CheckTarget::CheckTarget(int width, int height, bool depth) : width_(width), hei
     ScopedFramebufferBinding bound(framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_.id(), 0);
     if (depth_ && framebuffer == framebuffer_.id())
-      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_->id());
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
       throw CheckFailure("the host cannot make its " + std::to_string(width) + "x" + std::to_string(height) +
                          " float framebuffer");
   }
-}
-
-CheckTarget::~CheckTarget() {
-  if (depth_) glDeleteRenderbuffers(1, &depth_);
 }
 
 HostBindings CheckTarget::Home() const {
@@ -60,20 +56,45 @@ std::vector<float> CheckTarget::Pixels() const {
   return texels;
 }
 
-std::string InvalidPixel(const std::vector<float>& pixels, int width) {
-  constexpr float kTolerance = 1e-3f;
+namespace {
+// Pixels are judged within the smallest difference a host can show: half a
+// step of an 8-bit framebuffer, which rounds to the same byte. Colour 0.001
+// above an alpha of 0.00002, or a colour of -0.001, is the same black there
+// and noise in a float framebuffer; 2/255 above alpha is a visible glow.
+constexpr float kVisibleTolerance = 0.5f / 255.0f;
+constexpr const char* kToleranceText = "within 0.5/255 (half a step of an 8-bit framebuffer)";
+}  // namespace
+
+OutputColour ExpectedOutputColour(const PluginInfo& info) {
+  constexpr uint32_t kFirstPremultipliedSourceMinor = 3;
+  return info.type == ffgl::kTypeSource && info.apiMajor == 2 && info.apiMinor < kFirstPremultipliedSourceMinor
+             ? OutputColour::Straight
+             : OutputColour::Premultiplied;
+}
+
+std::string ColourRuleText(OutputColour colour) {
+  return std::string(colour == OutputColour::Straight ? "straight colour (a source of API 2.2 or lower)"
+                                                      : "premultiplied colour") +
+         " " + kToleranceText;
+}
+
+std::string InvalidPixel(const std::vector<float>& pixels, int width, OutputColour colour) {
   for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
     const float* p = &pixels[i];
     const float a = p[3];
+    const float ceiling = colour == OutputColour::Straight ? 1.0f : a;
     const char* fault = nullptr;
     if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]) || !std::isfinite(a))
       fault = "not a finite colour";
-    else if (a > 1.0f + kTolerance)
+    else if (a > 1.0f + kVisibleTolerance)
       fault = "alpha above 1";
-    else if (a < -kTolerance || p[0] < -kTolerance || p[1] < -kTolerance || p[2] < -kTolerance)
+    else if (a < -kVisibleTolerance || p[0] < -kVisibleTolerance || p[1] < -kVisibleTolerance ||
+             p[2] < -kVisibleTolerance)
       fault = "a negative colour";
-    else if (p[0] > a + kTolerance || p[1] > a + kTolerance || p[2] > a + kTolerance)
-      fault = "colour above alpha (straight alpha), not premultiplied colour";
+    else if (p[0] > ceiling + kVisibleTolerance || p[1] > ceiling + kVisibleTolerance ||
+             p[2] > ceiling + kVisibleTolerance)
+      fault = colour == OutputColour::Straight ? "colour above 1"
+                                               : "colour above alpha (straight alpha), not premultiplied colour";
     if (!fault) continue;
     char text[200];
     const size_t pixel = i / 4;
