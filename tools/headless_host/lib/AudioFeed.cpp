@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "PluginInstance.h"
 #include "PluginLibrary.h"
 #include "Spectrum.h"
 
@@ -35,11 +36,12 @@ std::string AudioFeed::describe() const {
   return sound_->description + " to " + targets;
 }
 
-int AudioFeed::Feed(FFInstanceID instance, double seconds) {
+int AudioFeed::Feed(PluginInstance& plugin, double seconds) {
   if (parameters_.empty()) return 0;
   int refused = 0;
-  if (instance != rateSetFor_) {
-    rateSetFor_ = instance;
+  const FFInstanceID instance = plugin.id();
+  // By frame count, not by handle: a new instance may get the address of one freed before.
+  if (plugin.framesProcessed() == 0) {
     refused += Failed(library_.Call(ffgl::kSetSampleRate, MixedValue(sound_->sampleRate), instance,
                                     "set sample rate (code 40) to " + std::to_string(sound_->sampleRate)))
                    ? 1

@@ -13,6 +13,7 @@
 
 namespace ffglhost {
 
+class PluginInstance;
 class PluginLibrary;
 
 // Elements fed per parameter at most, whatever count a plug-in claims.
@@ -43,16 +44,15 @@ class AudioFeed {
   // "the built-in test tone (...) to FFT (16 elements)", or "" when inactive.
   std::string describe() const;
 
-  // Before a frame at `seconds`: the sample rate when the instance is new to
-  // the feed, then every element. Returns how many calls the plug-in
-  // refused (a host goes on regardless).
-  int Feed(FFInstanceID instance, double seconds);
+  // Before a frame at `seconds`: the sample rate before the instance's first
+  // frame, then every element. Returns how many calls the plug-in refused
+  // (a host goes on regardless).
+  int Feed(PluginInstance& instance, double seconds);
 
  private:
   PluginLibrary& library_;
   std::shared_ptr<const Sound> sound_;
   std::vector<FftParameter> parameters_;
-  FFInstanceID rateSetFor_ = nullptr;
 };
 
 }  // namespace ffglhost

@@ -181,7 +181,7 @@ RenderSummary Render(const RenderOptions& options, const std::function<void(cons
     const double seconds = FrameTime(index, options.source.fps);
     instance.SetTime(seconds);
     instance.SetBeatInfo(static_cast<float>(options.bpm), BarPhase(seconds, options.bpm));
-    audio.Feed(instance.id(), seconds);
+    audio.Feed(instance, seconds);
     target.Clear();
     const FrameResult frame = instance.ProcessFrame(input, target.framebuffer());
     if (!frame.succeeded)

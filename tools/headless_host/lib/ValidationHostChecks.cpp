@@ -233,7 +233,7 @@ struct Host {
     target.Clear();
     instance.SetTime(index / 30.0);
     instance.SetBeatInfo(120.0f, static_cast<float>(std::fmod(index / 30.0 * 2.0 / 4.0, 1.0)));
-    audioRefusals += audio.Feed(instance.id(), index / 30.0);
+    audioRefusals += audio.Feed(instance, index / 30.0);
     const FrameResult result = instance.ProcessFrame(Inputs(), target.framebuffer());
     if (!result.succeeded) {
       context.fault("process frame (code 17) with " + std::to_string(inputCount) + " input(s) failed " + when);
