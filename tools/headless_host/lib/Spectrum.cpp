@@ -8,6 +8,7 @@ namespace ffglhost {
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;  // M_PI is not standard C++
 constexpr size_t kBins = kSpectrumWindow / 2;
 
 // Bins [first, last) of element `element`; every element gets at least one.
@@ -29,7 +30,7 @@ void Fft(std::vector<std::complex<float>>& values) {
     if (i < j) std::swap(values[i], values[j]);
   }
   for (size_t span = 2; span <= n; span <<= 1) {
-    const double angle = -2.0 * M_PI / static_cast<double>(span);
+    const double angle = -2.0 * kPi / static_cast<double>(span);
     for (size_t start = 0; start < n; start += span)
       for (size_t k = 0; k < span / 2; ++k) {
         const std::complex<float> twiddle(static_cast<float>(std::cos(angle * k)),
@@ -52,7 +53,7 @@ std::vector<float> SpectrumAt(const Sound& sound, double seconds, uint32_t eleme
     long long index = centre - static_cast<long long>(kSpectrumWindow / 2) + static_cast<long long>(i);
     if (sound.loops) index = ((index % count) + count) % count;
     const float sample = index >= 0 && index < count ? sound.samples[static_cast<size_t>(index)] : 0.0f;
-    const double hann = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / kSpectrumWindow);
+    const double hann = 0.5 - 0.5 * std::cos(2.0 * kPi * static_cast<double>(i) / kSpectrumWindow);
     windowSum += hann;
     values[i] = static_cast<float>(hann) * sample;
   }

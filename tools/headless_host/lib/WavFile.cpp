@@ -13,6 +13,7 @@ namespace ffglhost {
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;  // M_PI is not standard C++
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
@@ -62,7 +63,7 @@ Sound TestTone() {
   for (size_t i = 0; i < tone.samples.size(); ++i)
     tone.samples[i] =
         kTestToneAmplitude *
-        static_cast<float>(std::sin(2.0 * M_PI * kTestToneHertz * static_cast<double>(i) / kTestToneSampleRate));
+        static_cast<float>(std::sin(2.0 * kPi * kTestToneHertz * static_cast<double>(i) / kTestToneSampleRate));
   tone.description = "the built-in test tone (1 kHz sine at half of full scale, 44100 Hz)";
   return tone;
 }
