@@ -125,9 +125,9 @@ done
 # its section in the zipped notices.
 notices_missing=$(python3 - "$root/scripts/notices.py" "$top/THIRD-PARTY-NOTICES" <<'EOF'
 import importlib.util, sys
-spec = importlib.util.spec_from_file_location("notices", sys.argv[1])
-notices = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(notices)
+module_spec = importlib.util.spec_from_file_location("notices", sys.argv[1])
+notices = importlib.util.module_from_spec(module_spec)
+module_spec.loader.exec_module(notices)
 text = open(sys.argv[2], encoding="utf-8").read()
 rule = "=" * 78
 print("; ".join(name for name, _, _, _, builds in notices.COMPONENTS

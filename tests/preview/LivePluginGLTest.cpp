@@ -1,12 +1,14 @@
 // The plug-in as the preview drives it: values set before the instance exists
 // reach it, resets return to the defaults, and a plug-in that refuses to
-// instantiate or leaves GL state behind is reported, never thrown.
+// instantiate or leaves GL state behind is reported, never thrown; the sound
+// reaches an FFT buffer parameter, the sample rate first.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
+#include "AudioFeed.h"
 #include "DefaultState.h"
 #include "GLTest.h"
 #include "InputTexture.h"
@@ -100,6 +102,38 @@ TEST_F(LivePluginGLTest, FailuresAndLeftStateAreKeptForThePanel) {
     EXPECT_NE(plugin.stateDifferences()[0].find("(after process frame (code 17), frame 1)"), std::string::npos)
         << plugin.stateDifferences()[0];
   }
+}
+
+// The fixture draws its 16 FFT elements as bars, two columns each: the test
+// tone (1 kHz at half of full scale) lights element 0 to half the height, in
+// every instance the preview makes, each told the sample rate first.
+TEST_F(LivePluginGLTest, TheSoundReachesFftBufferParameters) {
+  constexpr int kWidth = 32, kHeight = 16;
+  ffglhost::PluginLibrary library(Fixture("spectrum_bars"));
+  ffglhost::LibraryInitialisation initialisation(library);
+  const ffglhost::PluginInfo info = ffglhost::ReadPluginInfo(library);
+  using SampleRate = uint32_t (*)();
+  const auto sampleRate = reinterpret_cast<SampleRate>(library.FindSymbol("FixtureLastSampleRate"));
+  ASSERT_NE(sampleRate, nullptr);
+  {
+    LivePlugin plugin(library, info, kWidth, kHeight);
+    plugin.SetSound(ffglhost::LoadSound(""));
+    for (int instance = 0; instance < 2; ++instance) {
+      SCOPED_TRACE(instance);
+      ASSERT_TRUE(plugin.Instantiate()) << plugin.failure();
+      EXPECT_EQ(sampleRate(), 0u);  // a new instance has been told nothing yet
+      ASSERT_TRUE(plugin.ProcessFrame(*input_, 0.5, 120.0f, 0.0f)) << plugin.failure();
+      EXPECT_EQ(sampleRate(), ffglhost::kTestToneSampleRate);
+      const ffglhost::Image picture = plugin.output().Read();
+      for (int x : {0, 1, 2, 31}) {
+        int lit = 0;
+        for (int y = 0; y < kHeight; ++y) lit += picture.pixel(x, y)[0] > 128 ? 1 : 0;
+        EXPECT_EQ(lit, x < 2 ? kHeight / 2 : 0) << "column " << x;
+      }
+    }
+    EXPECT_TRUE(plugin.stateDifferences().empty()) << plugin.stateDifferences()[0];
+  }
+  initialisation.Release();
 }
 
 }  // namespace

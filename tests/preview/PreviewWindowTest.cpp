@@ -257,6 +257,7 @@ TEST(PreviewWindowTest, BadInputAndNoDisplayEndWithOneLine) {
   std::vector<Case> cases = {
       {{"--input", scratch.File("missing.mp4")}, {}, "input not found"},
       {{"--input", "/dev/video-none"}, {}, "camera not found: /dev/video-none"},
+      {{"--audio", scratch.File("notes.mp4")}, {}, "notes.mp4 is not a WAV file"},
       {{}, {{"DISPLAY", ""}}, "no display to open the preview window on"},
       {{"--screenshot", scratch.File("taken.png")}, {}, "exists already; give another --screenshot, or --overwrite"},
   };

@@ -180,14 +180,12 @@ TEST_P(WellBehavedFixtureTest, PassesEveryCheckStrictly) {
   EXPECT_EQ(result.out.find("FAIL "), std::string::npos) << result.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, WellBehavedFixtureTest,
-                         ::testing::Values(WellBehaved{"fixture_passthrough", "5"}, WellBehaved{"memory_trails", "5"},
-                                           WellBehaved{"fixture_sdk_style_effect", "2"},
-                                           WellBehaved{"fixture_sdk_style_mixer", "2"},
-                                           WellBehaved{"fixture_sdk_style_source", "2"}),
-                         [](const ::testing::TestParamInfo<WellBehaved>& info) {
-                           return std::string(info.param.library);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, WellBehavedFixtureTest,
+    ::testing::Values(WellBehaved{"fixture_passthrough", "5"}, WellBehaved{"memory_trails", "5"},
+                      WellBehaved{"fixture_sdk_style_effect", "2"}, WellBehaved{"fixture_sdk_style_mixer", "2"},
+                      WellBehaved{"fixture_sdk_style_source", "2"}, WellBehaved{"fixture_spectrum_bars", "2"}),
+    [](const ::testing::TestParamInfo<WellBehaved>& info) { return std::string(info.param.library); });
 
 // A plug-in that draws as if every host were tidy: its picture from a
 // careless entry state differs from the default state's, and the state it
@@ -350,6 +348,50 @@ TEST(ValidateToolTest, TheSameSeedRepeatsTheSameRandomCalls) {
   EXPECT_NE(first.find("random host calls"), std::string::npos) << first;
   EXPECT_EQ(fuzzLine("3"), first);
   EXPECT_NE(fuzzLine("4"), first);
+}
+
+// A silent 16-bit mono WAV file of `samples` samples at 22050 Hz.
+void WriteSilentWav(const std::string& path, uint32_t samples) {
+  const uint32_t rate = 22050, bytes = 2 * samples;
+  const auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  const auto u16 = [](uint32_t v) { return std::string{char(v), char(v >> 8)}; };
+  std::ofstream(path, std::ios::binary) << "RIFF" << u32(36 + bytes) << "WAVEfmt " << u32(16) << u16(1) << u16(1)
+                                        << u32(rate) << u32(2 * rate) << u16(2) << u16(16) << "data" << u32(bytes)
+                                        << std::string(bytes, '\0');
+}
+
+// The frames feed the sound (the built-in tone, or --audio's file) to a
+// plug-in's FFT buffer parameter and say so; a failure's repeat command
+// keeps the file.
+TEST(ValidateToolTest, TheFramesFeedSoundToFftBufferParameters) {
+  char folder[] = "/tmp/kiv_validate_audio_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string wav = std::string(folder) + "/quiet.wav";
+  WriteSilentWav(wav, 2205);
+  struct Case {
+    std::string fixture;
+    std::vector<std::string> audio;
+    int exitCode;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"spectrum_bars",
+       {},
+       0,
+       "; sound: the built-in test tone (1 kHz sine at half of full scale, 44100 Hz) to FFT (16 elements)"},
+      {"spectrum_bars", {"--audio", wav}, 0, "; sound: " + wav + " (22050 Hz, 1 channel, 0.10 s) to FFT (16 elements)"},
+      {"raises_gl_error", {"--audio", wav}, 1, "--only frames.random-parameters --audio " + wav},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    std::vector<std::string> arguments = {Fixture(c.fixture), "--level", "1", "--only", "frames.random-parameters"};
+    arguments.insert(arguments.end(), c.audio.begin(), c.audio.end());
+    const ToolOutput result = Validate(arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.out;
+    EXPECT_NE(result.out.find(c.expected), std::string::npos) << result.out;
+  }
+  std::remove(wav.c_str());
+  rmdir(folder);
 }
 
 TEST(ValidateToolTest, CommandLineMistakesExitWithCodeTwo) {

@@ -1,6 +1,7 @@
 #include "LivePlugin.h"
 
 #include <cmath>
+#include <utility>
 
 #include "DefaultState.h"
 #include "HostError.h"
@@ -108,12 +109,18 @@ void LivePlugin::ResetAll() {
   for (size_t i = 0; i < values_.size(); ++i) Reset(i);
 }
 
+void LivePlugin::SetSound(std::shared_ptr<const Sound> sound) {
+  PrepareCall();  // the feed asks the plug-in which buffers are FFT (code 32)
+  audio_ = std::make_unique<AudioFeed>(library_, info_, std::move(sound));
+}
+
 bool LivePlugin::ProcessFrame(const InputTexture& input, double seconds, float bpm, float barPhase) {
   PrepareCall();
   target_.Clear();
   if (!instance_) return false;
   instance_->SetTime(seconds);
   instance_->SetBeatInfo(bpm, barPhase);
+  if (audio_) audio_->Feed(*instance_, seconds);
   const FrameResult frame = instance_->ProcessFrame(input, target_.framebuffer());
   ++frames_;
   lastMilliseconds_ = frame.milliseconds;

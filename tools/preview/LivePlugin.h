@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AudioFeed.h"
 #include "HostTarget.h"
 #include "InputTexture.h"
 #include "PluginInfo.h"
@@ -36,7 +37,10 @@ class LivePlugin {
   void Reset(size_t parameter);
   void ResetAll();
 
-  // One frame: time and beat info, then the process call with the input.
+  // The sound fed to FFT buffer parameters before each frame from now on.
+  void SetSound(std::shared_ptr<const Sound> sound);
+
+  // One frame: time, beat info and sound, then the process call with the input.
   // False, with the reason in failure(), when it fails or there is no instance.
   bool ProcessFrame(const InputTexture& input, double seconds, float bpm, float barPhase);
 
@@ -77,6 +81,7 @@ class LivePlugin {
   CheckedCalls checked_;
   std::unique_ptr<ScopedObserver> observing_;
   std::unique_ptr<PluginInstance> instance_;
+  std::unique_ptr<AudioFeed> audio_;
   std::vector<CurrentValue> values_;
   std::string failure_;
   int failedFrames_ = 0;

@@ -103,8 +103,9 @@ std::string SavePicture(const LivePlugin& plugin, const std::string& outDir, lon
 }
 
 std::string SettingsLine(const PreviewOptions& options, const LivePlugin& plugin, int width, int height) {
-  return RenderCommandLine(options.plugin, options.source.input.empty() ? "clip" : options.source.input, width,
-                           height, ChangedAssignments(plugin.info(), plugin.values()));
+  return RenderCommandLine(options.plugin, options.source.input.empty() ? "clip" : options.source.input, width, height,
+                           ChangedAssignments(plugin.info(), plugin.values())) +
+         (options.audio.empty() ? "" : " --audio " + ShellWord(options.audio));
 }
 
 void PrintSummary(const PreviewOptions& options, const LivePlugin& plugin, const LiveInput& input,
@@ -133,6 +134,7 @@ int RunPreviewSession(const PreviewOptions& options) {
   for (const std::string& set : options.sets) sets.push_back(ResolveAssignment(info.parameters, set));
   if (!options.screenshot.empty()) CheckOutputFile(options.screenshot, "--screenshot", ".png", options.overwrite);
   LiveInput input(options.source);
+  const std::shared_ptr<const Sound> sound = LoadSound(options.audio);
   const int width = input.picture().width, height = input.picture().height;
   // KivFX plug-ins then follow the host clock, so pausing and stepping hold
   // and move the effect's own time as well.
@@ -144,6 +146,7 @@ int RunPreviewSession(const PreviewOptions& options) {
     InputTexture texture(width, height);
     texture.Upload(input.picture());
     LivePlugin plugin(library, info, width, height);
+    plugin.SetSound(sound);
     for (const ParameterValue& set : sets) {
       if (set.isText)
         plugin.SetText(set.index, set.text);

@@ -12,6 +12,7 @@ struct PreviewOptions {
   SourceRequest source;           // input, its size (clip, video, camera) and frame rate
   std::vector<std::string> sets;  // "Name=value", applied before the first frame
   double bpm = 120.0;
+  std::string audio;                   // WAV for FFT buffer parameters; "": the built-in test tone
   std::string outDir = "out/preview";  // where "Save PNG" writes
   // Scripted run: draw this many frames at a fixed step of 1 / fps (so they
   // match 'ffglhost render'), write the window to `screenshot` if given, then

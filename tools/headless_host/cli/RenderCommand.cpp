@@ -43,14 +43,30 @@ class ProgressLine {
 
 int RunRender(const std::vector<std::string>& arguments) {
   const Arguments args("render", arguments,
-                       {{"input", true}, {"input2", true}, {"size", true}, {"texture-size", true}, {"fps", true}, {"frames", true},
-                        {"seconds", true}, {"set", true}, {"out", true}, {"bpm", true}, {"strict", false},
-                        {"no-strict", false}, {"no-preview", false}, {"no-video", false}, {"no-sheet", false}, {"wall-clock", false},
-                        {"overwrite", false}, {"background", true}});
+                       {{"input", true},
+                        {"input2", true},
+                        {"audio", true},
+                        {"size", true},
+                        {"texture-size", true},
+                        {"fps", true},
+                        {"frames", true},
+                        {"seconds", true},
+                        {"set", true},
+                        {"out", true},
+                        {"bpm", true},
+                        {"strict", false},
+                        {"no-strict", false},
+                        {"no-preview", false},
+                        {"no-video", false},
+                        {"no-sheet", false},
+                        {"wall-clock", false},
+                        {"overwrite", false},
+                        {"background", true}});
   RenderOptions options;
   options.plugin = PluginArgument("render", args.positional());
   options.source.input = args.Value("input").value_or("clip");
   options.input2 = args.Value("input2").value_or("");
+  options.audio = args.Value("audio").value_or("");
   args.Size("size", options.outputWidth, options.outputHeight);
   options.source.width = options.outputWidth;
   options.source.height = options.outputHeight;

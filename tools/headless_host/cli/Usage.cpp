@@ -28,6 +28,9 @@ constexpr CommandHelp kCommands[] = {
       --input2 SOURCE               a mixer's second input (same kinds; default:
                                     a built-in pattern); a source gets no input
       --texture-size WxH            hardware size of the input texture (padding)
+      --audio FILE.wav              sound for FFT buffer parameters: each frame
+                                    their elements get the spectrum at its time
+                                    (default: a built-in 1 kHz test tone)
       --fps N                       frame rate of the host clock (default 30)
       --frames N | --seconds S      how many frames (default: the whole input)
       --bpm N                       tempo for the beat info (default 120)
@@ -81,9 +84,10 @@ constexpr CommandHelp kCommands[] = {
                                     1 / fps apart, save the window, print a
                                     summary, close (exit 1 when the plug-in or
                                     input failed or GL state was left behind)
+      --audio FILE.wav              as for render
 )"},
     {"validate", R"(  ffglhost validate PLUGIN [--level 1..10] [--seed N] [--only CHECK ...] [--strict] [--json]
-                          [--junit FILE.xml [--overwrite]]
+                          [--junit FILE.xml [--overwrite]] [--audio FILE.wav]
       Named checks, each in a child process; one line per check and a
       summary. The host contract (library, parameters, lifecycle, frames,
       calls: what hosts do and rely on) decides the exit code; hardening
@@ -95,6 +99,8 @@ constexpr CommandHelp kCommands[] = {
       kinds (contract); a failure prints the command that repeats it.
       --junit writes JUnit XML for a CI (one test case per check); an
       existing file is replaced only with --overwrite.
+      --audio FILE.wav: the sound fed to FFT buffer parameters in the frames
+      (default: the built-in 1 kHz test tone).
 )"},
     {"soak", R"(  ffglhost soak PLUGIN [--minutes N] [--seed N] [--threads N] [--sample-seconds S]
                        [--memory-tolerance MIB] [--object-tolerance N] [--gl-faults SHARE]

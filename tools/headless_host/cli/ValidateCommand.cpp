@@ -1,5 +1,5 @@
 // ffglhost validate PLUGIN [--level 1..10] [--seed N] [--only CHECK ...] [--strict] [--json]
-//                          [--junit FILE.xml [--overwrite]]
+//                          [--junit FILE.xml [--overwrite]] [--audio FILE.wav]
 #include <cstdio>
 #include <fstream>
 
@@ -8,6 +8,7 @@
 #include "HostError.h"
 #include "OutputFiles.h"
 #include "Validation.h"
+#include "WavFile.h"
 
 namespace ffglhost::cli {
 
@@ -19,6 +20,7 @@ int RunValidate(const std::vector<std::string>& arguments) {
                         {"strict", false},
                         {"json", false},
                         {"junit", true},
+                        {"audio", true},
                         {"overwrite", false}});
   ValidateOptions options;
   options.plugin = PluginArgument("validate", args.positional());
@@ -38,6 +40,8 @@ int RunValidate(const std::vector<std::string>& arguments) {
   // Checked before the first check runs: a long run never ends in a refusal.
   const std::string junit = args.Value("junit").value_or("");
   if (!junit.empty()) CheckOutputFile(junit, "--junit", ".xml", args.Has("overwrite"));
+  options.audio = args.Value("audio").value_or("");
+  if (!options.audio.empty()) ReadWav(options.audio);
   if (!json)
     std::printf("Validating %s at level %d with seed %llu%s\n", options.plugin.c_str(), options.level,
                 static_cast<unsigned long long>(options.seed), options.strict ? ", strict" : "");

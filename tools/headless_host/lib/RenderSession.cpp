@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "AudioFeed.h"
 #include "ContactSheet.h"
 #include "HostContext.h"
 #include "HostError.h"
@@ -122,6 +123,12 @@ RenderSummary Render(const RenderOptions& options, const std::function<void(cons
     warnings.push_back("--input2 is not used: " + info.name + " takes " + (inputCount ? "one input" : "no input"));
   const std::vector<ParameterValue> values = ResolveAll(info, options.sets, warnings);
   for (const std::string& warning : SettingWarnings(info, values)) warnings.push_back(warning);
+  // Read even when nothing takes it: a wrong path is said before any frame.
+  AudioFeed audio(library, info, LoadSound(options.audio));
+  if (audio.active())
+    summary.notes.push_back("sound: " + audio.describe());
+  else if (!options.audio.empty())
+    warnings.push_back("--audio is not used: " + info.name + " has no FFT buffer parameter");
   CheckOutputBesideInput(options.outDir, options.source.input);
   if (second) CheckOutputBesideInput(options.outDir, options.input2);
   PrepareRenderFolder(options.outDir, "--out", OutputNames(options), options.overwrite);
@@ -174,6 +181,7 @@ RenderSummary Render(const RenderOptions& options, const std::function<void(cons
     const double seconds = FrameTime(index, options.source.fps);
     instance.SetTime(seconds);
     instance.SetBeatInfo(static_cast<float>(options.bpm), BarPhase(seconds, options.bpm));
+    audio.Feed(instance, seconds);
     target.Clear();
     const FrameResult frame = instance.ProcessFrame(input, target.framebuffer());
     if (!frame.succeeded)

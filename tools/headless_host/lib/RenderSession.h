@@ -15,6 +15,7 @@ struct RenderOptions {
   std::string plugin;
   SourceRequest source;                 // input, its size (clip and video) and the frame rate
   std::string input2;                   // a mixer's second input; empty: the built-in pattern
+  std::string audio;                    // WAV for FFT buffer parameters; empty: the built-in test tone
   int outputWidth = 0, outputHeight = 0;  // 0: the input's size
   int textureWidth = 0, textureHeight = 0;  // hardware size of the input texture; 0: the picture's
   int frames = 0;                       // 0: one pass through the input (a video to its end)

@@ -250,6 +250,7 @@ std::string ReproduceCommand(const ValidateOptions& options, const CheckDefiniti
   // A hardening check alone decides the exit code only when strict.
   return "ffglhost validate " + ShellWord(options.plugin) + " --level " + std::to_string(options.level) + " --seed " +
          std::to_string(options.seed) + " --only " + check.name +
+         (options.audio.empty() ? "" : " --audio " + ShellWord(options.audio)) +
          (check.kind == CheckKind::Hardening ? " --strict" : "");
 }
 

@@ -21,6 +21,7 @@ struct ValidateOptions {
   uint64_t seed = 1;               // every random choice follows from it
   std::vector<std::string> only;   // check names, group prefixes ("lifecycle") or kinds; empty: all
   bool strict = false;             // hardening failures decide the verdict too
+  std::string audio;               // WAV fed to FFT buffer parameters in the frames; "": the test tone
 };
 
 constexpr int kMinLevel = 1;

@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 
+#include "AudioFeed.h"
 #include "DefaultState.h"
 #include "EglContext.h"
 #include "EntryBindings.h"
@@ -76,6 +77,12 @@ class StrictObserver : public CallObserver {
   std::function<void(const std::string&)> fault_, note_;
 };
 
+// The sound of --audio, read once per check process.
+std::shared_ptr<const Sound> CheckSound(const ValidateOptions& options) {
+  static const std::shared_ptr<const Sound> sound = LoadSound(options.audio);
+  return sound;
+}
+
 // The second input of a mixer: the performer clip at another moment.
 constexpr int kSecondInputOffset = 37;
 
@@ -97,7 +104,8 @@ struct Host {
         input(inputWidth, inputHeight, padding ? inputWidth + padding : 0, padding ? inputHeight + padding : 0),
         input2(inputWidth, inputHeight, padding ? inputWidth + padding : 0, padding ? inputHeight + padding : 0),
         strict(target.Home(), context.fault, context.note),
-        observing(library, strict) {
+        observing(library, strict),
+        audio(library, info, CheckSound(context.options)) {
     input.Upload(clip.Frame(0));
     input2.Upload(clip.Frame(kSecondInputOffset));
     ApplyDefaultState(target.Home());
@@ -119,6 +127,7 @@ struct Host {
     target.Fill(kTransparent);
     instance.SetTime(index / 30.0);
     instance.SetBeatInfo(120.0f, static_cast<float>(std::fmod(index / 30.0 * 2.0 / 4.0, 1.0)));
+    audioRefusals += audio.Feed(instance, index / 30.0);
     const FrameResult result = instance.ProcessFrame(Inputs(), target.framebuffer());
     if (!result.succeeded) {
       context.fault("process frame (code 17) with " + std::to_string(inputCount) + " input(s) failed " + when);
@@ -141,7 +150,16 @@ struct Host {
   InputTexture input, input2;
   StrictObserver strict;
   ScopedObserver observing;
+  AudioFeed audio;        // the FFT buffer parameters get the sound's spectrum before each frame
+  int audioRefusals = 0;  // sample rate and element calls the plug-in refused
 };
+
+// What the frames' FFT buffer parameters heard, for a check's detail.
+std::string SoundText(const Host& host) {
+  if (!host.audio.active()) return "";
+  return "; sound: " + host.audio.describe() +
+         (host.audioRefusals ? " (" + std::to_string(host.audioRefusals) + " calls refused)" : "");
+}
 
 // What the plug-in left in the context, by kind and count.
 void ExpectNothingLeft(CheckContext& context, const ObjectCensus& before, const std::string& when) {
@@ -355,7 +373,7 @@ std::string CheckRandomParameters(CheckContext& context) {
   Release(instance, "after the frames");
   return std::to_string(frames) + " frames of the performer clip, " + std::to_string(numeric.size()) +
          " parameters changed at random inside their ranges, inputs 96x54 in textures of 128x86; pixels judged as " +
-         ColourRuleText(host.colour);
+         ColourRuleText(host.colour) + SoundText(host);
 }
 
 std::string CheckOddValues(CheckContext& context) {
