@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "DefaultState.h"
+#include "EntryBindings.h"
 #include "GLObjects.h"
 #include "HostContext.h"
 #include "HostError.h"
@@ -75,9 +76,10 @@ class CarelessEntry {
     glDepthFunc(GL_NEVER);
   }
   // Empty when every piece of the entry state is back as given and the rest
-  // is the default state; otherwise the first difference. Leaves the
-  // default state with both bindings on the host's framebuffer.
-  std::string Check() const {
+  // is the default state; otherwise the first difference. The host
+  // framebuffer restored with GL_FRAMEBUFFER is a note, as in every check.
+  // Leaves the default state with both bindings on the host's framebuffer.
+  std::string Check(CheckContext& context, const std::string& call) const {
     std::string difference;
     const auto expect = [&difference](GLenum name, GLint want, const char* what) {
       GLint value = 0;
@@ -115,7 +117,15 @@ class CarelessEntry {
     glScissor(0, 0, kWidth, kHeight);
     glDisable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
-    const std::string rest = CheckDefaultState(Bindings());
+    HostBindings entered = Bindings();
+    GLint read = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    const std::string note = HostFramebufferRestoredNote(entered, read, call);
+    if (!note.empty()) {
+      context.note(note);
+      entered = Arranged(entered, ReadBinding::Joined);
+    }
+    const std::string rest = CheckDefaultState(entered);
     ApplyDefaultState(target_.Home());
     return difference.empty() ? rest : difference;
   }
@@ -201,7 +211,7 @@ std::string CheckEntryState(CheckContext& context) {
       } else {
         careless.Enter();
         drawn[1] = instance.ProcessFrame(inputs, target.framebuffer()).succeeded;
-        const std::string difference = careless.Check();
+        const std::string difference = careless.Check(context, "process frame (code 17) from a careless state");
         if (!difference.empty())
           context.fault("after process frame (code 17) from a careless state " + when + ": " + difference);
       }

@@ -37,11 +37,7 @@ std::string SizeText(uint32_t width, uint32_t height) { return std::to_string(wi
 // After every call: the host's default state, both framebuffer bindings as
 // the call found them (split or joined, in turn) and no GL error. A
 // difference is a fault; the state is put back and the check goes on.
-//
-// One difference is a note, not a fault: the read binding moved to the host's
-// draw framebuffer. That is glBindFramebuffer(GL_FRAMEBUFFER, HostFBO), which
-// the FFGL header asks plug-ins to do with the framebuffer the host passes and
-// the common SDK does; a host that reads from another framebuffer sees it.
+// One difference is a note, not a fault (HostFramebufferRestoredNote).
 class StrictObserver : public CallObserver {
  public:
   StrictObserver(const HostBindings& bindings, std::function<void(const std::string&)> fault,
@@ -58,11 +54,9 @@ class StrictObserver : public CallObserver {
     HostBindings expected = entry_.Entered();
     GLint read = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
-    if (expected.readFramebuffer != expected.drawFramebuffer && read == static_cast<GLint>(expected.drawFramebuffer)) {
-      note_("after " + call + ": the read framebuffer binding is the host's draw framebuffer " + std::to_string(read) +
-            ", not " + std::to_string(expected.readFramebuffer) +
-            " as on entry: the host framebuffer restored with GL_FRAMEBUFFER (the common SDK's way); a host that "
-            "reads from another framebuffer sees its read binding change");
+    const std::string note = HostFramebufferRestoredNote(expected, read, call);
+    if (!note.empty()) {
+      note_(note);
       expected = Arranged(expected, ReadBinding::Joined);
     }
     const std::string difference = CheckDefaultState(expected);
