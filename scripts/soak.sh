@@ -19,6 +19,9 @@ cmake --build "$build" -j "$(nproc)" --target KivLumivane ffglhost
 # defaults (4 MiB and 1 object per minute). A small share of the plug-in's
 # allocations fails as on a GPU out of video memory ($SOAK_GL_FAULTS; 0 for
 # none): what it leaves behind when a target cannot be made grows too.
+faults=${SOAK_GL_FAULTS:-0.02}
+fault_options=()
+[ "$faults" = 0 ] || fault_options=(--gl-faults "$faults")
 "$build/ffglhost" soak "$build/KivLumivane.so" --minutes "$minutes" --seed "${SOAK_SEED:-1}" \
     --sample-seconds 2 --memory-tolerance "${SOAK_MEMORY_TOLERANCE:-256}" \
-    --object-tolerance "${SOAK_OBJECT_TOLERANCE:-8}" --gl-faults "${SOAK_GL_FAULTS:-0.02}"
+    --object-tolerance "${SOAK_OBJECT_TOLERANCE:-8}" "${fault_options[@]}"

@@ -15,7 +15,7 @@
 #include "Fixtures.h"
 #include "HostError.h"
 #include "PngFile.h"
-#include "Spectrum.h"
+#include "FrequencyBands.h"
 #include "TempFolder.h"
 #include "ToolRun.h"
 #include "WavFile.h"
@@ -267,7 +267,7 @@ TEST(AudioCommandTest, RenderFeedsTheSpectrumOfTheSoundToTheFixture) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.element);
     const std::string out = folder.File("out" + std::to_string(c.element));
-    std::vector<std::string> arguments = {"render",     FixturePlugin("spectrum_bars"),
+    std::vector<std::string> arguments = {"render",     FixturePlugin("fft_bars"),
                                           "--size",     "32x16",
                                           "--frames",   "2",
                                           "--no-sheet", "--no-preview",
@@ -294,14 +294,14 @@ TEST(AudioCommandTest, UnreadableSoundExitsOneBeforeAnyFrameAndUnusedSoundWarns)
   };
   const std::string out = folder.File("out");
   const std::vector<Case> cases = {
-      {{"render", FixturePlugin("spectrum_bars"), "--audio", folder.File("garbage.wav"), "--out", out},
+      {{"render", FixturePlugin("fft_bars"), "--audio", folder.File("garbage.wav"), "--out", out},
        1,
        "garbage.wav is not a WAV file (no RIFF/WAVE header)"},
-      {{"render", FixturePlugin("spectrum_bars"), "--audio", folder.File("missing.wav"), "--out", out},
+      {{"render", FixturePlugin("fft_bars"), "--audio", folder.File("missing.wav"), "--out", out},
        1,
        "cannot read the sound"},
-      {{"render", FixturePlugin("spectrum_bars"), "--out", out, "--audio"}, 2, "--audio needs a value"},
-      {{"validate", FixturePlugin("spectrum_bars"), "--audio", folder.File("garbage.wav")}, 1, "is not a WAV file"},
+      {{"render", FixturePlugin("fft_bars"), "--out", out, "--audio"}, 2, "--audio needs a value"},
+      {{"validate", FixturePlugin("fft_bars"), "--audio", folder.File("garbage.wav")}, 1, "is not a WAV file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

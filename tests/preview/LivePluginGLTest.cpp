@@ -109,7 +109,7 @@ TEST_F(LivePluginGLTest, FailuresAndLeftStateAreKeptForThePanel) {
 // every instance the preview makes, each told the sample rate first.
 TEST_F(LivePluginGLTest, TheSoundReachesFftBufferParameters) {
   constexpr int kWidth = 32, kHeight = 16;
-  ffglhost::PluginLibrary library(Fixture("spectrum_bars"));
+  ffglhost::PluginLibrary library(Fixture("fft_bars"));
   ffglhost::LibraryInitialisation initialisation(library);
   const ffglhost::PluginInfo info = ffglhost::ReadPluginInfo(library);
   using SampleRate = uint32_t (*)();

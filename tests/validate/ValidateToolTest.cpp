@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, WellBehavedFixtureTest,
     ::testing::Values(WellBehaved{"fixture_passthrough", "5"}, WellBehaved{"memory_trails", "5"},
                       WellBehaved{"fixture_sdk_style_effect", "2"}, WellBehaved{"fixture_sdk_style_mixer", "2"},
-                      WellBehaved{"fixture_sdk_style_source", "2"}, WellBehaved{"fixture_spectrum_bars", "2"}),
+                      WellBehaved{"fixture_sdk_style_source", "2"}, WellBehaved{"fixture_fft_bars", "2"}),
     [](const ::testing::TestParamInfo<WellBehaved>& info) { return std::string(info.param.library); });
 
 // A plug-in that draws as if every host were tidy: its picture from a
@@ -375,11 +375,11 @@ TEST(ValidateToolTest, TheFramesFeedSoundToFftBufferParameters) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"spectrum_bars",
+      {"fft_bars",
        {},
        0,
        "; sound: the built-in test tone (1 kHz sine at half of full scale, 44100 Hz) to FFT (16 elements)"},
-      {"spectrum_bars", {"--audio", wav}, 0, "; sound: " + wav + " (22050 Hz, 1 channel, 0.10 s) to FFT (16 elements)"},
+      {"fft_bars", {"--audio", wav}, 0, "; sound: " + wav + " (22050 Hz, 1 channel, 0.10 s) to FFT (16 elements)"},
       {"raises_gl_error", {"--audio", wav}, 1, "--only frames.random-parameters --audio " + wav},
   };
   for (const Case& c : cases) {

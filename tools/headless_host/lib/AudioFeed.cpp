@@ -5,7 +5,7 @@
 
 #include "PluginInstance.h"
 #include "PluginLibrary.h"
-#include "Spectrum.h"
+#include "FrequencyBands.h"
 
 namespace ffglhost {
 

@@ -1,4 +1,4 @@
-#include "Spectrum.h"
+#include "FrequencyBands.h"
 
 #include <algorithm>
 #include <cmath>
