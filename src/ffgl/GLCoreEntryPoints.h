@@ -12,11 +12,14 @@
 #define KIV_GL_CORE_ENTRY_POINTS(X)                                                                                \
   X(void, glBindTexture, (GLenum target, GLuint texture), (target, texture))                                       \
   X(void, glDeleteTextures, (GLsizei n, const GLuint* textures), (n, textures))                                    \
+  X(void, glDisable, (GLenum cap), (cap))                                                                          \
   X(void, glDrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count))                           \
+  X(void, glEnable, (GLenum cap), (cap))                                                                           \
   X(void, glGenTextures, (GLsizei n, GLuint * textures), (n, textures))                                            \
   X(GLenum, glGetError, (void), ())                                                                                \
   X(void, glGetIntegerv, (GLenum pname, GLint * params), (pname, params))                                          \
   X(const GLubyte*, glGetString, (GLenum name), (name))                                                            \
+  X(GLboolean, glIsEnabled, (GLenum cap), (cap))                                                                   \
   X(GLboolean, glIsTexture, (GLuint texture), (texture))                                                           \
   X(void, glTexImage2D,                                                                                            \
     (GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border, GLenum format, \
