@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "PluginInfo.h"
 #include "Validation.h"
 
 namespace ffglhost {
@@ -40,6 +41,13 @@ struct CheckContext {
   }
   uint32_t Below(uint32_t count) { return static_cast<uint32_t>(random() % count); }
 };
+
+// A value inside the parameter's range, as a host's slider or menu sends it.
+float RandomValue(CheckContext& context, const ParameterInfo& parameter);
+// Whether the parameter takes a float (not text, a file or a buffer).
+bool TakesNumber(const ParameterInfo& parameter);
+// A value as the reports print it ("%g").
+std::string ValueText(float value);
 
 struct CheckDefinition {
   const char* name;

@@ -136,20 +136,6 @@ class CarelessEntry {
   GLVertexArray vertexArray_;
 };
 
-std::string ValueText(float value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
-  return text;
-}
-
-// A value inside the parameter's range, as a host's slider or menu sends it.
-float RandomValue(CheckContext& context, const ParameterInfo& parameter) {
-  if (parameter.isOption() && !parameter.options.empty())
-    return parameter.options[context.Below(static_cast<uint32_t>(parameter.options.size()))].value;
-  const float low = parameter.minimum.value_or(0.0f), high = parameter.maximum.value_or(1.0f);
-  return high > low ? context.Uniform(low, high) : low;
-}
-
 std::string CheckEntryState(CheckContext& context) {
   // KivFX plug-ins follow the host time instead of the wall clock, so that
   // the two instances draw the same frames (as `render` does).
@@ -160,7 +146,7 @@ std::string CheckEntryState(CheckContext& context) {
   const PluginInfo info = ReadPluginInfo(library);
   std::vector<const ParameterInfo*> numeric;
   for (const ParameterInfo& parameter : info.parameters)
-    if (!parameter.takesText() && parameter.type != ffgl::kParamBuffer) numeric.push_back(&parameter);
+    if (TakesNumber(parameter)) numeric.push_back(&parameter);
   CheckTarget target(kWidth, kHeight, /*depth=*/true);
   CarelessEntry careless(target);
   ApplyDefaultState(target.Home());

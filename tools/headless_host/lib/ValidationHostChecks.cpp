@@ -30,6 +30,22 @@
 
 namespace ffglhost {
 
+// Shared by the checks that send parameter values (ValidationChecks.h).
+float RandomValue(CheckContext& context, const ParameterInfo& parameter) {
+  if (parameter.isOption() && !parameter.options.empty())
+    return parameter.options[context.Below(static_cast<uint32_t>(parameter.options.size()))].value;
+  const float low = parameter.minimum.value_or(0.0f), high = parameter.maximum.value_or(1.0f);
+  return high > low ? context.Uniform(low, high) : low;
+}
+
+bool TakesNumber(const ParameterInfo& parameter) { return !parameter.takesText() && parameter.type != ffgl::kParamBuffer; }
+
+std::string ValueText(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+  return text;
+}
+
 namespace {
 
 std::string SizeText(uint32_t width, uint32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
@@ -308,29 +324,11 @@ std::string CheckTwoContexts(CheckContext& context) {
   return "one instance in each of two contexts, " + std::to_string(2 * frames) + " frames alternating";
 }
 
-// A value inside the parameter's range, as a host's slider or menu sends it.
-float RandomValue(CheckContext& context, const ParameterInfo& parameter) {
-  if (parameter.isOption() && !parameter.options.empty())
-    return parameter.options[context.Below(static_cast<uint32_t>(parameter.options.size()))].value;
-  const float low = parameter.minimum.value_or(0.0f), high = parameter.maximum.value_or(1.0f);
-  return high > low ? context.Uniform(low, high) : low;
-}
-
-bool TakesNumber(const ParameterInfo& parameter) { return !parameter.takesText() && parameter.type != ffgl::kParamBuffer; }
-
 void SendValue(PluginLibrary& library, FFInstanceID instance, uint32_t index, float value) {
   SetParameterStruct record{index, MixedValue(BitsFromFloat(value))};
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
   // A plug-in may refuse a value; it must not misbehave either way.
   library.Call(ffgl::kSetParameter, MixedPointer(&record), instance,
-               DescribeCall(ffgl::kSetParameter) + " of parameter " + std::to_string(index) + " = " + text);
-}
-
-std::string ValueText(float value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
-  return text;
+               DescribeCall(ffgl::kSetParameter) + " of parameter " + std::to_string(index) + " = " + ValueText(value));
 }
 
 std::string CheckRandomParameters(CheckContext& context) {
