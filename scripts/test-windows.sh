@@ -5,7 +5,12 @@
 #     Windows system libraries;
 #   - 'ffglhost.exe info --json' of the DLL equals the Linux build's for the .so;
 #   - 'ffglhost.exe render' of the performer clip (strict) succeeds and its
-#     frames match the Linux build's within 1/255 per channel;
+#     frames match the Linux build's within 1/255 per channel, and the paths it
+#     prints use one kind of separator;
+#   - 'ffglhost.exe validate' gives four fixture DLLs the verdicts the Linux
+#     build gives their .so, check by check (a crash included), passes
+#     KivLumivane.dll with --strict, and 'soak --minutes 1' passes;
+#   - 'preview', not in this build, exits with 69 and says so;
 #   - both carry a version resource with the project's version, and
 #     THIRD-PARTY-NOTICES covers everything they link;
 #   - the release zip (scripts/package-windows.sh), unpacked into a folder whose
@@ -161,6 +166,82 @@ run_wine "ffglhost.exe render" "$work/render-windows.txt" \
 "$linux_build/ffglhost" render "$linux_build/KivLumivane.so" "${options[@]}" --out "$work/linux" > "$work/render-linux.txt"
 python3 "$root/scripts/png-diff.py" "$work/linux" "$work/windows" --tolerance 1 ||
   fail "the Windows frames differ from the Linux frames by more than 1/255"
+# Printed in Windows' own separators, never mixed with '/'.
+frames_line=$(tr -d '\r' <"$work/render-windows.txt" | grep '^Frames: ')
+case "$frames_line" in
+  *\\*/* | */*\\*) fail "ffglhost.exe render prints paths with both / and \\: $frames_line" ;;
+esac
+
+# --- validate and soak under Wine, against the Linux verdicts -------------------------
+# The fixtures whose verdicts tell most: a correct effect, a mixer, a source
+# that draws straight colour though it declares API 2.3 (a contract fault),
+# and an effect that crashes on an odd host time (a hardening fault: the
+# crash of one check's process must not end the run). Level 1 with --strict;
+# every check's status must equal the Linux build's for the same fixture,
+# but for the checks the Windows build cannot run (marked unavailable).
+validate_started=$SECONDS
+validate_fixtures=(sdk_style_effect sdk_style_mixer straight_colour_source_api23 crashes_on_odd_time)
+missing_linux=()
+for name in "${validate_fixtures[@]}"; do
+  [ -f "$linux_build/fixture_plugins/fixture_$name.so" ] || missing_linux+=("fixture_$name")
+  [ -f "$build/fixture_plugins/fixture_$name.dll" ] ||
+    fail "no $build/fixture_plugins/fixture_$name.dll; build the Windows fixtures (scripts/build-windows.sh with KIV_WINDOWS_TESTS=ON)"
+done
+if [ ${#missing_linux[@]} -gt 0 ]; then
+  step "building the Linux fixtures to compare against: ${missing_linux[*]}"
+  cmake --build "$linux_build" -j "$(nproc)" --target "${missing_linux[@]}" >/dev/null
+fi
+# Runs validate (exit code 0 or 1 expected: a verdict) and keeps its JSON report.
+validate_wine() {
+  local out=$1
+  shift
+  local code=0
+  timeout "${KIV_WINE_TIMEOUT:-900}" wine "$build/ffglhost.exe" validate "$@" --json >"$out" 2>"$out.err" || code=$?
+  if [ $code -gt 1 ]; then
+    echo "FAILED: ffglhost.exe validate $* under Wine (exit code $code)" >&2
+    grep -v -e '^wine: ' -e ':fixme:' -e ':err:' "$out.err" | tail -n 20 >&2 || true
+    exit 1
+  fi
+  echo "$code" >"$out.code"
+}
+for name in "${validate_fixtures[@]}"; do
+  step "validate fixture_$name.dll --level 1 --strict against the Linux build"
+  code=0
+  "$linux_build/ffglhost" validate "$linux_build/fixture_plugins/fixture_$name.so" --level 1 --strict --json \
+    >"$work/validate-$name-linux.json" 2>/dev/null || code=$?
+  echo "$code" >"$work/validate-$name-linux.json.code"
+  validate_wine "$work/validate-$name-windows.json" "$build/fixture_plugins/fixture_$name.dll" --level 1 --strict
+  python3 "$root/scripts/compare-verdicts.py" "$work/validate-$name-linux.json" "$work/validate-$name-windows.json" ||
+    fail "ffglhost.exe validate gives fixture_$name.dll other verdicts than the Linux build gives its .so (above)"
+done
+step "validate KivLumivane.dll --level 1 --strict"
+validate_wine "$work/validate-kiv.json" "$build/KivLumivane.dll" --level 1 --strict
+[ "$(cat "$work/validate-kiv.json.code")" = 0 ] || {
+  python3 "$root/scripts/compare-verdicts.py" --show "$work/validate-kiv.json" >&2
+  fail "KivLumivane.dll does not pass ffglhost.exe validate --strict"
+}
+python3 "$root/scripts/compare-verdicts.py" --show "$work/validate-kiv.json"
+# A check that crashes is reported with its exception and the call, and the next check runs.
+grep -q '"the plug-in crashed: access violation (exception 0xC0000005) during: set time (code 20) to nan' \
+  "$work/validate-crashes_on_odd_time-windows.json" ||
+  fail "the crash of fixture_crashes_on_odd_time.dll is not reported with its exception and call: $(grep odd-values "$work/validate-crashes_on_odd_time-windows.json")"
+step "soak KivLumivane.dll --minutes 1"
+# The tolerances of scripts/soak.sh for a short run (llvmpipe's own
+# allocations swing by tens of MiB); a leak of an object per instance shows.
+run_wine "ffglhost.exe soak" "$work/soak.txt" "$build/ffglhost.exe" soak "$build/KivLumivane.dll" --minutes 1 \
+  --sample-seconds 2 --memory-tolerance 256 --object-tolerance 8
+tr -d '\r' <"$work/soak.txt"
+echo "validate and soak under Wine took $((SECONDS - validate_started)) s"
+
+# --- Commands this build does not have ---------------------------------------------
+step "preview: not in this build (exit code 69), said without Linux package names"
+code=0
+wine "$build/ffglhost.exe" preview "$build/KivLumivane.dll" >"$work/preview.txt" 2>"$work/preview.err" || code=$?
+[ $code -eq 69 ] || fail "ffglhost.exe preview exits with $code; expected 69 (not in this build)"
+grep -q "'preview' is not in this build" "$work/preview.err" || fail "ffglhost.exe preview says: $(cat "$work/preview.err")"
+! grep -qE -e 'apt-get|apt install' -e 'lib[a-z0-9+]*-dev' "$work/preview.err" || fail "ffglhost.exe preview names Linux packages: $(cat "$work/preview.err")"
+run_wine "ffglhost.exe help preview" "$work/help-preview.txt" "$build/ffglhost.exe" help preview
+grep -q "Not in this build (exit code 69)" "$work/help-preview.txt" || fail "ffglhost.exe help preview does not say that preview is not in this build"
 
 # --- The release zip, run from a folder named with spaces and other letters ---------
 step "release zip from a folder with spaces and non-ASCII letters"

@@ -394,6 +394,41 @@ TEST(ValidateToolTest, TheFramesFeedSoundToFftBufferParameters) {
   rmdir(folder);
 }
 
+// One check as the process of its own that the validator starts where it
+// cannot fork (Windows), run here the same way: its report comes on standard
+// output line by line, each step written before the call it names, so that a
+// crash leaves the call that crashed as the last line.
+TEST(ValidateToolTest, OneCheckRunsAsAProcessOfItsOwnAndReportsAsItGoes) {
+  const auto run = [](const std::vector<std::string>& arguments) {
+    std::vector<std::string> all = {"validate-check"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    char path[] = "/tmp/kiv_validate_check_XXXXXX";
+    const int fd = mkstemp(path);
+    close(fd);
+    ffglhost::ProcessOptions options;
+    options.stdoutFile = path;
+    options.stderrFile = "/dev/null";
+    ToolOutput result;
+    result.exitCode = ffglhost::RunProcess(kivtest::BuildPath("KIV_FFGLHOST"), all, options);
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    result.out = text.str();
+    std::remove(path);
+    return result;
+  };
+  const ToolOutput passes = run({"library.info", Fixture("passthrough"), "--level", "1", "--seed", "1"});
+  EXPECT_EQ(passes.exitCode, 0);
+  EXPECT_NE(passes.out.find("P\t\"Fixture Pass\" ("), std::string::npos) << passes.out;
+  const ToolOutput crashes = run({"hardening.odd-values", Fixture("crashes_on_odd_time"), "--level", "1"});
+  EXPECT_NE(crashes.exitCode, 0) << "the crash ends the process (on its signal, or a sanitizer's exit)";
+  const size_t last = crashes.out.rfind("S\t");
+  ASSERT_NE(last, std::string::npos) << crashes.out;
+  EXPECT_EQ(crashes.out.compare(last, 27, "S\tset time (code 20) to nan"), 0) << crashes.out;
+  EXPECT_EQ(crashes.out.find('\n', last), crashes.out.size() - 1) << "the call that crashed is the last line";
+  EXPECT_EQ(run({"no.such-check", Fixture("passthrough")}).exitCode, 2);
+}
+
 TEST(ValidateToolTest, CommandLineMistakesExitWithCodeTwo) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{Fixture("passthrough"), "--level", "0"},

@@ -6,6 +6,8 @@
 
 namespace ffglhost::cli {
 
+const char* PreviewNotInThisBuild() { return nullptr; }
+
 int RunPreview(const std::vector<std::string>& arguments) {
   const Arguments args("preview", arguments,
                        {{"input", true},

@@ -1,13 +1,21 @@
-// ffglhost built without the preview window (KIV_BUILD_PREVIEW off).
+// ffglhost built without the preview window: on Windows, where its window
+// is not built, and on Linux with KIV_BUILD_PREVIEW off.
 #include "Commands.h"
 #include "HostError.h"
 
 namespace ffglhost::cli {
 
+const char* PreviewNotInThisBuild() {
+#if defined(_WIN32)
+  return "the preview window is built on Linux only; 'ffglhost render' draws the same frames into PNG files";
+#else
+  return "this ffglhost was built without the preview window; build it with -DKIV_BUILD_PREVIEW=ON (it needs GLFW "
+         "and Dear ImGui: scripts/install-deps.sh installs them), or use 'ffglhost render'";
+#endif
+}
+
 int RunPreview(const std::vector<std::string>&) {
-  throw HostError(
-      "this ffglhost was built without the preview window; install libglfw3-dev and libimgui-dev and build with "
-      "-DKIV_BUILD_PREVIEW=ON, or use 'ffglhost render'");
+  throw NotInThisBuild(std::string("'preview' is not in this build: ") + PreviewNotInThisBuild());
 }
 
 }  // namespace ffglhost::cli

@@ -6,6 +6,7 @@
 #include "Arguments.h"
 #include "Commands.h"
 #include "HostError.h"
+#include "ProcessMemory.h"
 #include "Soak.h"
 
 namespace ffglhost::cli {
@@ -47,9 +48,9 @@ int RunSoak(const std::vector<std::string>& arguments) {
                options.sampleSeconds);
   const double total = options.minutes * 60.0;
   const SoakReport report = RunSoak(options, [total](const SoakSample& sample) {
-    std::fprintf(stderr, "soak: %s / %s  frames %ld  instances %ld  resident %.1f MiB  GL objects %ld\n",
+    std::fprintf(stderr, "soak: %s / %s  frames %ld  instances %ld  %s %.1f MiB  GL objects %ld\n",
                  Clock(sample.seconds).c_str(), Clock(total).c_str(), sample.frames, sample.instances,
-                 sample.residentMiB, sample.objects);
+                 ProcessMemoryName(), sample.memoryMiB, sample.objects);
   });
 
   const SoakSample& first = report.samples.front();
@@ -57,9 +58,10 @@ int RunSoak(const std::vector<std::string>& arguments) {
   std::printf("%s: %s soak, %d render threads, seed %u: %ld frames, %ld instances, %zu samples\n",
               report.pluginName.c_str(), Clock(last.seconds).c_str(), options.threads, options.seed, last.frames,
               last.instances, report.samples.size());
-  std::printf("  resident memory  %8.1f MiB at %s  %8.1f MiB at %s  slope %+8.3f MiB/min (tolerance %.3f)  %s\n",
-              first.residentMiB, Clock(first.seconds).c_str(), last.residentMiB, Clock(last.seconds).c_str(),
-              report.memorySlope, options.memoryToleranceMiB, report.memoryGrew ? "GROWS" : "ok");
+  std::printf("  %-15s  %8.1f MiB at %s  %8.1f MiB at %s  slope %+8.3f MiB/min (tolerance %.3f)  %s\n",
+              ProcessMemoryName(), first.memoryMiB, Clock(first.seconds).c_str(), last.memoryMiB,
+              Clock(last.seconds).c_str(), report.memorySlope, options.memoryToleranceMiB,
+              report.memoryGrew ? "GROWS" : "ok");
   std::printf("  GL objects       %8ld     at %s  %8ld     at %s  slope %+8.3f /min     (tolerance %.3f)  %s\n",
               first.objects, Clock(first.seconds).c_str(), last.objects, Clock(last.seconds).c_str(),
               report.objectSlope, options.objectTolerance, report.objectsGrew ? "GROWS" : "ok");
@@ -73,10 +75,12 @@ int RunSoak(const std::vector<std::string>& arguments) {
         report.failedAllocations, report.allocations, options.glFaultShare, report.failedFrames,
         report.failedInstantiations);
   if (!report.passed()) {
+    const std::string memory = ProcessMemoryName();
     std::fprintf(stderr, "soak: %s grows through the second half; rerun with --seed %u to repeat\n",
-                 report.memoryGrew && report.objectsGrew ? "resident memory and the GL object count"
-                 : report.memoryGrew                      ? "resident memory"
-                                                          : "the GL object count",
+                 (report.memoryGrew && report.objectsGrew ? memory + " and the GL object count"
+                  : report.memoryGrew                     ? memory
+                                                          : std::string("the GL object count"))
+                     .c_str(),
                  options.seed);
     return 1;
   }

@@ -1,6 +1,8 @@
 #include <cstdio>
+#include <string>
 
 #include "Commands.h"
+#include "HostError.h"
 
 namespace ffglhost::cli {
 
@@ -88,8 +90,8 @@ constexpr CommandHelp kCommands[] = {
 )"},
     {"validate", R"(  ffglhost validate PLUGIN [--level 1..10] [--seed N] [--only CHECK ...] [--strict] [--json]
                           [--junit FILE.xml [--overwrite]] [--audio FILE.wav]
-      Named checks, each in a child process; one line per check and a
-      summary. The host contract (library, parameters, lifecycle, frames,
+      Named checks, each in a child process (on Windows this executable
+      started again for one check); one line per check and a summary. The host contract (library, parameters, lifecycle, frames,
       calls: what hosts do and rely on) decides the exit code; hardening
       (calls no host makes: unknown instances, indices past the end, NaN
       values, null records, lying texture records) is reported apart and
@@ -101,29 +103,41 @@ constexpr CommandHelp kCommands[] = {
       existing file is replaced only with --overwrite.
       --audio FILE.wav: the sound fed to FFT buffer parameters in the frames
       (default: the built-in 1 kHz test tone).
+      hardening.gl-faults needs Linux: elsewhere it is reported as not
+      available on this platform (skipped, never judged).
 )"},
     {"soak", R"(  ffglhost soak PLUGIN [--minutes N] [--seed N] [--threads N] [--sample-seconds S]
                        [--memory-tolerance MIB] [--object-tolerance N] [--gl-faults SHARE]
       Runs the plug-in for N minutes (default 2) on --threads render threads
       (default 2), each with a GL context, a long-lived instance and short-
-      lived ones, random parameter changes and resizes; samples resident
-      memory and the GL objects left alive every S seconds (default 5) and
+      lived ones, random parameter changes and resizes; samples the memory
+      of the process (resident on Linux, committed private memory on
+      Windows) and the GL objects left alive every S seconds (default 5) and
       fails when either grows through the second half: the slope of a
       least-squares line above MIB MiB per minute (default 4) or N objects
       per minute (default 1). Exit code 1 on growth or a plug-in error.
       --gl-faults: this share (0..1) of the plug-in's allocations (texture
       and renderbuffer storage, framebuffer status) fails as a driver out of
-      video memory does (Linux); frames may then answer failure, but a GL
-      error or state left behind is still an error.
+      video memory does (Linux only; elsewhere it exits with 69); frames
+      may then answer failure, but a GL error or state left behind is
+      still an error.
 )"},
 };
 
 constexpr const char* kExitCodes = R"(Exit codes: 0 success, 1 failure (missing file, not a plug-in, plug-in error,
-an output that would replace files), 2 a mistake on the command line (unknown
-option, parameter or option text, a value that is not a number).
+a failed check, an output that would replace files), 2 a mistake on the
+command line (unknown option, parameter or option text, a value that is not a
+number), 69 a command or option this build does not have (see its help).
 )";
 
 constexpr const char* kCommandList = "info, render, bench, sheet, preview, validate or soak";
+
+// A command's help, and under it why this build does not have it.
+void PrintHelpText(const CommandHelp& help) {
+  std::fputs(help.text, stdout);
+  const char* missing = std::string(help.command) == "preview" ? PreviewNotInThisBuild() : nullptr;
+  if (missing) std::printf("      Not in this build (exit code %d): %s.\n", kExitNotInThisBuild, missing);
+}
 
 }  // namespace
 
@@ -131,7 +145,7 @@ void PrintUsage() {
   std::fputs(kIntroduction, stdout);
   for (const CommandHelp& help : kCommands) {
     std::fputs("\n", stdout);
-    std::fputs(help.text, stdout);
+    PrintHelpText(help);
   }
   std::fputs("\n  ffglhost help [COMMAND], ffglhost COMMAND --help   this help, or one command's\n", stdout);
   std::fputs("  ffglhost --version                     prints \"ffglhost\" and the version\n\n", stdout);
@@ -141,7 +155,7 @@ void PrintUsage() {
 bool PrintCommandHelp(const std::string& command) {
   for (const CommandHelp& help : kCommands)
     if (command == help.command) {
-      std::fputs(help.text, stdout);
+      PrintHelpText(help);
       std::fputs("\n", stdout);
       std::fputs(kExitCodes, stdout);
       return true;

@@ -67,7 +67,19 @@ int RunValidate(const std::vector<std::string>& arguments) {
   }
   if (json) std::fputs(FormatJson(report).c_str(), stdout);
   else std::printf("%s\n", FormatSummary(report).c_str());
-  return report.passed() ? 0 : 1;
+  return report.passed() ? kExitSuccess : kExitFailure;
+}
+
+int RunValidateCheck(const std::vector<std::string>& arguments) {
+  const Arguments args("validate-check", arguments, {{"level", true}, {"seed", true}, {"audio", true}});
+  if (args.positional().size() != 2) throw UsageError("validate-check takes CHECK PLUGIN");
+  ValidateOptions options;
+  options.plugin = args.positional()[1];
+  args.Integer("level", kMinLevel, kMaxLevel, options.level);
+  options.seed = std::stoull(args.Value("seed").value_or("1"));
+  options.audio = args.Value("audio").value_or("");
+  RunCheckAsChild(args.positional()[0], options);
+  return kExitSuccess;
 }
 
 }  // namespace ffglhost::cli

@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
     if (command == "validate") return ffglhost::cli::RunValidate(arguments);
     if (command == "preview") return ffglhost::cli::RunPreview(arguments);
     if (command == "soak") return ffglhost::cli::RunSoak(arguments);
+    // Not for users: the validator starts this for one check where it cannot fork.
+    if (command == "validate-check") return ffglhost::cli::RunValidateCheck(arguments);
     if (command == "help") {
       if (arguments.empty()) {
         ffglhost::cli::PrintUsage();
@@ -56,9 +58,12 @@ int main(int argc, char** argv) {
                                " (see 'ffglhost help')");
   } catch (const ffglhost::UsageError& error) {
     std::fprintf(stderr, "ffglhost: %s\n", error.what());
-    return 2;
+    return ffglhost::kExitUsage;
+  } catch (const ffglhost::NotInThisBuild& error) {
+    std::fprintf(stderr, "ffglhost: %s\n", error.what());
+    return ffglhost::kExitNotInThisBuild;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "ffglhost: %s\n", error.what());
-    return 1;
+    return ffglhost::kExitFailure;
   }
 }

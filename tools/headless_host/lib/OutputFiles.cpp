@@ -62,7 +62,7 @@ bool IsFrameFileName(const std::string& name) {
 
 void PrepareRenderFolder(const std::string& folderText, const std::string& option,
                          const std::vector<std::string>& names, bool overwrite) {
-  const fs::path folder = fs::u8path(folderText.empty() ? "." : folderText);
+  const fs::path folder = fs::u8path(folderText.empty() ? "." : folderText).make_preferred();
   std::error_code error;
   if (fs::exists(folder, error) && !fs::is_directory(folder, error))
     throw HostError(option + " " + folder.u8string() + " is a file; give a folder for the frames");
@@ -133,9 +133,10 @@ void CheckOutputFile(const std::string& pathText, const std::string& option, con
 
 std::string FreeFileName(const std::string& folder, const std::string& stem, const std::string& extension) {
   std::error_code error;
-  fs::path candidate = fs::u8path(folder) / fs::u8path(stem + extension);
+  // In the platform's own separators: the name is printed.
+  fs::path candidate = (fs::u8path(folder) / fs::u8path(stem + extension)).make_preferred();
   for (int n = 2; fs::exists(candidate, error); ++n)
-    candidate = fs::u8path(folder) / fs::u8path(stem + "_" + std::to_string(n) + extension);
+    candidate = (fs::u8path(folder) / fs::u8path(stem + "_" + std::to_string(n) + extension)).make_preferred();
   return candidate.u8string();
 }
 

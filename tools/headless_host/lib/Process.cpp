@@ -1,13 +1,16 @@
 #include "Process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -127,6 +130,26 @@ bool ChildProcess::ReadExactly(void* buffer, size_t size) {
   return true;
 }
 
+int ChildProcess::ReadSome(char* buffer, size_t size, double seconds) {
+  if (stdoutPipe_ < 0) return -1;
+  pollfd ready{stdoutPipe_, POLLIN, 0};
+  const int got = poll(&ready, 1, static_cast<int>(std::max(0.0, seconds) * 1000.0));
+  if (got < 0) return errno == EINTR ? 0 : -1;
+  if (got == 0) return 0;
+  ssize_t n;
+  while ((n = read(stdoutPipe_, buffer, size)) < 0 && errno == EINTR) {
+  }
+  return n > 0 ? static_cast<int>(n) : -1;
+}
+
+namespace {
+
+int ExitCode(int status) {
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+}  // namespace
+
 int ChildProcess::Wait() {
   if (finished_) return exitCode_;
   if (stdoutPipe_ >= 0) {
@@ -137,8 +160,29 @@ int ChildProcess::Wait() {
   while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
   finished_ = true;
-  exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  exitCode_ = ExitCode(status);
   return exitCode_;
+}
+
+std::optional<int> ChildProcess::WaitFor(double seconds) {
+  if (finished_) return exitCode_;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    int status = 0;
+    const pid_t ended = waitpid(pid_, &status, WNOHANG);
+    if (ended == pid_) {
+      finished_ = true;
+      exitCode_ = ExitCode(status);
+      return exitCode_;
+    }
+    if (ended < 0 && errno != EINTR) return std::nullopt;
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    usleep(10000);
+  }
+}
+
+void ChildProcess::Kill() {
+  if (!finished_ && pid_ > 0) kill(pid_, SIGKILL);
 }
 
 int RunProcess(const std::string& program, const std::vector<std::string>& arguments, const ProcessOptions& options) {

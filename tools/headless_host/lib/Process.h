@@ -1,8 +1,10 @@
-// Child processes (ffmpeg) started with an argument vector, never through a
-// shell, so no file name is ever parsed as a command.
+// Child processes (ffmpeg, and on Windows the validator's checks) started
+// with an argument vector, never through a shell, so no file name is ever
+// parsed as a command.
 #pragma once
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,13 +41,24 @@ class ChildProcess {
   // Reads exactly `size` bytes of the piped standard output; false at the end
   // of the stream (a partial block at the end counts as the end).
   bool ReadExactly(void* buffer, size_t size);
+  // Reads what the piped standard output holds, waiting at most `seconds`
+  // for something to come: the bytes read, 0 when nothing came in time, -1
+  // at the end of the stream.
+  int ReadSome(char* buffer, size_t size, double seconds);
   // Waits for the end; the exit code, or 128 + signal.
   int Wait();
+  // Waits at most `seconds` for the end; its exit code (as Wait gives it),
+  // or nothing while the child still runs.
+  std::optional<int> WaitFor(double seconds);
+  // Stops the child at once (on Windows with every process it started);
+  // Wait then gives its exit code.
+  void Kill();
 
  private:
   int pid_ = -1;
   int stdoutPipe_ = -1;           // a C runtime file descriptor on every platform
   void* processHandle_ = nullptr;  // Windows: the child's process handle
+  void* job_ = nullptr;            // Windows: the job object the child runs in
   bool finished_ = false;
   int exitCode_ = 0;
 };

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cwctype>
 
 #include "HostError.h"
@@ -92,6 +93,22 @@ HANDLE InheritableFile(const std::string& path, bool write) {
                      &inherit, write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// A job object that ends every process in it when its last handle closes:
+// a child that is stopped takes the processes it started with it, and none
+// outlives this process. Null when the system refuses one (then only the
+// child itself is stopped).
+HANDLE KillOnCloseJob() {
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (!job) return nullptr;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    CloseHandle(job);
+    return nullptr;
+  }
+  return job;
+}
+
 }  // namespace
 
 std::string FindExecutable(const std::string& name) {
@@ -150,15 +167,23 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   }
 
   PROCESS_INFORMATION process{};
+  // Started suspended, so that it is in its job before it can start another.
   const BOOL started = CreateProcessW(Wide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr,
-                                      &startup, &process);
+                                      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED,
+                                      environment.data(), nullptr, &startup, &process);
   const std::string reason = started ? "" : LastError();
   closeChildEnds();
   if (!started) {
     if (readEnd) CloseHandle(readEnd);
     throw HostError("cannot start " + program + ": " + reason);
   }
+  if (HANDLE job = KillOnCloseJob()) {
+    if (AssignProcessToJobObject(job, process.hProcess))
+      job_ = job;
+    else
+      CloseHandle(job);
+  }
+  ResumeThread(process.hThread);
   CloseHandle(process.hThread);
   processHandle_ = process.hProcess;
   pid_ = static_cast<int>(process.dwProcessId);
@@ -175,6 +200,7 @@ ChildProcess::~ChildProcess() {
     }
   }
   if (processHandle_) CloseHandle(processHandle_);
+  if (job_) CloseHandle(job_);  // ends whatever the child started and left running
 }
 
 bool ChildProcess::ReadExactly(void* buffer, size_t size) {
@@ -191,6 +217,23 @@ bool ChildProcess::ReadExactly(void* buffer, size_t size) {
   return true;
 }
 
+int ChildProcess::ReadSome(char* buffer, size_t size, double seconds) {
+  if (stdoutPipe_ < 0) return -1;
+  // Anonymous pipes have no waiting read with a time limit: look, then nap.
+  const HANDLE pipe = reinterpret_cast<HANDLE>(_get_osfhandle(stdoutPipe_));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    DWORD available = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) return -1;  // closed by the child
+    if (available > 0) {
+      const int n = _read(stdoutPipe_, buffer, static_cast<unsigned>(std::min<size_t>(size, available)));
+      return n > 0 ? n : -1;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return 0;
+    Sleep(10);
+  }
+}
+
 int ChildProcess::Wait() {
   if (finished_) return exitCode_;
   if (stdoutPipe_ >= 0) {
@@ -203,6 +246,25 @@ int ChildProcess::Wait() {
   finished_ = true;
   exitCode_ = static_cast<int>(code);
   return exitCode_;
+}
+
+std::optional<int> ChildProcess::WaitFor(double seconds) {
+  if (finished_) return exitCode_;
+  const DWORD milliseconds = static_cast<DWORD>(std::max(0.0, seconds) * 1000.0);
+  if (WaitForSingleObject(processHandle_, milliseconds) != WAIT_OBJECT_0) return std::nullopt;
+  DWORD code = 1;
+  GetExitCodeProcess(processHandle_, &code);
+  finished_ = true;
+  exitCode_ = static_cast<int>(code);
+  return exitCode_;
+}
+
+void ChildProcess::Kill() {
+  if (finished_ || !processHandle_) return;
+  if (job_)
+    TerminateJobObject(job_, 1);
+  else
+    TerminateProcess(processHandle_, 1);
 }
 
 int RunProcess(const std::string& program, const std::vector<std::string>& arguments, const ProcessOptions& options) {

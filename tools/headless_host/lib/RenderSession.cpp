@@ -132,7 +132,8 @@ RenderSummary Render(const RenderOptions& options, const std::function<void(cons
   CheckOutputBesideInput(options.outDir, options.source.input);
   if (second) CheckOutputBesideInput(options.outDir, options.input2);
   PrepareRenderFolder(options.outDir, "--out", OutputNames(options), options.overwrite);
-  const fs::path folder = fs::u8path(options.outDir.empty() ? "." : options.outDir);
+  // In the platform's own separators, so that the paths it prints are of one kind.
+  const fs::path folder = fs::u8path(options.outDir.empty() ? "." : options.outDir).make_preferred();
   const auto warn = [&options, &summary](const std::string& warning) {
     if (options.warn)
       options.warn(warning);

@@ -1,9 +1,7 @@
 #include "Soak.h"
 
 #include <GL/glew.h>
-#include <unistd.h>
 #if defined(__GLIBC__)
-#include <malloc.h>
 #endif
 
 #include <algorithm>
@@ -26,6 +24,7 @@
 #include "PluginInfo.h"
 #include "PluginInstance.h"
 #include "PluginLibrary.h"
+#include "ProcessMemory.h"
 #ifdef __linux__
 #include "GLFaults.h"
 #endif
@@ -290,15 +289,6 @@ class RenderThread {
   long frame_ = 0;
 };
 
-// Freed memory that the allocator keeps (per-thread arenas, holes in the
-// heap) would count as resident: hand it back first, so that what is read is
-// what is in use.
-void ReturnFreeMemory() {
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#endif
-}
-
 }  // namespace
 
 double LeastSquaresSlope(const std::vector<double>& x, const std::vector<double>& y) {
@@ -315,18 +305,9 @@ double LeastSquaresSlope(const std::vector<double>& x, const std::vector<double>
   return sxx > 0.0 ? sxy / sxx : 0.0;
 }
 
-double ResidentMiB() {
-  std::FILE* statm = std::fopen("/proc/self/statm", "r");
-  if (statm == nullptr) return -1.0;
-  long size = 0, resident = 0;
-  const int read = std::fscanf(statm, "%ld %ld", &size, &resident);
-  std::fclose(statm);
-  if (read != 2) return -1.0;
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
 SoakReport RunSoak(const SoakOptions& options, const std::function<void(const SoakSample&)>& progress) {
-  if (ResidentMiB() < 0.0) throw HostError("cannot read /proc/self/statm: the soak measures resident memory there");
+  if (ProcessMemoryMiB() < 0.0)
+    throw HostError(std::string("cannot read this process's ") + ProcessMemoryName() + ", which the soak follows");
   PluginLibrary library(options.plugin);
   // GL entry points are loaded once, in a context of the main thread, before
   // any render thread starts.
@@ -348,7 +329,10 @@ SoakReport RunSoak(const SoakOptions& options, const std::function<void(const So
 #ifdef __linux__
   if (shared.faults) ArmGLFaults({kGLAllocationFaults, 0, options.glFaultShare, options.seed, true});
 #else
-  if (shared.faults) throw HostError("soak: --gl-faults needs the host's GL fault injection, which is Linux's");
+  if (shared.faults)
+    throw NotInThisBuild(
+        "soak --gl-faults is not in this build: the GL fault injection stands between the plug-in and Linux's GL "
+        "libraries; soak the plug-in's Linux build with it");
 #endif
   shared.objects.assign(static_cast<size_t>(options.threads), -1);
   shared.running = options.threads;
@@ -372,8 +356,10 @@ SoakReport RunSoak(const SoakOptions& options, const std::function<void(const So
       if (shared.PauseAll()) {
         SoakSample sample;
         sample.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        // Freed memory that the allocator keeps (per-thread arenas, holes in
+        // the heap) would count as used: it is handed back first.
         ReturnFreeMemory();
-        sample.residentMiB = ResidentMiB();
+        sample.memoryMiB = ProcessMemoryMiB();
         sample.frames = shared.frames;
         sample.instances = shared.instances;
         {
@@ -414,7 +400,7 @@ SoakReport RunSoak(const SoakOptions& options, const std::function<void(const So
   std::vector<double> minutes, memory, objects;
   for (size_t i = first; i < report.samples.size(); ++i) {
     minutes.push_back(report.samples[i].seconds / 60.0);
-    memory.push_back(report.samples[i].residentMiB);
+    memory.push_back(report.samples[i].memoryMiB);
     objects.push_back(static_cast<double>(report.samples[i].objects));
   }
   report.memorySlope = LeastSquaresSlope(minutes, memory);

@@ -1,9 +1,9 @@
 // A long run of a plug-in the way a busy host drives it: several render
 // threads, each with a GL context of its own, a long-lived instance and
-// short-lived ones, random parameter changes and resizes. Resident memory and
-// the GL objects left alive are sampled as it goes; either growing through
-// the second half of the run (the slope of a least-squares line through its
-// samples above a tolerance) fails it.
+// short-lived ones, random parameter changes and resizes. The process's
+// memory (ProcessMemory.h) and the GL objects left alive are sampled as it
+// goes; either growing through the second half of the run (the slope of a
+// least-squares line through its samples above a tolerance) fails it.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -32,7 +32,7 @@ struct SoakOptions {
 // long-lived instance alive.
 struct SoakSample {
   double seconds = 0.0;      // since the start
-  double residentMiB = 0.0;  // /proc/self/statm
+  double memoryMiB = 0.0;    // ProcessMemoryMiB()
   long objects = 0;          // GL objects alive in the threads' contexts
   long frames = 0;           // processed so far, all threads
   long instances = 0;        // instantiated so far, all threads
@@ -56,9 +56,6 @@ struct SoakReport {
 // The slope of the least-squares line through (x, y); 0 for fewer than two
 // distinct x.
 double LeastSquaresSlope(const std::vector<double>& x, const std::vector<double>& y);
-
-// Resident memory of this process in MiB, or -1 when it cannot be read.
-double ResidentMiB();
 
 // Runs the soak; `progress` is told every sample. Throws HostError when the
 // plug-in fails a call, leaves a GL error, or no context can be made.

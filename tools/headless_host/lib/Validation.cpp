@@ -1,10 +1,5 @@
 #include "Validation.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "CheckProcess.h"
 #include "HostError.h"
 #include "PluginLibrary.h"
 #include "ValidationChecks.h"
@@ -26,9 +22,7 @@ const std::vector<CheckDefinition>& AllChecks() {
     AddLibraryChecks(list);
     AddHostChecks(list);
     AddEntryStateChecks(list);
-#ifdef __linux__
     AddGLFaultChecks(list);
-#endif
     // The contract first, then hardening, then the measurements.
     std::stable_sort(list.begin(), list.end(), [](const CheckDefinition& a, const CheckDefinition& b) {
       return static_cast<int>(a.kind) < static_cast<int>(b.kind);
@@ -101,17 +95,6 @@ std::string OneLine(const std::string& text) {
   return line;
 }
 
-void WriteAll(int fd, const std::string& text) {
-  const char* data = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    const ssize_t written = write(fd, data, left);
-    if (written <= 0) return;
-    data += written;
-    left -= static_cast<size_t>(written);
-  }
-}
-
 // Each check gets its own random sequence from the seed and its name, so that
 // running one check alone repeats exactly what it did in the full run.
 uint64_t CheckSeed(uint64_t seed, const std::string& name) {
@@ -120,98 +103,34 @@ uint64_t CheckSeed(uint64_t seed, const std::string& name) {
   return seed ^ hash;
 }
 
-// The child: runs the check and writes "S\t<step>" lines while it works,
-// "X\t<fault>" for each fault and "N\t<note>" for each note it reports, then
-// "P\t<note>", "F\t<reason>" or, for an exception the check did not raise
-// itself, "E\t<reason>" (the runner adds the step it came in).
-[[noreturn]] void RunChild(const CheckDefinition& check, const ValidateOptions& options, int fd) {
-  // The plug-in's own printing goes to standard error, so that standard
-  // output stays the report (and valid JSON with --json).
-  dup2(STDERR_FILENO, STDOUT_FILENO);
-  CheckContext context{options, std::mt19937_64(CheckSeed(options.seed, check.name)),
-                       [fd](const std::string& step) { WriteAll(fd, "S\t" + OneLine(step) + "\n"); },
-                       [fd](const std::string& fault) { WriteAll(fd, "X\t" + OneLine(fault) + "\n"); },
-                       [fd](const std::string& note) { WriteAll(fd, "N\t" + OneLine(note) + "\n"); }};
-  std::string line;
-  try {
-    line = "P\t" + OneLine(check.run(context)) + "\n";
-  } catch (const CheckFailure& error) {
-    line = "F\t" + OneLine(error.what()) + "\n";
-  } catch (const std::exception& error) {
-    line = "E\t" + OneLine(error.what()) + "\n";
-  } catch (...) {
-    line = "E\tan exception that is no std::exception\n";
-  }
-  WriteAll(fd, line);
-  std::fflush(nullptr);
-  _exit(0);
-}
-
-std::string SignalName(int signal) {
-  const char* name = strsignal(signal);
-  return std::string(name ? name : "signal") + " (signal " + std::to_string(signal) + ")";
-}
-
 // Runs one check in a child process and waits for it at most `timeoutSeconds`.
 CheckResult RunCheck(const CheckDefinition& check, const ValidateOptions& options, double timeoutSeconds) {
   CheckResult result;
   result.name = check.name;
   result.kind = check.kind;
   const auto start = std::chrono::steady_clock::now();
-  int fds[2];
-  if (pipe(fds) != 0) throw HostError("cannot create a pipe for a check");
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) throw HostError("cannot start a child process for a check");
-  if (pid == 0) {
-    close(fds[0]);
-    RunChild(check, options, fds[1]);
-  }
-  close(fds[1]);
-  std::string buffer, lastStep, outcome;
+  std::string lastStep, outcome;
   FaultList faults, notes;
-  bool timedOut = false;
-  const auto deadline = start + std::chrono::duration<double>(timeoutSeconds);
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      timedOut = true;
-      break;
-    }
-    pollfd p{fds[0], POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(std::min<long>(left.count(), 1000)));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) continue;
-    char chunk[4096];
-    const ssize_t got = read(fds[0], chunk, sizeof chunk);
-    if (got <= 0) break;
-    buffer.append(chunk, static_cast<size_t>(got));
-    size_t end;
-    while ((end = buffer.find('\n')) != std::string::npos) {
-      const std::string line = buffer.substr(0, end);
-      buffer.erase(0, end + 1);
-      if (line.rfind("S\t", 0) == 0) lastStep = line.substr(2);
-      else if (line.rfind("X\t", 0) == 0) faults.Add(line.substr(2));
-      else if (line.rfind("N\t", 0) == 0)
-        notes.Add(line.substr(2));
-      else outcome = line;
-    }
-  }
-  close(fds[0]);
-  if (timedOut) kill(pid, SIGKILL);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  const CheckProcessEnd end = RunCheckProcess(check, options, timeoutSeconds, [&](const std::string& line) {
+    if (line.rfind("S\t", 0) == 0)
+      lastStep = line.substr(2);
+    else if (line.rfind("X\t", 0) == 0)
+      faults.Add(line.substr(2));
+    else if (line.rfind("N\t", 0) == 0)
+      notes.Add(line.substr(2));
+    else
+      outcome = line;
+  });
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const std::string during = lastStep.empty() ? "" : " during: " + lastStep;
-  if (timedOut) {
+  if (end.timedOut) {
     result.status = CheckStatus::Failed;
     char text[64];
     std::snprintf(text, sizeof text, "did not finish within %.0f s", timeoutSeconds);
     result.detail = text + during;
-  } else if (WIFSIGNALED(status)) {
+  } else if (!end.crash.empty()) {
     result.status = CheckStatus::Failed;
-    result.detail = "the plug-in crashed: " + SignalName(WTERMSIG(status)) + during;
+    result.detail = "the plug-in crashed: " + end.crash + during;
   } else if (outcome.rfind("P\t", 0) == 0) {
     result.status = faults.empty() ? CheckStatus::Passed : CheckStatus::Failed;
     result.detail = faults.empty() ? outcome.substr(2) : "";
@@ -223,8 +142,7 @@ CheckResult RunCheck(const CheckDefinition& check, const ValidateOptions& option
     result.detail = outcome.substr(2) + during;
   } else {
     result.status = CheckStatus::Failed;
-    result.detail = "the check ended without a result (exit code " +
-                    std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")" + during;
+    result.detail = "the check ended without a result (exit code " + std::to_string(end.exitCode) + ")" + during;
   }
   if (!notes.empty()) result.notes = notes.Text();
   // The faults seen before the end come with the reason it ended (if any).
@@ -236,21 +154,11 @@ CheckResult RunCheck(const CheckDefinition& check, const ValidateOptions& option
   return result;
 }
 
-// A path as a shell reads it back: quoted when it holds anything but safe characters.
-std::string ShellWord(const std::string& word) {
-  if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./+=:,@") ==
-                           std::string::npos)
-    return word;
-  std::string quoted = "'";
-  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 std::string ReproduceCommand(const ValidateOptions& options, const CheckDefinition& check) {
   // A hardening check alone decides the exit code only when strict.
-  return "ffglhost validate " + ShellWord(options.plugin) + " --level " + std::to_string(options.level) + " --seed " +
+  return "ffglhost validate " + CommandWord(options.plugin) + " --level " + std::to_string(options.level) + " --seed " +
          std::to_string(options.seed) + " --only " + check.name +
-         (options.audio.empty() ? "" : " --audio " + ShellWord(options.audio)) +
+         (options.audio.empty() ? "" : " --audio " + CommandWord(options.audio)) +
          (check.kind == CheckKind::Hardening ? " --strict" : "");
 }
 
@@ -319,6 +227,37 @@ const char* StatusWord(CheckStatus status) {
 
 }  // namespace
 
+void RunCheckHere(const CheckDefinition& check, const ValidateOptions& options, const ReportChannel& report) {
+  CheckContext context{options, std::mt19937_64(CheckSeed(options.seed, check.name)),
+                       [&report](const std::string& step) { report("S\t" + OneLine(step) + "\n"); },
+                       [&report](const std::string& fault) { report("X\t" + OneLine(fault) + "\n"); },
+                       [&report](const std::string& note) { report("N\t" + OneLine(note) + "\n"); }};
+  std::string line;
+  try {
+    line = "P\t" + OneLine(check.run(context)) + "\n";
+  } catch (const CheckFailure& error) {
+    line = "F\t" + OneLine(error.what()) + "\n";
+  } catch (const std::exception& error) {
+    line = "E\t" + OneLine(error.what()) + "\n";
+  } catch (...) {
+    line = "E\tan exception that is no std::exception\n";
+  }
+  report(line);
+  std::fflush(nullptr);
+}
+
+const CheckDefinition* FindCheck(const std::string& name) {
+  for (const CheckDefinition& check : AllChecks())
+    if (name == check.name) return &check;
+  return nullptr;
+}
+
+void RunCheckAsChild(const std::string& name, const ValidateOptions& options) {
+  const CheckDefinition* check = FindCheck(name);
+  if (!check) throw UsageError("validate-check: no check named '" + name + "'");
+  RunCheckHere(*check, options, TakeReportChannel());
+}
+
 const char* CheckKindName(CheckKind kind) {
   switch (kind) {
     case CheckKind::Contract: return "contract";
@@ -335,11 +274,19 @@ int ValidationReport::Count(CheckStatus status) const {
 
 int ValidationReport::Count(CheckKind kind, CheckStatus status) const {
   int count = 0;
-  for (const CheckResult& result : results) count += result.kind == kind && result.status == status;
+  for (const CheckResult& result : results)
+    count += result.kind == kind && result.status == status && !result.unavailable;
+  return count;
+}
+
+int ValidationReport::Unavailable(CheckKind kind) const {
+  int count = 0;
+  for (const CheckResult& result : results) count += result.kind == kind && result.unavailable;
   return count;
 }
 
 bool ValidationReport::Judged(const CheckResult& result) const {
+  if (result.unavailable) return false;
   return result.kind == CheckKind::Contract || (result.kind == CheckKind::Hardening && strict);
 }
 
@@ -384,7 +331,14 @@ ValidationReport Validate(const ValidateOptions& options, const std::function<vo
   bool loaded = true;
   for (const CheckDefinition* check : selected) {
     CheckResult result;
-    if (check->needsLibrary && !loaded) {
+    if (check->unavailable) {
+      result.name = check->name;
+      result.kind = check->kind;
+      result.status = CheckStatus::Skipped;
+      result.unavailable = true;
+      result.detail = kUnavailableDetail;
+      result.notes = check->unavailable;
+    } else if (check->needsLibrary && !loaded) {
       result.name = check->name;
       result.kind = check->kind;
       result.status = CheckStatus::Skipped;
@@ -430,7 +384,9 @@ std::string FormatSummary(const ValidationReport& report) {
     char text[96];
     std::snprintf(text, sizeof text, "%d passed, %d failed, %d skipped", report.Count(kind, CheckStatus::Passed),
                   report.Count(kind, CheckStatus::Failed), report.Count(kind, CheckStatus::Skipped));
-    return std::string(text);
+    const int unavailable = report.Unavailable(kind);
+    return std::string(text) +
+           (unavailable ? ", " + std::to_string(unavailable) + " not available on this platform" : "");
   };
   std::string text = std::string(report.passed() ? "PASSED" : "FAILED") + ": host contract " +
                      group(CheckKind::Contract) + "; hardening " + group(CheckKind::Hardening);
@@ -455,6 +411,7 @@ std::string FormatJson(const ValidationReport& report) {
     json += std::string(i ? "," : "") + "\n    {\"name\": " + JsonText(result.name) + ", \"kind\": \"" +
             CheckKindName(result.kind) + "\", \"status\": \"" +
             StatusWord(result.status) + "\", \"seconds\": " + seconds + ", \"detail\": " + JsonText(result.detail);
+    if (result.unavailable) json += ", \"available\": false";
     if (!result.notes.empty()) json += ", \"notes\": " + JsonText(result.notes);
     if (!result.reproduce.empty()) json += ", \"reproduce\": " + JsonText(result.reproduce);
     json += "}";

@@ -1,7 +1,8 @@
 // `ffglhost validate`: a battery of named checks that holds any FFGL 2.x
 // plug-in to what hosts rely on. Every check runs in a child process of its
-// own, so that a crash or a hang of the plug-in is one failed check (with the
-// seed that reproduces it), never the end of the validator.
+// own (CheckProcess.h), so that a crash or a hang of the plug-in is one
+// failed check (with the seed that reproduces it), never the end of the
+// validator.
 //
 // Two kinds of check: the host contract (what real hosts do and rely on)
 // decides the verdict; hardening (calls no host makes: unknown instances,
@@ -48,7 +49,11 @@ struct CheckResult {
   std::string reproduce;   // the command that runs this check alone with the same seed
   std::string notes;       // findings that are no fault (a convention of the ecosystem), or ""
   double seconds = 0.0;
+  bool unavailable = false;  // the check cannot run on this platform: skipped, never judged
 };
+
+// The detail of a check that cannot run on this platform; its notes say why.
+constexpr const char* kUnavailableDetail = "not available on this platform";
 
 struct ValidationReport {
   std::string plugin;
@@ -57,7 +62,9 @@ struct ValidationReport {
   bool strict = false;
   std::vector<CheckResult> results;
   int Count(CheckStatus status) const;
+  // Checks that cannot run on this platform are not counted as skipped here.
   int Count(CheckKind kind, CheckStatus status) const;
+  int Unavailable(CheckKind kind) const;
   // Whether a result decides the verdict.
   bool Judged(const CheckResult& result) const;
   // Passed when no judged check failed or was skipped.
@@ -68,6 +75,12 @@ struct ValidationReport {
 std::vector<std::string> CheckNames();
 // The kind of a check by its name (contract when unknown).
 CheckKind KindOf(const std::string& name);
+
+// The child side of a check that runs as a process of its own
+// (`ffglhost validate-check`, what the Windows runner starts): runs the named
+// check with these options and reports on standard output. Throws UsageError
+// for an unknown check.
+void RunCheckAsChild(const std::string& check, const ValidateOptions& options);
 
 // Runs the checks that `options.only` selects (throws UsageError when it
 // selects none); `onResult` hears each result as it comes.

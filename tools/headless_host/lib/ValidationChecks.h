@@ -54,7 +54,25 @@ struct CheckDefinition {
   CheckKind kind;
   bool needsLibrary;  // skipped when the library did not load
   std::function<std::string(CheckContext&)> run;
+  // Why the check cannot run on this platform, or null. Such a check is
+  // skipped with this note and never judged.
+  const char* unavailable = nullptr;
 };
+
+constexpr const char* kGLFaultsCheck = "hardening.gl-faults";
+
+// Receives the report lines of a check as they are written ("S\t<step>\n").
+using ReportChannel = std::function<void(const std::string&)>;
+
+// Runs `check` in this process and writes its report on `report`: "S\t<step>"
+// while it works, "X\t<fault>" for each fault and "N\t<note>" for each note,
+// then "P\t<note>", "F\t<reason>" or, for an exception the check did not
+// raise itself, "E\t<reason>" (the runner adds the step it came in). Each
+// line ends with a line break and holds no other.
+void RunCheckHere(const CheckDefinition& check, const ValidateOptions& options, const ReportChannel& report);
+
+// The check of that name, or null.
+const CheckDefinition* FindCheck(const std::string& name);
 
 // The checks that need no GL context: loading, info, parameter tables.
 void AddLibraryChecks(std::vector<CheckDefinition>& checks);
@@ -63,7 +81,8 @@ void AddLibraryChecks(std::vector<CheckDefinition>& checks);
 void AddHostChecks(std::vector<CheckDefinition>& checks);
 // Hardening: `process` entered with the GL state a careless host leaves on.
 void AddEntryStateChecks(std::vector<CheckDefinition>& checks);
-// Hardening: GL calls inside the plug-in fail as a driver's do (Linux).
+// Hardening: GL calls inside the plug-in fail as a driver's do (Linux; on
+// other platforms the check is there, marked unavailable).
 void AddGLFaultChecks(std::vector<CheckDefinition>& checks);
 
 }  // namespace ffglhost

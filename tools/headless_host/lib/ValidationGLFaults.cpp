@@ -265,7 +265,7 @@ std::string CheckGLFaults(CheckContext& context) {
 }  // namespace
 
 void AddGLFaultChecks(std::vector<CheckDefinition>& checks) {
-  checks.push_back({"hardening.gl-faults", CheckKind::Hardening, true, CheckGLFaults});
+  checks.push_back({kGLFaultsCheck, CheckKind::Hardening, true, CheckGLFaults});
 }
 
 }  // namespace ffglhost

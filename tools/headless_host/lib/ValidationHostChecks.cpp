@@ -13,8 +13,8 @@
 
 #include "AudioFeed.h"
 #include "DefaultState.h"
-#include "EglContext.h"
 #include "EntryBindings.h"
+#include "GLContext.h"
 #include "GLObjects.h"
 #include "HostCallFuzzer.h"
 #include "HostContext.h"
@@ -273,7 +273,7 @@ std::string CheckTwoInstances(CheckContext& context) {
 }
 
 std::string CheckTwoContexts(CheckContext& context) {
-  EglContext first, second;
+  GLContext first, second;
   if (!first.valid() || !second.valid()) throw HostError("no OpenGL 4.1 context: " + first.error() + second.error());
   std::string error;
   if (!first.makeCurrent() || !LoadGLFunctions(&error)) throw HostError("cannot use the first context " + error);
@@ -281,7 +281,7 @@ std::string CheckTwoContexts(CheckContext& context) {
   LibraryInitialisation initialised(library);
   // Each context has its own host objects; the library's observer follows the current one.
   struct Side {
-    EglContext* context;
+    GLContext* context;
     std::unique_ptr<Host> host;
     std::unique_ptr<ObjectCensus> before;
     std::unique_ptr<PluginInstance> instance;
