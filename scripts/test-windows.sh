@@ -204,13 +204,23 @@ validate_wine() {
   fi
   echo "$code" >"$out.code"
 }
+# The Linux reports come from a background job, beside the slower Wine runs.
+(
+  for name in "${validate_fixtures[@]}"; do
+    code=0
+    "$linux_build/ffglhost" validate "$linux_build/fixture_plugins/fixture_$name.so" --level 1 --strict --json \
+      >"$work/validate-$name-linux.json" 2>/dev/null || code=$?
+    echo "$code" >"$work/validate-$name-linux.json.code"
+  done
+) &
+linux_validate=$!
 for name in "${validate_fixtures[@]}"; do
-  step "validate fixture_$name.dll --level 1 --strict against the Linux build"
-  code=0
-  "$linux_build/ffglhost" validate "$linux_build/fixture_plugins/fixture_$name.so" --level 1 --strict --json \
-    >"$work/validate-$name-linux.json" 2>/dev/null || code=$?
-  echo "$code" >"$work/validate-$name-linux.json.code"
+  step "validate fixture_$name.dll --level 1 --strict"
   validate_wine "$work/validate-$name-windows.json" "$build/fixture_plugins/fixture_$name.dll" --level 1 --strict
+done
+wait "$linux_validate"
+for name in "${validate_fixtures[@]}"; do
+  echo "fixture_$name against the Linux build:"
   python3 "$root/scripts/compare-verdicts.py" "$work/validate-$name-linux.json" "$work/validate-$name-windows.json" ||
     fail "ffglhost.exe validate gives fixture_$name.dll other verdicts than the Linux build gives its .so (above)"
 done
