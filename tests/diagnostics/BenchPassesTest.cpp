@@ -8,7 +8,7 @@
 
 #include "DiagnosticsSupport.h"
 #include "GLTest.h"
-#include "Process.h"
+#include "system/Process.h"
 
 namespace {
 

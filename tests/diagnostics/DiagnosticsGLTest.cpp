@@ -10,7 +10,7 @@
 #include <regex>
 
 #include "DiagnosticsSupport.h"
-#include "EglContext.h"
+#include "host/EglContext.h"
 #include "GLObjectCensus.h"
 #include "StrictHost.h"
 #include "framework/PassTimer.h"

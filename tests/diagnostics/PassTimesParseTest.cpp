@@ -1,7 +1,7 @@
 // `ffglhost bench --passes` reads the plug-in's pass timer lines.
 #include <gtest/gtest.h>
 
-#include "Benchmark.h"
+#include "commands/Benchmark.h"
 
 namespace {
 

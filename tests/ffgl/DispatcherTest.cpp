@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-#include "PluginLibrary.h"
+#include "host/PluginLibrary.h"
 #include "TestPlugins.h"
 #include "ffgl/Dispatcher.h"
 

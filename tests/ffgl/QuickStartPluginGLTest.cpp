@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "DefaultState.h"
+#include "host/DefaultState.h"
 #include "GLObjectCensus.h"
 #include "GLProbe.h"
 #include "GLTest.h"

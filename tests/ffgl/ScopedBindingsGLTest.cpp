@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "DefaultState.h"
+#include "host/DefaultState.h"
 #include "GLProbe.h"
 #include "GLTest.h"
 #include "ffgl/ScopedBindings.h"

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "GLFaults.h"
+#include "host/GLFaults.h"
 #include "GLTest.h"
-#include "HostError.h"
-#include "ObjectCensus.h"
-#include "PerformerClip.h"
+#include "system/HostError.h"
+#include "host/ObjectCensus.h"
+#include "media/PerformerClip.h"
 #include "StrictHost.h"
 
 namespace {

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "Fixtures.h"
-#include "HostError.h"
-#include "PngFile.h"
-#include "FrequencyBands.h"
+#include "system/HostError.h"
+#include "media/PngFile.h"
+#include "media/FrequencyBands.h"
 #include "TempFolder.h"
 #include "ToolRun.h"
-#include "WavFile.h"
+#include "media/WavFile.h"
 
 namespace {
 

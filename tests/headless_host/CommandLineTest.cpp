@@ -8,8 +8,8 @@
 #include <regex>
 
 #include "Fixtures.h"
-#include "PngFile.h"
-#include "Process.h"
+#include "media/PngFile.h"
+#include "system/Process.h"
 #include "TempFolder.h"
 #include "ToolRun.h"
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "DefaultState.h"
+#include "host/DefaultState.h"
 #include "GLProbe.h"
 #include "GLTest.h"
 

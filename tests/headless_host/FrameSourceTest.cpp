@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 
-#include "FrameSource.h"
-#include "HostError.h"
-#include "PngFile.h"
-#include "Process.h"
+#include "media/FrameSource.h"
+#include "system/HostError.h"
+#include "media/PngFile.h"
+#include "system/Process.h"
 #include "TempFolder.h"
 
 namespace {

@@ -2,11 +2,11 @@
 // behind too, or the strict check would blame the plug-in for it.
 #include <GL/glew.h>
 
-#include "CopyPass.h"
-#include "DefaultState.h"
+#include "host/CopyPass.h"
+#include "host/DefaultState.h"
 #include "GLTest.h"
-#include "HostTarget.h"
-#include "InputTexture.h"
+#include "host/HostTarget.h"
+#include "host/InputTexture.h"
 
 namespace {
 

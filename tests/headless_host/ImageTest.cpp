@@ -6,10 +6,10 @@
 
 #include <filesystem>
 
-#include "ContactSheet.h"
-#include "HostError.h"
-#include "Image.h"
-#include "PngFile.h"
+#include "media/ContactSheet.h"
+#include "system/HostError.h"
+#include "media/Image.h"
+#include "media/PngFile.h"
 #include "TempFolder.h"
 
 namespace {

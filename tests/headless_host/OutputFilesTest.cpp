@@ -9,8 +9,8 @@
 #include <iterator>
 
 #include "Fixtures.h"
-#include "PngFile.h"
-#include "Process.h"
+#include "media/PngFile.h"
+#include "system/Process.h"
 #include "TempFolder.h"
 #include "ToolRun.h"
 

@@ -2,8 +2,8 @@
 // one-line errors for everything that cannot be done as written.
 #include <gtest/gtest.h>
 
-#include "HostError.h"
-#include "ParameterAssignment.h"
+#include "system/HostError.h"
+#include "host/ParameterAssignment.h"
 
 namespace {
 

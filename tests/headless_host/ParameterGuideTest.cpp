@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
-#include "ParameterAssignment.h"
-#include "ParameterGuide.h"
-#include "PluginInfo.h"
-#include "PngFile.h"
+#include "host/ParameterAssignment.h"
+#include "host/ParameterGuide.h"
+#include "host/PluginDescription.h"
+#include "media/PngFile.h"
 #include "TempFolder.h"
 #include "ToolRun.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "PerformerClip.h"
+#include "media/PerformerClip.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <fstream>
 
 #include "Fixtures.h"
-#include "HostError.h"
-#include "InfoReport.h"
-#include "PluginInfo.h"
-#include "PluginLibrary.h"
+#include "system/HostError.h"
+#include "commands/InfoReport.h"
+#include "host/PluginDescription.h"
+#include "host/PluginLibrary.h"
 #include "TempFolder.h"
 
 namespace {

@@ -5,17 +5,17 @@
 
 #include <memory>
 
-#include "DefaultState.h"
+#include "host/DefaultState.h"
 #include "Fixtures.h"
 #include "GLTest.h"
-#include "HostError.h"
-#include "HostTarget.h"
-#include "InputTexture.h"
-#include "ParameterAssignment.h"
-#include "PluginInfo.h"
-#include "PluginInstance.h"
-#include "PluginLibrary.h"
-#include "StateGuard.h"
+#include "system/HostError.h"
+#include "host/HostTarget.h"
+#include "host/InputTexture.h"
+#include "host/ParameterAssignment.h"
+#include "host/PluginDescription.h"
+#include "host/PluginInstance.h"
+#include "host/PluginLibrary.h"
+#include "host/StateGuard.h"
 
 namespace {
 

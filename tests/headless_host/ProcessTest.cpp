@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Process.h"
+#include "system/Process.h"
 
 namespace {
 

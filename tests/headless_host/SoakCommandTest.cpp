@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
-#include "Soak.h"
+#include "commands/Soak.h"
 #include "ToolRun.h"
 
 namespace {

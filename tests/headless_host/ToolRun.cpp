@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "Fixtures.h"
-#include "Process.h"
+#include "system/Process.h"
 #include "TempFolder.h"
 
 namespace kivtest {

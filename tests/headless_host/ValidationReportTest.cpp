@@ -4,7 +4,7 @@
 // the summary, the JSON and the JUnit report.
 #include <gtest/gtest.h>
 
-#include "Validation.h"
+#include "validation/Validation.h"
 
 namespace {
 

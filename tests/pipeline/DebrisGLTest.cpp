@@ -20,7 +20,7 @@
 #include "EffectHost.h"
 #include "GLObjectCensus.h"
 #include "GLProbe.h"
-#include "Image.h"
+#include "media/Image.h"
 #include "StrictHost.h"
 #include "ffgl/ScopedBindings.h"
 #include "framework/Debris.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "DefaultState.h"
-#include "EntryBindings.h"
-#include "GLObjects.h"
+#include "host/DefaultState.h"
+#include "host/EntryBindings.h"
+#include "host/GLObjects.h"
 #include "GLProbe.h"
 #include "GLTest.h"
 #include "ffgl/FFGLFBO.h"

@@ -10,14 +10,14 @@
 
 #include "EffectHost.h"
 #include "GLObjectCensus.h"
-#include "HostError.h"
-#include "HostTarget.h"
-#include "InputTexture.h"
-#include "ParameterAssignment.h"
-#include "PluginInfo.h"
-#include "PluginInstance.h"
-#include "PluginLibrary.h"
-#include "StateGuard.h"
+#include "system/HostError.h"
+#include "host/HostTarget.h"
+#include "host/InputTexture.h"
+#include "host/ParameterAssignment.h"
+#include "host/PluginDescription.h"
+#include "host/PluginInstance.h"
+#include "host/PluginLibrary.h"
+#include "host/StateGuard.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "EffectHost.h"
-#include "Image.h"
+#include "media/Image.h"
 #include "StrictHost.h"
 
 namespace {

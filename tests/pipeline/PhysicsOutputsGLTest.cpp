@@ -4,7 +4,7 @@
 // targets through re-creation and release.
 #include <gtest/gtest.h>
 
-#include "DefaultState.h"
+#include "host/DefaultState.h"
 #include "EffectHost.h"
 #include "GLObjectCensus.h"
 #include "framework/PassDraw.h"

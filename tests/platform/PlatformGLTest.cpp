@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "GLContext.h"
+#include "host/GLContext.h"
 #include "GLTest.h"
 #include "ffgl/FFGLShader.h"
 #include "platform/Platform.h"

@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "DefaultState.h"
-#include "GLContext.h"
-#include "GLObjects.h"
+#include "host/DefaultState.h"
+#include "host/GLContext.h"
+#include "host/GLObjects.h"
 #include "GLObjectCensus.h"
 #include "GLProbe.h"
 #include "GLTest.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "DefaultState.h"
+#include "host/DefaultState.h"
 #include "GLProbe.h"
 #include "GLTest.h"
 #include "LoadedPlugin.h"

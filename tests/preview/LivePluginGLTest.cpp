@@ -8,14 +8,14 @@
 #include <cmath>
 #include <memory>
 
-#include "AudioFeed.h"
-#include "DefaultState.h"
+#include "host/AudioFeed.h"
+#include "host/DefaultState.h"
 #include "GLTest.h"
-#include "InputTexture.h"
+#include "host/InputTexture.h"
 #include "LivePlugin.h"
-#include "PluginInfo.h"
-#include "PluginInstance.h"
-#include "PluginLibrary.h"
+#include "host/PluginDescription.h"
+#include "host/PluginInstance.h"
+#include "host/PluginLibrary.h"
 
 namespace {
 

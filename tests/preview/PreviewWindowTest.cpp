@@ -14,10 +14,10 @@
 #include <sstream>
 
 #include "GLTest.h"
-#include "Image.h"
-#include "PngFile.h"
+#include "media/Image.h"
+#include "media/PngFile.h"
 #include "PreviewWindow.h"
-#include "Process.h"
+#include "system/Process.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "Process.h"
+#include "system/Process.h"
 #include "SetLine.h"
 
 namespace {

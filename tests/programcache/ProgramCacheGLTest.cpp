@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "GLContext.h"
+#include "host/GLContext.h"
 #include "GLObjectCensus.h"
 #include "GLTest.h"
 #include "ffgl/FFGLShader.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "PerformerClip.h"
-#include "PngFile.h"
+#include "media/PerformerClip.h"
+#include "media/PngFile.h"
 #include "StrictHost.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The tests' GL object census is the headless host's own (the validator
 // takes the same census after a plug-in's last de-instantiation).
 #pragma once
-#include "ObjectCensus.h"
+#include "host/ObjectCensus.h"
 
 namespace kivtest {
 

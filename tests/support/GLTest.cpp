@@ -1,6 +1,6 @@
 #include "GLTest.h"
 
-#include "DefaultState.h"
+#include "host/DefaultState.h"
 
 #include <GL/glew.h>
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "GLContext.h"
+#include "host/GLContext.h"
 
 namespace kivtest {
 

@@ -1,6 +1,6 @@
 #include "LoadedPlugin.h"
 
-#include "HostError.h"
+#include "system/HostError.h"
 
 namespace kivtest {
 

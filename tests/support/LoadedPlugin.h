@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "PluginLibrary.h"
+#include "host/PluginLibrary.h"
 
 namespace kivtest {
 

@@ -1,7 +1,7 @@
 #include "StrictHost.h"
 
-#include "HostError.h"
-#include "ParameterAssignment.h"
+#include "system/HostError.h"
+#include "host/ParameterAssignment.h"
 
 namespace kivtest {
 

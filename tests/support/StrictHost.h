@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "GLTest.h"
-#include "HostTarget.h"
-#include "Image.h"
-#include "InputTexture.h"
-#include "PluginInfo.h"
-#include "PluginInstance.h"
-#include "PluginLibrary.h"
-#include "StateGuard.h"
+#include "host/HostTarget.h"
+#include "media/Image.h"
+#include "host/InputTexture.h"
+#include "host/PluginDescription.h"
+#include "host/PluginInstance.h"
+#include "host/PluginLibrary.h"
+#include "host/StateGuard.h"
 
 namespace kivtest {
 

@@ -12,16 +12,16 @@
 #include <thread>
 #include <vector>
 
-#include "DefaultState.h"
-#include "GLContext.h"
+#include "host/DefaultState.h"
+#include "host/GLContext.h"
 #include "GLTest.h"
-#include "HostTarget.h"
-#include "InputTexture.h"
-#include "ParameterAssignment.h"
-#include "PerformerClip.h"
-#include "PluginInfo.h"
-#include "PluginInstance.h"
-#include "PluginLibrary.h"
+#include "host/HostTarget.h"
+#include "host/InputTexture.h"
+#include "host/ParameterAssignment.h"
+#include "media/PerformerClip.h"
+#include "host/PluginDescription.h"
+#include "host/PluginInstance.h"
+#include "host/PluginLibrary.h"
 
 namespace {
 

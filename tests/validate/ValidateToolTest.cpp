@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "GLTest.h"
-#include "Process.h"
+#include "system/Process.h"
 
 namespace {
 

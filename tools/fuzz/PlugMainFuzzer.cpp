@@ -8,15 +8,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "DefaultState.h"
-#include "FFGLABI.h"
-#include "GLObjects.h"
-#include "HostCallFuzzer.h"
-#include "HostContext.h"
-#include "HostTarget.h"
-#include "InputTexture.h"
-#include "PerformerClip.h"
-#include "PluginLibrary.h"
+#include "host/DefaultState.h"
+#include "host/FFGLABI.h"
+#include "host/GLObjects.h"
+#include "validation/HostCallFuzzer.h"
+#include "host/HostContext.h"
+#include "host/HostTarget.h"
+#include "host/InputTexture.h"
+#include "media/PerformerClip.h"
+#include "host/PluginLibrary.h"
 
 extern "C" FFMixed plugMain(uint32_t functionCode, FFMixed input, FFInstanceID instanceID);
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "FFGLABI.h"
+#include "host/FFGLABI.h"
 
 namespace ffglhost::preview {
 

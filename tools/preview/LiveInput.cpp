@@ -1,6 +1,6 @@
 #include "LiveInput.h"
 
-#include "HostError.h"
+#include "system/HostError.h"
 
 namespace ffglhost::preview {
 

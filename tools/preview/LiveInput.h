@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "FrameSource.h"
-#include "Image.h"
+#include "media/FrameSource.h"
+#include "media/Image.h"
 
 namespace ffglhost::preview {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <utility>
 
-#include "DefaultState.h"
-#include "HostError.h"
+#include "host/DefaultState.h"
+#include "system/HostError.h"
 
 namespace ffglhost::preview {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "AudioFeed.h"
-#include "HostTarget.h"
-#include "InputTexture.h"
-#include "PluginInfo.h"
-#include "PluginInstance.h"
-#include "PluginLibrary.h"
+#include "host/AudioFeed.h"
+#include "host/HostTarget.h"
+#include "host/InputTexture.h"
+#include "host/PluginDescription.h"
+#include "host/PluginInstance.h"
+#include "host/PluginLibrary.h"
 #include "SetLine.h"
 
 namespace ffglhost::preview {

@@ -1,7 +1,7 @@
 // ffglhost preview PLUGIN [--input clip|FILE|FOLDER|/dev/videoN] [--size WxH] [--set Name=value] ...
 #include "Arguments.h"
 #include "Commands.h"
-#include "HostError.h"
+#include "system/HostError.h"
 #include "PreviewSession.h"
 
 namespace ffglhost::cli {

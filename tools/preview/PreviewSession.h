@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "FrameSource.h"
+#include "media/FrameSource.h"
 
 namespace ffglhost::preview {
 

@@ -1,7 +1,7 @@
 // ffglhost built without the preview window: on Windows, where its window
 // is not built, and on Linux with KIV_BUILD_PREVIEW off.
 #include "Commands.h"
-#include "HostError.h"
+#include "system/HostError.h"
 
 namespace ffglhost::cli {
 

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
-#include "GLContext.h"
-#include "HostError.h"
+#include "host/GLContext.h"
+#include "system/HostError.h"
 #include "InputQueue.h"
 
 namespace ffglhost::preview {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "Image.h"
+#include "media/Image.h"
 
 struct GLFWwindow;
 

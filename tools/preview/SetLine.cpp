@@ -1,6 +1,6 @@
 #include "SetLine.h"
 
-#include "ParameterAssignment.h"
+#include "host/ParameterAssignment.h"
 
 namespace ffglhost::preview {
 

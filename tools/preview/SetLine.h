@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "PluginInfo.h"
+#include "host/PluginDescription.h"
 
 namespace ffglhost::preview {
 

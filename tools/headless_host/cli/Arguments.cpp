@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "HostError.h"
-#include "TextParsing.h"
+#include "system/HostError.h"
+#include "system/TextParsing.h"
 
 namespace ffglhost::cli {
 

@@ -4,10 +4,10 @@
 #include <sstream>
 
 #include "Arguments.h"
-#include "Benchmark.h"
+#include "commands/Benchmark.h"
 #include "Commands.h"
-#include "HostError.h"
-#include "TextParsing.h"
+#include "system/HostError.h"
+#include "system/TextParsing.h"
 
 namespace ffglhost::cli {
 

@@ -3,11 +3,11 @@
 
 #include "Commands.h"
 #include "Arguments.h"
-#include "HostError.h"
-#include "InfoReport.h"
-#include "PluginInfo.h"
-#include "PluginInstance.h"
-#include "PluginLibrary.h"
+#include "system/HostError.h"
+#include "commands/InfoReport.h"
+#include "host/PluginDescription.h"
+#include "host/PluginInstance.h"
+#include "host/PluginLibrary.h"
 
 namespace ffglhost::cli {
 

@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "Arguments.h"
-#include "Background.h"
+#include "media/Background.h"
 #include "Commands.h"
-#include "HostError.h"
-#include "Process.h"
-#include "RenderSession.h"
+#include "system/HostError.h"
+#include "system/Process.h"
+#include "commands/RenderSession.h"
 
 namespace ffglhost::cli {
 

@@ -3,9 +3,9 @@
 
 #include "Arguments.h"
 #include "Commands.h"
-#include "HostError.h"
-#include "Process.h"
-#include "VariationSheet.h"
+#include "system/HostError.h"
+#include "system/Process.h"
+#include "commands/VariationSheet.h"
 
 namespace ffglhost::cli {
 

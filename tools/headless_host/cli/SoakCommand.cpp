@@ -5,9 +5,9 @@
 
 #include "Arguments.h"
 #include "Commands.h"
-#include "HostError.h"
-#include "ProcessMemory.h"
-#include "Soak.h"
+#include "system/HostError.h"
+#include "system/ProcessMemory.h"
+#include "commands/Soak.h"
 
 namespace ffglhost::cli {
 

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "Commands.h"
-#include "HostError.h"
+#include "system/HostError.h"
 
 namespace ffglhost::cli {
 

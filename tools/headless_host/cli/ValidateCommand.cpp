@@ -5,10 +5,10 @@
 
 #include "Arguments.h"
 #include "Commands.h"
-#include "HostError.h"
-#include "OutputFiles.h"
-#include "Validation.h"
-#include "WavFile.h"
+#include "system/HostError.h"
+#include "system/OutputFiles.h"
+#include "validation/Validation.h"
+#include "media/WavFile.h"
 
 namespace ffglhost::cli {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Commands.h"
-#include "HostError.h"
-#include "HostPlatform.h"
+#include "system/HostError.h"
+#include "system/HostPlatform.h"
 #include "kiv/Version.h"
 
 int main(int argc, char** argv) {

@@ -1,0 +1,36 @@
+// Where a check of `ffglhost validate` runs: a child process of its own, so
+// that a crash or a hang of the plug-in ends that check only. The child
+// reports on a channel of lines (ValidationChecks.h: RunCheckHere); the
+// runner reads them as they come. One implementation per platform: a forked
+// child on POSIX, the same executable started again for the one check on
+// Windows (`ffglhost validate-check`).
+#pragma once
+#include <functional>
+#include <string>
+
+#include "validation/ValidationChecks.h"
+
+namespace ffglhost {
+
+struct CheckProcessEnd {
+  bool timedOut = false;  // stopped after the time limit
+  std::string crash;      // how it crashed ("Segmentation fault (signal 11)"), or ""
+  int exitCode = 0;       // its exit code when it neither crashed nor was stopped
+};
+
+// Runs `check` in a child process and hands each line it reports (without
+// the line break) to `onLine` as it comes; stops the child after
+// `timeoutSeconds`.
+CheckProcessEnd RunCheckProcess(const CheckDefinition& check, const ValidateOptions& options, double timeoutSeconds,
+                                const std::function<void(const std::string&)>& onLine);
+
+// A word of a command as this platform's shell reads it back (quoted when it
+// holds anything but safe characters), for the command that repeats a check.
+std::string CommandWord(const std::string& word);
+
+// In a process started for one check: standard output becomes the report
+// channel, and what would have gone there (the plug-in's own printing) goes
+// to standard error. A crash ends the process at once, with no dialog.
+ReportChannel TakeReportChannel();
+
+}  // namespace ffglhost

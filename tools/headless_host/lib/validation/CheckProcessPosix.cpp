@@ -1,0 +1,114 @@
+// A check in a forked child: it inherits the loaded validator as it is and
+// reports on a pipe; a crash is the signal that ended it.
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "validation/CheckProcess.h"
+#include "system/HostError.h"
+
+namespace ffglhost {
+
+namespace {
+
+void WriteAll(int fd, const std::string& text) {
+  const char* data = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    const ssize_t written = write(fd, data, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    data += written;
+    left -= static_cast<size_t>(written);
+  }
+}
+
+std::string SignalName(int signal) {
+  const char* name = strsignal(signal);
+  return std::string(name ? name : "signal") + " (signal " + std::to_string(signal) + ")";
+}
+
+}  // namespace
+
+CheckProcessEnd RunCheckProcess(const CheckDefinition& check, const ValidateOptions& options, double timeoutSeconds,
+                                const std::function<void(const std::string&)>& onLine) {
+  const auto start = std::chrono::steady_clock::now();
+  int fds[2];
+  if (pipe(fds) != 0) throw HostError("cannot create a pipe for a check");
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) throw HostError("cannot start a child process for a check");
+  if (pid == 0) {
+    close(fds[0]);
+    // The plug-in's own printing goes to standard error, so that standard
+    // output stays the report (and valid JSON with --json).
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    const int fd = fds[1];
+    RunCheckHere(check, options, [fd](const std::string& line) { WriteAll(fd, line); });
+    _exit(0);
+  }
+  close(fds[1]);
+  CheckProcessEnd end;
+  std::string buffer;
+  const auto deadline = start + std::chrono::duration<double>(timeoutSeconds);
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      end.timedOut = true;
+      break;
+    }
+    pollfd p{fds[0], POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(std::min<long>(left.count(), 1000)));
+    if (ready <= 0) continue;
+    char chunk[4096];
+    const ssize_t got = read(fds[0], chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    buffer.append(chunk, static_cast<size_t>(got));
+    size_t lineEnd;
+    while ((lineEnd = buffer.find('\n')) != std::string::npos) {
+      onLine(buffer.substr(0, lineEnd));
+      buffer.erase(0, lineEnd + 1);
+    }
+  }
+  close(fds[0]);
+  if (end.timedOut) kill(pid, SIGKILL);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!end.timedOut) {
+    if (WIFSIGNALED(status))
+      end.crash = SignalName(WTERMSIG(status));
+    else
+      end.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  return end;
+}
+
+std::string CommandWord(const std::string& word) {
+  if (!word.empty() &&
+      word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./+=:,@") ==
+          std::string::npos)
+    return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+ReportChannel TakeReportChannel() {
+  std::fflush(stdout);
+  const int fd = dup(STDOUT_FILENO);
+  if (fd < 0) throw HostError("cannot take standard output as the report channel");
+  dup2(STDERR_FILENO, STDOUT_FILENO);
+  return [fd](const std::string& line) { WriteAll(fd, line); };
+}
+
+}  // namespace ffglhost

@@ -1,0 +1,88 @@
+// The checks of `ffglhost validate`, as the runner sees them. A check runs in
+// a child process: it throws (CheckFailure, HostError, anything) to stop with
+// a failure, or reports a fault with `fault` and goes on to find the others;
+// it returns a short note of what it checked or measured. A check that
+// reported a fault fails, with each distinct fault listed. `note` reports a
+// finding that is no fault; it is listed beside the result.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/PluginDescription.h"
+#include "validation/Validation.h"
+
+namespace ffglhost {
+
+class CheckFailure : public std::runtime_error {
+ public:
+  explicit CheckFailure(const std::string& reason) : std::runtime_error(reason) {}
+};
+
+struct CheckContext {
+  const ValidateOptions& options;
+  std::mt19937_64 random;
+  // Tells the runner what the check is doing now: a crash or a hang is
+  // reported with the last step.
+  std::function<void(const std::string&)> step;
+  // Reports one fault and lets the check go on.
+  std::function<void(const std::string&)> fault;
+  // Reports what a host maker should know but no fault: an ecosystem
+  // convention that differs from the strict contract. Never fails a check.
+  std::function<void(const std::string&)> note;
+
+  // `base` at level 1, growing linearly with the level.
+  int Scaled(int base) const { return base * options.level; }
+  float Uniform(float low, float high) {
+    return std::uniform_real_distribution<float>(low, high)(random);
+  }
+  uint32_t Below(uint32_t count) { return static_cast<uint32_t>(random() % count); }
+};
+
+// A value inside the parameter's range, as a host's slider or menu sends it.
+float RandomValue(CheckContext& context, const ParameterInfo& parameter);
+// Whether the parameter takes a float (not text, a file or a buffer).
+bool TakesNumber(const ParameterInfo& parameter);
+// A value as the reports print it ("%g").
+std::string ValueText(float value);
+
+struct CheckDefinition {
+  const char* name;
+  CheckKind kind;
+  bool needsLibrary;  // skipped when the library did not load
+  std::function<std::string(CheckContext&)> run;
+  // Why the check cannot run on this platform, or null. Such a check is
+  // skipped with this note and never judged.
+  const char* unavailable = nullptr;
+};
+
+constexpr const char* kGLFaultsCheck = "hardening.gl-faults";
+
+// Receives the report lines of a check as they are written ("S\t<step>\n").
+using ReportChannel = std::function<void(const std::string&)>;
+
+// Runs `check` in this process and writes its report on `report`: "S\t<step>"
+// while it works, "X\t<fault>" for each fault and "N\t<note>" for each note,
+// then "P\t<note>", "F\t<reason>" or, for an exception the check did not
+// raise itself, "E\t<reason>" (the runner adds the step it came in). Each
+// line ends with a line break and holds no other.
+void RunCheckHere(const CheckDefinition& check, const ValidateOptions& options, const ReportChannel& report);
+
+// The check of that name, or null.
+const CheckDefinition* FindCheck(const std::string& name);
+
+// The checks that need no GL context: loading, info, parameter tables.
+void AddLibraryChecks(std::vector<CheckDefinition>& checks);
+// The checks that drive instances in a GL context: lifecycle, frames, host
+// calls, timing, and the hardening ones with odd values and hostile calls.
+void AddHostChecks(std::vector<CheckDefinition>& checks);
+// Hardening: `process` entered with the GL state a careless host leaves on.
+void AddEntryStateChecks(std::vector<CheckDefinition>& checks);
+// Hardening: GL calls inside the plug-in fail as a driver's do (Linux; on
+// other platforms the check is there, marked unavailable).
+void AddGLFaultChecks(std::vector<CheckDefinition>& checks);
+
+}  // namespace ffglhost
