@@ -14,7 +14,7 @@
 namespace {
 
 using ffglhost::ParameterInfo;
-using ffglhost::PluginInfo;
+using ffglhost::PluginDescription;
 
 ParameterInfo Range(const char* name, float value) {
   ParameterInfo parameter;
@@ -36,8 +36,8 @@ ParameterInfo Option(const char* name, std::vector<const char*> options, float v
 }
 
 // The framework's parameters with their defaults.
-PluginInfo KivFx() {
-  PluginInfo info;
+PluginDescription KivFx() {
+  PluginDescription info;
   info.parameters = {Option("Motion_Mode", {"No Motion", "Motion"}, 0),
                      Range("Motion", 1),
                      Range("Motion_Sens", 0.6f),
@@ -54,14 +54,14 @@ PluginInfo KivFx() {
   return info;
 }
 
-std::vector<ffglhost::ParameterValue> Sets(const PluginInfo& info, std::vector<const char*> sets) {
+std::vector<ffglhost::ParameterValue> Sets(const PluginDescription& info, std::vector<const char*> sets) {
   std::vector<ffglhost::ParameterValue> values;
   for (const char* set : sets) values.push_back(ffglhost::ResolveAssignment(info.parameters, set));
   return values;
 }
 
 TEST(ParameterGuideTest, WarnsOnceForSettingsThatDoNothing) {
-  const PluginInfo info = KivFx();
+  const PluginDescription info = KivFx();
   const struct {
     std::vector<const char*> sets;
     const char* warning;  // nullptr: no warning at all
@@ -89,7 +89,7 @@ TEST(ParameterGuideTest, WarnsOnceForSettingsThatDoNothing) {
 }
 
 TEST(ParameterGuideTest, OpaqueInputWarnsOnlyWhileThePersonMaskReadsAlpha) {
-  const PluginInfo info = KivFx();
+  const PluginDescription info = KivFx();
   EXPECT_NE(ffglhost::OpaqueInputWarning(info, {}).find("use --set \"Mask Source=Luma Key\""), std::string::npos);
   EXPECT_EQ(ffglhost::OpaqueInputWarning(info, Sets(info, {"Mask_Source=Luma Key"})), "");
   EXPECT_EQ(ffglhost::OpaqueInputWarning(info, Sets(info, {"Scope=Full Frame"})), "");
@@ -103,12 +103,12 @@ TEST(ParameterGuideTest, OpaqueInputWarnsOnlyWhileThePersonMaskReadsAlpha) {
 
 // A plug-in that merely shares a name ("Scope", "Debris") gets no KivFX hints.
 TEST(ParameterGuideTest, OtherPluginsGetNoHints) {
-  PluginInfo other;
+  PluginDescription other;
   other.parameters = {Option("Scope", {"Full Frame", "Person"}, 1), Range("Debris", 0)};
   EXPECT_FALSE(ffglhost::IsKivFxEffect(other));
   EXPECT_EQ(ffglhost::ParameterHint(other, other.parameters[0]), "");
   EXPECT_TRUE(ffglhost::SettingWarnings(other, Sets(other, {"Debris=1"})).empty());
-  const PluginInfo kivfx = KivFx();
+  const PluginDescription kivfx = KivFx();
   EXPECT_NE(ffglhost::ParameterHint(kivfx, kivfx.parameters[4]).find("a switch"), std::string::npos);  // Ground
 }
 

@@ -14,16 +14,16 @@
 
 namespace {
 
-using ffglhost::PluginInfo;
+using ffglhost::PluginDescription;
 using ffglhost::PluginLibrary;
 
-PluginInfo PassthroughInfo() {
+PluginDescription PassthroughInfo() {
   PluginLibrary library(kivtest::FixturePlugin("passthrough"));
-  return ffglhost::ReadPluginInfo(library);
+  return ffglhost::ReadPluginDescription(library);
 }
 
-TEST(PluginInfoTest, ReadsTheRecordsAndCapabilities) {
-  const PluginInfo info = PassthroughInfo();
+TEST(PluginDescriptionTest, ReadsTheRecordsAndCapabilities) {
+  const PluginDescription info = PassthroughInfo();
   EXPECT_EQ(info.id, "FXPT");
   EXPECT_EQ(info.name, "Fixture Pass");
   EXPECT_EQ(info.type, 0u);
@@ -38,8 +38,8 @@ TEST(PluginInfoTest, ReadsTheRecordsAndCapabilities) {
   EXPECT_FALSE(info.topLeftTextures);
 }
 
-TEST(PluginInfoTest, ReadsTheFullParameterTable) {
-  const PluginInfo info = PassthroughInfo();
+TEST(PluginDescriptionTest, ReadsTheFullParameterTable) {
+  const PluginDescription info = PassthroughInfo();
   ASSERT_EQ(info.parameters.size(), 5u);
   struct Row {
     const char* name;

@@ -46,7 +46,7 @@ struct Session {
         guard(target.bindings(), strict, [this](const std::string& w) { warnings.push_back(w); }),
         observing(library, guard),
         initialisation(library),
-        info(ffglhost::ReadPluginInfo(library)) {}
+        info(ffglhost::ReadPluginDescription(library)) {}
 
   template <typename T>
   T Export(const char* name) {
@@ -60,7 +60,7 @@ struct Session {
   ffglhost::StateGuard guard;
   ffglhost::ScopedObserver observing;
   ffglhost::LibraryInitialisation initialisation;
-  ffglhost::PluginInfo info;
+  ffglhost::PluginDescription info;
 };
 
 class PluginInstanceGLTest : public kivtest::GLTest {

@@ -20,7 +20,7 @@ namespace {
 using kivtest::ProbeTarget;
 using kivtest::ProbeTexture;
 using passtest::Input;
-using passtest::PassProgram;
+using passtest::ProbePass;
 using passtest::RGBA;
 
 constexpr int kFieldW = 24, kFieldH = 14;
@@ -63,12 +63,12 @@ class FieldPassesBeforeAfterGLTest : public kivtest::GLTest {
  protected:
   void SetUp() override {
     GLTest::SetUp();
-    mask_ = std::make_unique<PassProgram>(kMaskFS);
-    motion_ = std::make_unique<PassProgram>(kMotionFS);
-    previousMask_ = std::make_unique<PassProgram>(passtest::kPreviousMaskFS);
-    previousMotion_ = std::make_unique<PassProgram>(passtest::kPreviousMotionFS);
-    blur_ = std::make_unique<PassProgram>(kBlurFS);
-    fieldStab_ = std::make_unique<PassProgram>(kFieldStabFS);
+    mask_ = std::make_unique<ProbePass>(kMaskFS);
+    motion_ = std::make_unique<ProbePass>(kMotionFS);
+    previousMask_ = std::make_unique<ProbePass>(passtest::kPreviousMaskFS);
+    previousMotion_ = std::make_unique<ProbePass>(passtest::kPreviousMotionFS);
+    blur_ = std::make_unique<ProbePass>(kBlurFS);
+    fieldStab_ = std::make_unique<ProbePass>(kFieldStabFS);
     for (const auto* p : {&mask_, &motion_, &previousMask_, &previousMotion_, &blur_, &fieldStab_})
       ASSERT_TRUE((*p)->valid()) << (*p)->log();
   }
@@ -83,7 +83,7 @@ class FieldPassesBeforeAfterGLTest : public kivtest::GLTest {
 
   const std::vector<float> texel_ = {1.0f / kFieldW, 1.0f / kFieldH};
 
-  void MaskPass(const PassProgram& program, const ProbeTarget& out, GLuint input) const {
+  void MaskPass(const ProbePass& program, const ProbeTarget& out, GLuint input) const {
     program.Draw(out, {Input{"inputTexture", 0, input}},
                  {{"maxUV", {1, 1}}, {"fieldTexel", texel_}, {"maskMode", {0}}, {"lumaKey", {0.12f}}});
   }
@@ -124,7 +124,7 @@ class FieldPassesBeforeAfterGLTest : public kivtest::GLTest {
     MaskField(maskOutput.location0, fields, warm);
   }
 
-  std::unique_ptr<PassProgram> mask_, motion_, previousMask_, previousMotion_, blur_, fieldStab_;
+  std::unique_ptr<ProbePass> mask_, motion_, previousMask_, previousMotion_, blur_, fieldStab_;
 };
 
 TEST_F(FieldPassesBeforeAfterGLTest, MaskAndMotionFieldsAreThoseOfTheSeparateReads) {

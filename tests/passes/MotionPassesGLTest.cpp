@@ -25,7 +25,7 @@ class MotionPassGLTest : public passtest::PassGLTest {
   static constexpr int kSize = 5;
   void SetUp() override {
     PassGLTest::SetUp();
-    mask_ = std::make_unique<passtest::PassProgram>(kMaskFS);
+    mask_ = std::make_unique<passtest::ProbePass>(kMaskFS);
     ASSERT_TRUE(mask_->valid()) << mask_->log();
   }
   void TearDown() override {
@@ -49,7 +49,7 @@ class MotionPassGLTest : public passtest::PassGLTest {
            float warm) {
     Draw(out, passtest::Fill(kSize, kSize, {grey, grey, grey, 1}), previous, sens, decay, warm);
   }
-  std::unique_ptr<passtest::PassProgram> mask_;
+  std::unique_ptr<passtest::ProbePass> mask_;
   // Raw motion for a luma change of `change` against a previous luma of 0.2.
   float RawMotion(float change, float sens, float warm = 1.0f) {
     ProbeTarget out(kSize, kSize);

@@ -20,7 +20,7 @@ namespace {
 
 using kivtest::GLTest;
 using passtest::Input;
-using passtest::PassProgram;
+using passtest::ProbePass;
 
 // The active uniforms of a linked program, by name (array uniforms as "name[0]").
 std::set<std::string> ActiveUniforms(GLuint program) {
@@ -102,7 +102,7 @@ TEST_F(PassProgramsGLTest, CopyPassesEveryTexelThrough) {
       4, 3, [](int x, int y) { return passtest::RGBA{0.1f * x, 0.2f * y, 0.5f, 0.25f * (x + y) / 5.0f}; });
   kivtest::ProbeTexture source(4, 3, picture);
   kivtest::ProbeTarget target(4, 3);
-  PassProgram copy(kCopyFS);
+  ProbePass copy(kCopyFS);
   ASSERT_TRUE(copy.valid()) << copy.log();
   copy.Draw(target, {Input{"src", 0, source.id()}}, {});
   EXPECT_EQ(target.read(), picture);

@@ -8,10 +8,10 @@
 
 namespace passtest {
 
-PassProgram::PassProgram(const char* fragmentText) : program_(kQuadVS, fragmentText) {}
+ProbePass::ProbePass(const char* fragmentText) : program_(kQuadVS, fragmentText) {}
 
-void PassProgram::Draw(const kivtest::ProbeTarget& target, std::initializer_list<Input> inputs,
-                       std::initializer_list<Value> values) const {
+void ProbePass::Draw(const kivtest::ProbeTarget& target, std::initializer_list<Input> inputs,
+                     std::initializer_list<Value> values) const {
   const GLuint id = program_.id();
   GLuint units = 0;
   for (const Input& input : inputs) {
@@ -36,7 +36,7 @@ void PassProgram::Draw(const kivtest::ProbeTarget& target, std::initializer_list
 
 void PassGLTest::SetUp() {
   GLTest::SetUp();
-  program_ = std::make_unique<PassProgram>(text_);
+  program_ = std::make_unique<ProbePass>(text_);
   ASSERT_TRUE(program_->valid()) << program_->log();
 }
 

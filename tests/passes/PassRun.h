@@ -31,9 +31,9 @@ struct Value {
   std::vector<float> v;
 };
 
-class PassProgram {
+class ProbePass {
  public:
-  explicit PassProgram(const char* fragmentText);
+  explicit ProbePass(const char* fragmentText);
   bool valid() const { return program_.valid(); }
   const std::string& log() const { return program_.log(); }
   bool hasUniform(const char* name) const { return program_.uniform(name) >= 0; }
@@ -59,11 +59,11 @@ class PassGLTest : public kivtest::GLTest {
   explicit PassGLTest(const char* fragmentText) : text_(fragmentText) {}
   void SetUp() override;
   void TearDown() override;
-  const PassProgram& pass() const { return *program_; }
+  const ProbePass& pass() const { return *program_; }
 
  private:
   const char* text_;
-  std::unique_ptr<PassProgram> program_;
+  std::unique_ptr<ProbePass> program_;
 };
 
 // Linear filtering and clamp to edge, as the pipeline's targets sample.

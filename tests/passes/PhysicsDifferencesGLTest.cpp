@@ -21,7 +21,7 @@ namespace {
 using kivtest::ProbeTarget;
 using kivtest::ProbeTexture;
 using passtest::Input;
-using passtest::PassProgram;
+using passtest::ProbePass;
 using passtest::RGBA;
 using Picture = std::vector<float>;
 
@@ -83,8 +83,8 @@ Difference Compare(const Picture& want, const Picture& got, int width) {
 }
 
 TEST_F(PhysicsDifferencesGLTest, MatchTheDirectFlowOnAMovingFigureUpToTheBorders) {
-  PassProgram direct(kPhysDirectFS), diff(kPhysDiffFS), phys(kPhysFS);
-  for (const PassProgram* program : {&direct, &diff, &phys}) ASSERT_TRUE(program->valid()) << program->log();
+  ProbePass direct(kPhysDirectFS), diff(kPhysDiffFS), phys(kPhysFS);
+  for (const ProbePass* program : {&direct, &diff, &phys}) ASSERT_TRUE(program->valid()) << program->log();
 
   // A non-square field small enough for llvmpipe, every border crossed; and a
   // field two texels high, where every window position but the centre row

@@ -57,7 +57,7 @@ class PhysicsPassGLTest : public passtest::PassGLTest {
   PhysicsPassGLTest() : PassGLTest(kPhysFS) {}
   void SetUp() override {
     PassGLTest::SetUp();
-    differences_ = std::make_unique<passtest::PassProgram>(kPhysDiffFS);
+    differences_ = std::make_unique<passtest::ProbePass>(kPhysDiffFS);
     ASSERT_TRUE(differences_->valid()) << differences_->log();
   }
   void TearDown() override {
@@ -78,7 +78,7 @@ class PhysicsPassGLTest : public passtest::PassGLTest {
   }
   static constexpr int kSize = 40;
   static constexpr int kProbe = 20;  // texel (20, 20), uv 0.5125
-  std::unique_ptr<passtest::PassProgram> differences_;
+  std::unique_ptr<passtest::ProbePass> differences_;
 
   struct Frame {
     std::vector<float> field, physics, spring;

@@ -74,7 +74,7 @@ TEST_F(LifecycleGLTest, ManyFramesThroughTheStrictHostLeaveNothingBehind) {
     ffglhost::StateGuard guard(target.bindings(), /*strict=*/true);
     ffglhost::ScopedObserver observing(library, guard);
     ffglhost::LibraryInitialisation initialisation(library);
-    const ffglhost::PluginInfo info = ffglhost::ReadPluginInfo(library);
+    const ffglhost::PluginDescription info = ffglhost::ReadPluginDescription(library);
     for (int life = 0; life < 2; ++life) {
       SCOPED_TRACE(life);
       guard.Rebind(target.bindings());

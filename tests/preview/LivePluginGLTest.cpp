@@ -53,7 +53,7 @@ class LivePluginGLTest : public kivtest::GLTest {
 TEST_F(LivePluginGLTest, ValuesReachTheInstanceAndResetsRestoreDefaults) {
   ffglhost::PluginLibrary library(Fixture("passthrough"));
   ffglhost::LibraryInitialisation initialisation(library);
-  const ffglhost::PluginInfo info = ffglhost::ReadPluginInfo(library);
+  const ffglhost::PluginDescription info = ffglhost::ReadPluginDescription(library);
   {
     LivePlugin plugin(library, info, kSize, kSize);
     plugin.SetNumber(kFadeOut, 1.0f);  // before the instance: sent when it is made
@@ -79,7 +79,7 @@ TEST_F(LivePluginGLTest, FailuresAndLeftStateAreKeptForThePanel) {
   {
     ffglhost::PluginLibrary library(Fixture("fails_instantiate"));
     ffglhost::LibraryInitialisation initialisation(library);
-    const ffglhost::PluginInfo info = ffglhost::ReadPluginInfo(library);
+    const ffglhost::PluginDescription info = ffglhost::ReadPluginDescription(library);
     LivePlugin plugin(library, info, kSize, kSize);
     EXPECT_FALSE(plugin.Instantiate());
     EXPECT_NE(plugin.failure().find("failed to instantiate at 8x8"), std::string::npos) << plugin.failure();
@@ -91,7 +91,7 @@ TEST_F(LivePluginGLTest, FailuresAndLeftStateAreKeptForThePanel) {
     SCOPED_TRACE(name);
     ffglhost::PluginLibrary library(Fixture(name));
     ffglhost::LibraryInitialisation initialisation(library);
-    const ffglhost::PluginInfo info = ffglhost::ReadPluginInfo(library);
+    const ffglhost::PluginDescription info = ffglhost::ReadPluginDescription(library);
     LivePlugin plugin(library, info, kSize, kSize);
     ASSERT_TRUE(plugin.Instantiate()) << plugin.failure();
     for (int frame = 0; frame < 3; ++frame) {
@@ -111,7 +111,7 @@ TEST_F(LivePluginGLTest, TheSoundReachesFftBufferParameters) {
   constexpr int kWidth = 32, kHeight = 16;
   ffglhost::PluginLibrary library(Fixture("fft_bars"));
   ffglhost::LibraryInitialisation initialisation(library);
-  const ffglhost::PluginInfo info = ffglhost::ReadPluginInfo(library);
+  const ffglhost::PluginDescription info = ffglhost::ReadPluginDescription(library);
   using SampleRate = uint32_t (*)();
   const auto sampleRate = reinterpret_cast<SampleRate>(library.FindSymbol("FixtureLastSampleRate"));
   ASSERT_NE(sampleRate, nullptr);

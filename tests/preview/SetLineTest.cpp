@@ -15,8 +15,8 @@ namespace {
 using ffglhost::ParameterInfo;
 using ffglhost::preview::CurrentValue;
 
-ffglhost::PluginInfo Table() {
-  ffglhost::PluginInfo info;
+ffglhost::PluginDescription Table() {
+  ffglhost::PluginDescription info;
   info.parameters.resize(4);
   info.parameters[0].name = "Hue";
   info.parameters[0].type = 10;
@@ -35,7 +35,7 @@ ffglhost::PluginInfo Table() {
 }
 
 TEST(SetLineTest, OnlyChangedParametersInTableOrder) {
-  const ffglhost::PluginInfo info = Table();
+  const ffglhost::PluginDescription info = Table();
   EXPECT_TRUE(ffglhost::preview::ChangedAssignments(info, {{0.78f, ""}, {1.0f, ""}, {0.9f, ""}, {0.0f, ""}}).empty());
   const std::vector<std::string> changed =
       ffglhost::preview::ChangedAssignments(info, {{0.3f, ""}, {0.0f, ""}, {0.9f, ""}, {0.0f, "it's"}});

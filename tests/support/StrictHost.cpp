@@ -11,7 +11,7 @@ StrictHost::StrictHost(int width, int height, const std::string& plugin)
       guard_(target_.bindings(), /*strict=*/true),
       observing_(library_, guard_),
       initialisation_(std::make_unique<ffglhost::LibraryInitialisation>(library_)),
-      info_(ffglhost::ReadPluginInfo(library_)),
+      info_(ffglhost::ReadPluginDescription(library_)),
       instance_(std::make_unique<ffglhost::PluginInstance>(library_, target_.viewport())) {}
 
 StrictHost::~StrictHost() {

@@ -42,7 +42,7 @@ class StrictHost {
 
   ffglhost::PluginLibrary& library() { return library_; }
   ffglhost::PluginInstance& instance() { return *instance_; }
-  const ffglhost::PluginInfo& info() const { return info_; }
+  const ffglhost::PluginDescription& info() const { return info_; }
 
  private:
   ffglhost::PluginLibrary library_;
@@ -50,7 +50,7 @@ class StrictHost {
   ffglhost::StateGuard guard_;
   ffglhost::ScopedObserver observing_;
   std::unique_ptr<ffglhost::LibraryInitialisation> initialisation_;
-  ffglhost::PluginInfo info_;
+  ffglhost::PluginDescription info_;
   std::unique_ptr<ffglhost::InputTexture> input_;
   std::unique_ptr<ffglhost::PluginInstance> instance_;
 };

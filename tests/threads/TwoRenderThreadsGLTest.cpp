@@ -62,8 +62,8 @@ struct ThreadResult {
 
 // Runs `plan` (or only instance `only` of it) in a context of the calling
 // thread's own; a short-lived extra instance comes and goes half-way.
-ThreadResult RunThread(ffglhost::PluginLibrary& library, const ffglhost::PluginInfo& info, const ThreadPlan& plan,
-                       int only = -1) {
+ThreadResult RunThread(ffglhost::PluginLibrary& library, const ffglhost::PluginDescription& info,
+                       const ThreadPlan& plan, int only = -1) {
   ThreadResult result;
   ffglhost::GLContext context;
   if (!context.valid() || !context.makeCurrent()) {
@@ -153,7 +153,7 @@ TEST_F(TwoRenderThreadsGLTest, EachInstanceDrawsWhatItDrawsAloneWhileAnotherThre
   setenv("FX_PASS_TIMES", "1", 1);
   ffglhost::PluginLibrary library(kivtest::BuildPath("KIV_PLUGIN"));
   ffglhost::LibraryInitialisation initialisation(library);
-  const ffglhost::PluginInfo info = ffglhost::ReadPluginInfo(library);
+  const ffglhost::PluginDescription info = ffglhost::ReadPluginDescription(library);
   ffglhost::GLContext::releaseCurrent();
 
   // Each instance alone, one after another, in a context of its own.

@@ -36,11 +36,8 @@ void LivePlugin::CheckedCalls::AfterCall(const std::string& call) {
     owner_.stateDifferences_.push_back("... and more");
 }
 
-LivePlugin::LivePlugin(PluginLibrary& library, const PluginInfo& info, int width, int height)
-    : library_(library),
-      info_(info),
-      target_(width, height),
-      checked_(*this) {
+LivePlugin::LivePlugin(PluginLibrary& library, const PluginDescription& info, int width, int height)
+    : library_(library), info_(info), target_(width, height), checked_(*this) {
   observing_ = std::make_unique<ScopedObserver>(library_, checked_);
   for (const ParameterInfo& parameter : info_.parameters) values_.push_back({StartValue(parameter), ""});
 }

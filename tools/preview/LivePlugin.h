@@ -20,7 +20,7 @@ namespace ffglhost::preview {
 class LivePlugin {
  public:
   // Needs the GL context current. `library` is initialised and outlives this.
-  LivePlugin(PluginLibrary& library, const PluginInfo& info, int width, int height);
+  LivePlugin(PluginLibrary& library, const PluginDescription& info, int width, int height);
   ~LivePlugin();
   LivePlugin(const LivePlugin&) = delete;
   LivePlugin& operator=(const LivePlugin&) = delete;
@@ -47,7 +47,7 @@ class LivePlugin {
   // The picture the plug-in drew (cleared when a frame failed).
   const HostTarget& output() const { return target_; }
 
-  const PluginInfo& info() const { return info_; }
+  const PluginDescription& info() const { return info_; }
   // The last failure of the plug-in ("" while everything works).
   const std::string& failure() const { return failure_; }
   int failedFrames() const { return failedFrames_; }
@@ -76,7 +76,7 @@ class LivePlugin {
   void PrepareCall();
 
   PluginLibrary& library_;
-  const PluginInfo& info_;
+  const PluginDescription& info_;
   HostTarget target_;
   CheckedCalls checked_;
   std::unique_ptr<ScopedObserver> observing_;

@@ -129,7 +129,7 @@ int RunPreviewSession(const PreviewOptions& options) {
   // Everything that can stop the preview fails here, before the window opens.
   PluginLibrary library(options.plugin);
   LibraryInitialisation initialisation(library);
-  const PluginInfo info = ReadPluginInfo(library);
+  const PluginDescription info = ReadPluginDescription(library);
   std::vector<ParameterValue> sets;
   for (const std::string& set : options.sets) sets.push_back(ResolveAssignment(info.parameters, set));
   if (!options.screenshot.empty()) CheckOutputFile(options.screenshot, "--screenshot", ".png", options.overwrite);

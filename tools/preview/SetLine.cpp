@@ -4,7 +4,7 @@
 
 namespace ffglhost::preview {
 
-std::vector<std::string> ChangedAssignments(const PluginInfo& info, const std::vector<CurrentValue>& values) {
+std::vector<std::string> ChangedAssignments(const PluginDescription& info, const std::vector<CurrentValue>& values) {
   std::vector<std::string> assignments;
   for (size_t i = 0; i < info.parameters.size() && i < values.size(); ++i) {
     const ParameterInfo& parameter = info.parameters[i];

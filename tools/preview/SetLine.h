@@ -15,7 +15,7 @@ struct CurrentValue {
 
 // One --set argument ("Name=value") per parameter whose value is not its
 // default, in table order. `values` has one entry per parameter.
-std::vector<std::string> ChangedAssignments(const PluginInfo& info, const std::vector<CurrentValue>& values);
+std::vector<std::string> ChangedAssignments(const PluginDescription& info, const std::vector<CurrentValue>& values);
 
 // A word as a POSIX shell reads it back: as it is when it is plain, else in
 // single quotes.

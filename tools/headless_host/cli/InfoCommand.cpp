@@ -23,7 +23,7 @@ int RunInfo(const std::vector<std::string>& arguments) {
   // Parameter information needs no GL context; the library is initialised as
   // a host would before asking.
   LibraryInitialisation initialisation(library);
-  const PluginInfo info = ReadPluginInfo(library);
+  const PluginDescription info = ReadPluginDescription(library);
   initialisation.Release();
   const std::string text = args.Has("json") ? FormatInfoJson(info) : FormatInfoText(info);
   std::fputs(text.c_str(), stdout);

@@ -253,7 +253,7 @@ BenchReport RunBenchmark(const BenchOptions& options, const std::function<void(c
   StateGuard guard(HostBindings{}, options.strict);
   ScopedObserver observing(library, guard);
   LibraryInitialisation initialisation(library);
-  const PluginInfo info = ReadPluginInfo(library);
+  const PluginDescription info = ReadPluginDescription(library);
   std::vector<ParameterValue> values;
   for (const std::string& set : options.sets) values.push_back(ResolveAssignment(info.parameters, set));
   std::vector<ParameterValue> withBaseline = values;

@@ -12,7 +12,7 @@ namespace ffglhost {
 
 namespace {
 
-std::string Version(const PluginInfo& info) {
+std::string Version(const PluginDescription& info) {
   if (!info.versionMajor) return "";
   return std::to_string(*info.versionMajor) + "." + std::to_string(info.versionMinor.value_or(0));
 }
@@ -68,7 +68,7 @@ std::string JsonNumber(float value) {
   return text;
 }
 
-std::string FormatInfoText(const PluginInfo& info) {
+std::string FormatInfoText(const PluginDescription& info) {
   std::ostringstream out;
   out << info.name << " (" << info.id << "), FFGL " << info.apiMajor << "." << info.apiMinor << " "
       << PluginTypeName(info.type);
@@ -112,7 +112,7 @@ std::string FormatInfoText(const PluginInfo& info) {
   return out.str();
 }
 
-std::string FormatInfoJson(const PluginInfo& info) {
+std::string FormatInfoJson(const PluginDescription& info) {
   std::ostringstream out;
   out << "{\n  \"plugin\": {\n";
   out << "    \"path\": " << JsonString(info.path) << ",\n";

@@ -7,12 +7,12 @@
 
 namespace ffglhost {
 
-std::string FormatInfoText(const PluginInfo& info);
+std::string FormatInfoText(const PluginDescription& info);
 
 // One object: "plugin" with the info records and capabilities, "parameters"
 // with index, name, displayName, type, typeCode, default, min, max and, for
 // option parameters, "options" as {name, value} pairs. Missing values are null.
-std::string FormatInfoJson(const PluginInfo& info);
+std::string FormatInfoJson(const PluginDescription& info);
 
 // A JSON string literal of `text`, quotes included.
 std::string JsonString(const std::string& text);

@@ -58,7 +58,7 @@ void NoteLeftoverFrames(const fs::path& folder, int written, std::vector<std::st
                   (written > 1 ? " .. " + FrameFileName(written - 1) : std::string()));
 }
 
-std::vector<ParameterValue> ResolveAll(const PluginInfo& info, const std::vector<std::string>& sets,
+std::vector<ParameterValue> ResolveAll(const PluginDescription& info, const std::vector<std::string>& sets,
                                        std::vector<std::string>& warnings) {
   std::vector<ParameterValue> values;
   for (const std::string& set : sets) {
@@ -105,7 +105,7 @@ RenderSummary Render(const RenderOptions& options, const std::function<void(cons
   ScopedObserver observing(library, guard);
 
   LibraryInitialisation initialisation(library);
-  const PluginInfo info = ReadPluginInfo(library);
+  const PluginDescription info = ReadPluginDescription(library);
   summary.pluginName = info.name;
   // Sources get no input and mixers two, as hosts drive them.
   const uint32_t inputCount = InputsToSend(info);
@@ -212,7 +212,7 @@ RenderSummary Render(const RenderOptions& options, const std::function<void(cons
   NoteLeftoverFrames(folder, summary.frames, summary.notes);
   if (options.preview) {
     const std::string gif = (folder / kPreviewName).u8string();
-    const PreviewResult preview =
+    const EncodedVideo preview =
         WriteGifPreview(encoderFrames->folder(), kFramePattern, summary.frames, options.source.fps, gif);
     if (preview.written)
       summary.preview = gif;
@@ -221,7 +221,7 @@ RenderSummary Render(const RenderOptions& options, const std::function<void(cons
   }
   if (options.video) {
     const std::string mp4 = (folder / kVideoName).u8string();
-    const PreviewResult video =
+    const EncodedVideo video =
         WriteMp4Video(encoderFrames->folder(), kFramePattern, summary.frames, options.source.fps, mp4);
     if (video.written)
       summary.video = mp4;

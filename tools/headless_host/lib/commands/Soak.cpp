@@ -317,7 +317,7 @@ SoakReport RunSoak(const SoakOptions& options, const std::function<void(const So
   std::string glError;
   if (!LoadGLFunctions(&glError)) throw HostError(glError);
   LibraryInitialisation initialisation(library);
-  const PluginInfo info = ReadPluginInfo(library);
+  const PluginDescription info = ReadPluginDescription(library);
   GLContext::releaseCurrent();
 
   std::vector<Image> clip;

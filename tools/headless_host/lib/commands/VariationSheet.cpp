@@ -124,7 +124,7 @@ SheetSummary RenderVariationSheet(const SheetOptions& options,
   StateGuard guard(HostBindings{}, options.strict);
   ScopedObserver observing(library, guard);
   LibraryInitialisation initialisation(library);
-  const PluginInfo info = ReadPluginInfo(library);
+  const PluginDescription info = ReadPluginDescription(library);
 
   // Every mistake is found before the first frame.
   std::vector<ParameterValue> common;

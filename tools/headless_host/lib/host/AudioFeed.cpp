@@ -9,7 +9,7 @@
 
 namespace ffglhost {
 
-std::vector<FftParameter> FftParameters(PluginLibrary& library, const PluginInfo& info) {
+std::vector<FftParameter> FftParameters(PluginLibrary& library, const PluginDescription& info) {
   std::vector<FftParameter> found;
   for (const ParameterInfo& parameter : info.parameters) {
     if (parameter.type != ffgl::kParamBuffer || !parameter.elements || *parameter.elements == 0) continue;
@@ -24,7 +24,7 @@ std::shared_ptr<const Sound> LoadSound(const std::string& wav) {
   return std::make_shared<const Sound>(wav.empty() ? TestTone() : ReadWav(wav));
 }
 
-AudioFeed::AudioFeed(PluginLibrary& library, const PluginInfo& info, std::shared_ptr<const Sound> sound)
+AudioFeed::AudioFeed(PluginLibrary& library, const PluginDescription& info, std::shared_ptr<const Sound> sound)
     : library_(library), sound_(std::move(sound)), parameters_(FftParameters(library, info)) {}
 
 std::string AudioFeed::describe() const {

@@ -27,7 +27,7 @@ struct FftParameter {
 
 // The buffer parameters of `info` whose usage (code 32) is FFT and that
 // have elements (code 31).
-std::vector<FftParameter> FftParameters(PluginLibrary& library, const PluginInfo& info);
+std::vector<FftParameter> FftParameters(PluginLibrary& library, const PluginDescription& info);
 
 // The sound of --audio: the WAV file, or the built-in test tone when `wav`
 // is "". Throws HostError when the file cannot be read.
@@ -35,7 +35,7 @@ std::shared_ptr<const Sound> LoadSound(const std::string& wav);
 
 class AudioFeed {
  public:
-  AudioFeed(PluginLibrary& library, const PluginInfo& info, std::shared_ptr<const Sound> sound);
+  AudioFeed(PluginLibrary& library, const PluginDescription& info, std::shared_ptr<const Sound> sound);
 
   // Whether the plug-in has anything to feed.
   bool active() const { return !parameters_.empty(); }

@@ -49,7 +49,7 @@ constexpr Hint kHints[] = {
 
 class Values {
  public:
-  Values(const PluginInfo& info, const std::vector<ParameterValue>& sets) {
+  Values(const PluginDescription& info, const std::vector<ParameterValue>& sets) {
     for (const ParameterInfo& parameter : info.parameters)
       if (parameter.defaultValue) values_[parameter.name] = *parameter.defaultValue;
     for (const ParameterValue& set : sets)
@@ -80,7 +80,7 @@ bool WasSet(const std::vector<ParameterValue>& sets, const std::string& name) {
   return false;
 }
 
-bool Has(const PluginInfo& info, const std::string& name) {
+bool Has(const PluginDescription& info, const std::string& name) {
   for (const ParameterInfo& parameter : info.parameters)
     if (parameter.name == name) return true;
   return false;
@@ -88,18 +88,18 @@ bool Has(const PluginInfo& info, const std::string& name) {
 
 }  // namespace
 
-bool IsKivFxEffect(const PluginInfo& info) {
+bool IsKivFxEffect(const PluginDescription& info) {
   return Has(info, "Debris") && Has(info, "Material") && Has(info, "Mask_Source");
 }
 
-std::string ParameterHint(const PluginInfo& info, const ParameterInfo& parameter) {
+std::string ParameterHint(const PluginDescription& info, const ParameterInfo& parameter) {
   if (!IsKivFxEffect(info)) return "";
   for (const Hint& hint : kHints)
     if (parameter.name == hint.name) return hint.text;
   return "";
 }
 
-std::vector<std::string> SettingWarnings(const PluginInfo& info, const std::vector<ParameterValue>& sets) {
+std::vector<std::string> SettingWarnings(const PluginDescription& info, const std::vector<ParameterValue>& sets) {
   std::vector<std::string> warnings;
   if (!IsKivFxEffect(info)) return warnings;
   const Values values(info, sets);
@@ -119,7 +119,7 @@ std::vector<std::string> SettingWarnings(const PluginInfo& info, const std::vect
   return warnings;
 }
 
-std::string OpaqueInputWarning(const PluginInfo& info, const std::vector<ParameterValue>& sets) {
+std::string OpaqueInputWarning(const PluginDescription& info, const std::vector<ParameterValue>& sets) {
   if (!IsKivFxEffect(info)) return "";
   const Values values(info, sets);
   if (!values.Is("Scope", kScopePerson) || !values.Is("Mask_Source", kMaskSourceAlpha)) return "";

@@ -14,20 +14,20 @@
 
 namespace ffglhost {
 
-bool IsKivFxEffect(const PluginInfo& info);
+bool IsKivFxEffect(const PluginDescription& info);
 
 // The hint for one parameter ("" when there is none, or not a KivFX effect):
 // what it does and what it depends on, in one short line.
-std::string ParameterHint(const PluginInfo& info, const ParameterInfo& parameter);
+std::string ParameterHint(const PluginDescription& info, const ParameterInfo& parameter);
 
 // Warnings for the values a run starts with (the defaults with `sets`
 // applied): Debris set while Material is "None", Motion settings while
 // Motion Mode is "No Motion", Luma Key while the mask reads alpha.
-std::vector<std::string> SettingWarnings(const PluginInfo& info, const std::vector<ParameterValue>& sets);
+std::vector<std::string> SettingWarnings(const PluginDescription& info, const std::vector<ParameterValue>& sets);
 
 // The warning for an opaque input while the person mask reads its alpha
 // (the whole frame then counts as the person), or "".
-std::string OpaqueInputWarning(const PluginInfo& info, const std::vector<ParameterValue>& sets);
+std::string OpaqueInputWarning(const PluginDescription& info, const std::vector<ParameterValue>& sets);
 
 // Whether every pixel of a picture is opaque.
 bool IsOpaque(const Image& picture);

@@ -98,8 +98,8 @@ bool ParameterInfo::isOption() const { return type == ffgl::kParamOption; }
 
 bool ParameterInfo::takesText() const { return type == ffgl::kParamText || type == ffgl::kParamFile; }
 
-PluginInfo ReadPluginInfo(PluginLibrary& library) {
-  PluginInfo info;
+PluginDescription ReadPluginDescription(PluginLibrary& library) {
+  PluginDescription info;
   info.path = library.path();
   const FFMixed record = library.Call(ffgl::kGetInfo, MixedValue(0));
   if (Failed(record) || !record.PointerValue)
@@ -166,7 +166,7 @@ std::string PluginTypeName(uint32_t type) {
   }
 }
 
-uint32_t InputsToSend(const PluginInfo& info) {
+uint32_t InputsToSend(const PluginDescription& info) {
   if (info.type == ffgl::kTypeSource) return 0;
   const uint32_t wanted = info.type == ffgl::kTypeMixer ? 2 : 1;
   uint32_t count = std::max(wanted, info.minimumInputs);

@@ -31,7 +31,7 @@ struct ParameterInfo {
   bool takesText() const;
 };
 
-struct PluginInfo {
+struct PluginDescription {
   std::string path;
   std::string id;    // 4 characters
   std::string name;  // at most 16 characters
@@ -47,11 +47,11 @@ struct PluginInfo {
 
 // Reads the info (0), extended info (13), capabilities (10) and the parameter
 // table. Throws HostError when the plug-in gives no info record.
-PluginInfo ReadPluginInfo(PluginLibrary& library);
+PluginDescription ReadPluginDescription(PluginLibrary& library);
 
 // How many input textures a host sends the plug-in each frame: none to a
 // source, two to a mixer, one to an effect (within its minimum and maximum).
-uint32_t InputsToSend(const PluginInfo& info);
+uint32_t InputsToSend(const PluginDescription& info);
 
 // "standard", "option", "text", ... for a parameter type code.
 std::string ParameterTypeName(uint32_t type);

@@ -33,7 +33,7 @@ Image SecondInputPattern(int width, int height) {
 uint32_t InputCountOf(PluginLibrary& library) {
   const FFMixed info = library.CallUnobserved(ffgl::kGetInfo, MixedValue(0));
   if (Failed(info) || !info.PointerValue) return 1;
-  PluginInfo summary;
+  PluginDescription summary;
   summary.type = static_cast<const PluginInfoStruct*>(info.PointerValue)->PluginType;
   summary.minimumInputs = library.CallUnobserved(ffgl::kGetPluginCaps, MixedValue(ffgl::kCapMinInputs)).UIntValue;
   summary.maximumInputs = library.CallUnobserved(ffgl::kGetPluginCaps, MixedValue(ffgl::kCapMaxInputs)).UIntValue;

@@ -13,9 +13,9 @@ namespace {
 
 // Runs ffmpeg on the numbered frames of `folder` with the output arguments
 // `encode` and the output file last; `what` names the result in notes.
-PreviewResult EncodeFrames(const std::string& what, const std::string& folder, const std::string& frameName,
-                           int frames, double fps, const std::vector<std::string>& encode, const std::string& outPath) {
-  PreviewResult result;
+EncodedVideo EncodeFrames(const std::string& what, const std::string& folder, const std::string& frameName, int frames,
+                          double fps, const std::vector<std::string>& encode, const std::string& outPath) {
+  EncodedVideo result;
   const std::string ffmpeg = FindExecutable("ffmpeg");
   if (ffmpeg.empty()) {
     result.note = "no " + what + ": " +
@@ -51,15 +51,15 @@ PreviewResult EncodeFrames(const std::string& what, const std::string& folder, c
 
 }  // namespace
 
-PreviewResult WriteGifPreview(const std::string& folder, const std::string& frameName, int frames, double fps,
-                              const std::string& gifPath) {
+EncodedVideo WriteGifPreview(const std::string& folder, const std::string& frameName, int frames, double fps,
+                             const std::string& gifPath) {
   // At most 480 pixels wide; one palette made for the whole clip.
   const std::string filter = "scale='min(480,iw)':-1:flags=lanczos,split[a][b];[a]palettegen[p];[b][p]paletteuse";
   return EncodeFrames("preview", folder, frameName, frames, fps, {"-vf", filter, "-loop", "0"}, gifPath);
 }
 
-PreviewResult WriteMp4Video(const std::string& folder, const std::string& frameName, int frames, double fps,
-                            const std::string& mp4Path) {
+EncodedVideo WriteMp4Video(const std::string& folder, const std::string& frameName, int frames, double fps,
+                           const std::string& mp4Path) {
   char rate[32];
   std::snprintf(rate, sizeof rate, "%g", fps);
   return EncodeFrames("video", folder, frameName, frames, fps,

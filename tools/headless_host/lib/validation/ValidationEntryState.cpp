@@ -143,7 +143,7 @@ std::string CheckEntryState(CheckContext& context) {
   HostContext gl;
   PluginLibrary library(context.options.plugin);
   LibraryInitialisation initialised(library);
-  const PluginInfo info = ReadPluginInfo(library);
+  const PluginDescription info = ReadPluginDescription(library);
   std::vector<const ParameterInfo*> numeric;
   for (const ParameterInfo& parameter : info.parameters)
     if (TakesNumber(parameter)) numeric.push_back(&parameter);

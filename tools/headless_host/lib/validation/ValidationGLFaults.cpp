@@ -86,7 +86,7 @@ class FaultRounds {
   FaultRounds(CheckContext& context, PluginLibrary& library)
       : context_(context),
         library_(library),
-        info_(ReadPluginInfo(library)),
+        info_(ReadPluginDescription(library)),
         target_(kWidth, kHeight),
         clip_(kWidth, kHeight),
         input_(kWidth, kHeight),
@@ -225,7 +225,7 @@ class FaultRounds {
 
   CheckContext& context_;
   PluginLibrary& library_;
-  PluginInfo info_;
+  PluginDescription info_;
   CheckTarget target_;
   PerformerClip clip_;
   InputTexture input_;

@@ -106,7 +106,7 @@ struct Host {
        int padding = 0)
       : context(context),
         library(library),
-        info(ReadPluginInfo(library)),
+        info(ReadPluginDescription(library)),
         inputCount(InputsToSend(info)),
         colour(ExpectedOutputColour(info)),
         target(width, height),
@@ -151,7 +151,7 @@ struct Host {
 
   CheckContext& context;
   PluginLibrary& library;
-  PluginInfo info;
+  PluginDescription info;
   uint32_t inputCount;
   OutputColour colour;   // what the host takes the output to be
   bool topLeft = false;  // inputs handed with row 0 at the top (capability 16 enabled)
@@ -335,7 +335,7 @@ std::string CheckRandomParameters(CheckContext& context) {
   HostContext gl;
   PluginLibrary library(context.options.plugin);
   LibraryInitialisation initialised(library);
-  const PluginInfo info = ReadPluginInfo(library);
+  const PluginDescription info = ReadPluginDescription(library);
   std::vector<const ParameterInfo*> numeric;
   for (const ParameterInfo& parameter : info.parameters)
     if (TakesNumber(parameter)) numeric.push_back(&parameter);
@@ -372,7 +372,7 @@ std::string CheckOddValues(CheckContext& context) {
   HostContext gl;
   PluginLibrary library(context.options.plugin);
   LibraryInitialisation initialised(library);
-  const PluginInfo info = ReadPluginInfo(library);
+  const PluginDescription info = ReadPluginDescription(library);
   Host host(context, library, 64, 36);
   auto instance = Instantiate(library, host.target.Viewport());
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
@@ -501,7 +501,7 @@ std::string CheckInstanceParameterCalls(CheckContext& context) {
   HostContext gl;
   PluginLibrary library(context.options.plugin);
   LibraryInitialisation initialised(library);
-  const PluginInfo info = ReadPluginInfo(library);
+  const PluginDescription info = ReadPluginDescription(library);
   Host host(context, library, 32, 32);
   auto instance = Instantiate(library, host.target.Viewport());
   std::vector<RangedParameter> ranged;
@@ -538,7 +538,7 @@ std::string CheckInstanceIndices(CheckContext& context) {
   HostContext gl;
   PluginLibrary library(context.options.plugin);
   LibraryInitialisation initialised(library);
-  const PluginInfo info = ReadPluginInfo(library);
+  const PluginDescription info = ReadPluginDescription(library);
   Host host(context, library, 32, 32);
   auto instance = Instantiate(library, host.target.Viewport());
   const uint32_t count = static_cast<uint32_t>(info.parameters.size());
@@ -570,7 +570,7 @@ std::string RunHostCalls(CheckContext& context, FuzzCalls kind, int rounds) {
   HostContext gl;
   PluginLibrary library(context.options.plugin);
   LibraryInitialisation initialised(library);
-  const uint32_t inputCount = InputsToSend(ReadPluginInfo(library));
+  const uint32_t inputCount = InputsToSend(ReadPluginDescription(library));
   CheckTarget target(64, 36);
   PerformerClip clip(64, 36);
   InputTexture input(64, 36);
@@ -636,7 +636,7 @@ constexpr EventFlag kEventFlags[] = {
     {0x01, 0, "visibility"}, {0x02, 3, "display name"}, {0x04, 3, "value"}, {0x08, 3, "option elements"}};
 constexpr uint32_t kMaxEvents = 65536;
 
-void CheckEvents(CheckContext& context, PluginLibrary& library, PluginInstance& instance, const PluginInfo& info,
+void CheckEvents(CheckContext& context, PluginLibrary& library, PluginInstance& instance, const PluginDescription& info,
                  const std::string& when, int& seen) {
   GetParamEventsStruct count{0, nullptr};
   context.step("parameter events (code 46) with no event buffer " + when);
@@ -681,7 +681,7 @@ std::string CheckParameterEvents(CheckContext& context) {
   HostContext gl;
   PluginLibrary library(context.options.plugin);
   LibraryInitialisation initialised(library);
-  const PluginInfo info = ReadPluginInfo(library);
+  const PluginDescription info = ReadPluginDescription(library);
   Host host(context, library, 32, 32);
   auto instance = Instantiate(library, host.target.Viewport());
   int events = 0;

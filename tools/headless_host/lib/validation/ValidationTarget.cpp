@@ -65,7 +65,7 @@ constexpr float kVisibleTolerance = 0.5f / 255.0f;
 constexpr const char* kToleranceText = "within 0.5/255 (half a step of an 8-bit framebuffer)";
 }  // namespace
 
-OutputColour ExpectedOutputColour(const PluginInfo& info) {
+OutputColour ExpectedOutputColour(const PluginDescription& info) {
   constexpr uint32_t kFirstPremultipliedSourceMinor = 3;
   return info.type == ffgl::kTypeSource && info.apiMajor == 2 && info.apiMinor < kFirstPremultipliedSourceMinor
              ? OutputColour::Straight

@@ -51,7 +51,7 @@ constexpr float kTransparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 // a source that declares API 2.2 or lower to draw straight colour; effects,
 // mixers and sources from API 2.3 on draw premultiplied colour.
 enum class OutputColour { Premultiplied, Straight };
-OutputColour ExpectedOutputColour(const PluginInfo& info);
+OutputColour ExpectedOutputColour(const PluginDescription& info);
 // The rule and its tolerance, in words, for the report.
 std::string ColourRuleText(OutputColour colour);
 
