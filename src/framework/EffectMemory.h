@@ -38,11 +38,6 @@ constexpr double kEchoRefillGap = 1.5;
 constexpr int kPreMinimumHeight = 720;
 constexpr double kPreMinimumBudget = 4096.0;
 
-// Main-pass units of the memory samplers, from the unit table.
-constexpr GLuint kPreUnit = kPreTexUnit.unit;
-constexpr GLuint kStateUnit = kStateTexUnit.unit;
-constexpr GLuint kFirstEchoUnit = kEchoTexUnits[0].unit;
-
 // Echo slot size: max(8, nearest(w * historyScale)) by the same for h, then
 // reduced to the pixel budget (truncated, each side at least 8).
 PixelSize EchoSize(int viewportWidth, int viewportHeight, float historyScale);

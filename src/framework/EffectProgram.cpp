@@ -11,7 +11,7 @@ void EffectProgram::Resolve(const PipelineEffect& effect, const ffglex::FFGLShad
   for (int i = 0; i < kEffectUniformCount; ++i) locations_[i] = id != 0 ? glGetUniformLocation(id, kEffectUniformNames[i]) : -1;
   if (id == 0) return;
   // Every sampler of the table reads its own unit for the program's life; a
-  // unit whose feature is off holds no texture when the program draws.
+  // unit whose feature is off gets the input texture (EffectInputs::Finish).
   for (const SamplerUnit& sampler : kEffectSamplerUnits)
     glProgramUniform1i(id, glGetUniformLocation(id, sampler.sampler), static_cast<GLint>(sampler.unit));
 }

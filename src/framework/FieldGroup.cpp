@@ -111,7 +111,7 @@ void FieldGroup::PhysPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad&
             {PhysProgram::kDt, dt},
             {PhysProgram::kWarm, warmUp.Warm()},
             {PhysProgram::kInertia, frame.inertia}});
-  pairs.index = 1 - pairs.index;
+  pairs.Flip();
   warmUp.Advance();
 }
 

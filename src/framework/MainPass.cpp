@@ -7,7 +7,7 @@
 namespace kivfx {
 
 MainPassCase FramePipeline::ChooseMainTarget(const FrameValues& frame) {
-  if (frame.material != 0 && frame.debrisAmount > kOffEpsilon &&
+  if (frame.material != kMaterialNone && frame.debrisAmount > kOffEpsilon &&
       state_.debris.Prepare(frame.renderSize, {frame.host.width, frame.host.height}))
     return MainPassCase::Debris;
   if (DrawsOffscreen(frame.renderScale) && state_.scaled.Prepare(frame.renderSize)) return MainPassCase::Scaled;

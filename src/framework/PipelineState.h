@@ -13,17 +13,12 @@
 #include "framework/FrameReport.h"
 #include "framework/FrameworkPrograms.h"
 #include "framework/PassDraw.h"
+#include "framework/PassGroup.h"
 #include "framework/ScaledOutput.h"
 #include "framework/StabGroup.h"
 #include "host/FrameClock.h"
 
 namespace kivfx {
-
-// The eight pass groups, in the order every frame runs them.
-enum class PassGroup : int { Stab, Fields, Hist, Pre, State, Main, Blit, Debris };
-constexpr int kPassGroupCount = 8;
-// "stab", "fields", "hist", "pre", "state", "main", "blit", "debris".
-const char* PassGroupLabel(PassGroup group);
 
 // Computed at the start of every frame; nothing of it carries into the next.
 struct FrameValues {

@@ -59,6 +59,8 @@ struct PhysicsPairs {
   const ffglex::FFGLFBO& NewestPhysics() const { return physics[index]; }
   const ffglex::FFGLFBO& NewestSpring() const { return spring[index]; }
   const MultiTargetFramebuffer& NextOutput() const { return outputs[1 - index]; }
+  // After the physics pass: the pictures it wrote become the newest.
+  void Flip() { index = 1 - index; }
   // Both outputs anew over the targets as they are now; on failure neither is left.
   bool RecreateOutputs();
   bool Exists() const;
