@@ -1,10 +1,10 @@
-#include "framework/EffectProgram.h"
+#include "framework/EffectUniformTable.h"
 
 #include "framework/TextureUnits.h"
 
 namespace kivfx {
 
-void EffectProgram::Resolve(const PipelineEffect& effect, const ffglex::FFGLShader& program) {
+void EffectUniformTable::Resolve(const PipelineEffect& effect, const ffglex::FFGLShader& program) {
   if (Resolved(program)) return;
   effect.ResolveSdkUniforms(program, sdk_);
   const GLuint id = program.GetGLID();

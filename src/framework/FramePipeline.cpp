@@ -24,7 +24,7 @@ bool FramePipeline::CompileFrameworkPrograms(const EffectProgramTexts& texts) {
   // Pre and state programs are completed like the main program: the SDK's
   // header, one uniform per parameter, the effect vertex text. Each program
   // is labelled with its stem for GPU debuggers; its uniforms are located now.
-  const auto effect = [this, &texts](ffglex::FFGLShader& program, EffectProgram& uniforms,
+  const auto effect = [this, &texts](ffglex::FFGLShader& program, EffectUniformTable& uniforms,
                                      const std::string& fragment, const char* stem) {
     if (!program.CompileProgram(texts.vertex, fragment)) return false;
     program.Label(stem);
@@ -47,7 +47,7 @@ bool FramePipeline::CompileFrameworkPrograms(const EffectProgramTexts& texts) {
 // (the copy: scaled drawing; the reveal) or leaves the full main program
 // drawing (a lean variant).
 void FramePipeline::CompileOnDemandPrograms(const EffectProgramTexts& texts) {
-  const auto compile = [this](ffglex::FFGLShader& program, EffectProgram& uniforms, const std::string& vertex,
+  const auto compile = [this](ffglex::FFGLShader& program, EffectUniformTable& uniforms, const std::string& vertex,
                               const std::string& fragment, const char* stem) {
     if (program.IsReady()) return true;
     if (!program.CompileProgram(vertex, fragment)) return false;

@@ -71,18 +71,18 @@ class FramePipeline {
   void CaptureEcho(FrameBindings& bindings, const FrameValues& frame);
   void PrePass(FrameBindings& bindings, const FrameValues& frame);
   void StatePasses(FrameBindings& bindings, const FrameValues& frame);
-  void BindEffectMemory(const FrameValues& frame, const EffectProgram& program, EffectInputs& inputs);
+  void BindEffectMemory(const FrameValues& frame, const EffectUniformTable& program, EffectInputs& inputs);
 
   // "main" (MainPass.cpp); "blit" is kivfx::ScaledOutput.
   // The main program that draws and its uniforms.
   struct MainProgram {
     ffglex::FFGLShader* program = nullptr;
-    EffectProgram* uniforms = nullptr;
+    EffectUniformTable* uniforms = nullptr;
   };
   MainPassCase ChooseMainTarget(const FrameValues& frame);
   MainProgram ChooseMainProgram(const FrameValues& frame);
   void MainPass(FrameBindings& bindings, const FrameValues& frame, MainPassCase where);
-  void BindMainPassInputs(FrameBindings& bindings, const FrameValues& frame, const EffectProgram& program);
+  void BindMainPassInputs(FrameBindings& bindings, const FrameValues& frame, const EffectUniformTable& program);
 
   // "debris" (DebrisPasses.cpp; the unit is kivfx::Debris): this frame's
   // values and fields for the debris passes, which draw the effect target and

@@ -7,8 +7,9 @@ void FrameworkPrograms::ReleaseAll() {
            &mask, &blur, &motion, &physDiff, &phys, &stab, &fieldStab, &inertia, &reveal, &copy, &echoCopy})
     program->Release();
   for (ffglex::FFGLShader* program : {&pre, &state, &leanTaps, &leanField}) program->ReleaseProgram();
-  for (EffectProgram* uniforms : {&mainUniforms, &preUniforms, &stateUniforms, &leanTapsUniforms, &leanFieldUniforms})
-    *uniforms = EffectProgram{};
+  for (EffectUniformTable* uniforms :
+       {&mainUniforms, &preUniforms, &stateUniforms, &leanTapsUniforms, &leanFieldUniforms})
+    *uniforms = EffectUniformTable{};
 }
 
 }  // namespace kivfx

@@ -3,7 +3,7 @@
 // a fixed order at GL initialisation; each pass group draws with its own.
 #pragma once
 #include "ffgl/FFGLShader.h"
-#include "framework/EffectProgram.h"
+#include "framework/EffectUniformTable.h"
 #include "framework/PassProgram.h"
 #include "framework/passes/PassPrograms.h"
 
@@ -29,11 +29,11 @@ struct FrameworkPrograms {
   ffglex::FFGLShader leanField;  // only with the generic inertia
   // The uniforms of the effect programs above and of the main program,
   // located once after each links.
-  EffectProgram mainUniforms;
-  EffectProgram preUniforms;
-  EffectProgram stateUniforms;
-  EffectProgram leanTapsUniforms;
-  EffectProgram leanFieldUniforms;
+  EffectUniformTable mainUniforms;
+  EffectUniformTable preUniforms;
+  EffectUniformTable stateUniforms;
+  EffectUniformTable leanTapsUniforms;
+  EffectUniformTable leanFieldUniforms;
 
   void ReleaseAll();
 };

@@ -46,7 +46,7 @@ void FramePipeline::MainPass(FrameBindings& bindings, const FrameValues& frame, 
   }
 
   const MainProgram chosen = ChooseMainProgram(frame);
-  EffectProgram& program = *chosen.uniforms;
+  EffectUniformTable& program = *chosen.uniforms;
   program.Resolve(effect_, *chosen.program);  // nothing to do unless it was compiled anew
   bindings.Program(program.GetGLID());
   effect_.SendSdkUniforms(program.Sdk());
@@ -81,7 +81,7 @@ void FramePipeline::MainPass(FrameBindings& bindings, const FrameValues& frame, 
 // Units from the table in TextureUnits.h; a sampler whose feature is off
 // reads the input (EffectInputs).
 void FramePipeline::BindMainPassInputs(FrameBindings& bindings, const FrameValues& frame,
-                                       const EffectProgram& program) {
+                                       const EffectUniformTable& program) {
   const FieldTargets& fields = state_.fields.Targets();
   EffectInputs inputs(bindings, frame.currentInput);
   program.Set(EffectUniform::MaxUV, frame.maxUV);

@@ -17,7 +17,7 @@ Float2 TexelOf(const ffglex::FFGLFBO& target) {
 // sets the framework's uniforms (after the defaults, so that its
 // `resolution` wins).
 template <class SetInputs>
-void DrawEffectStage(FrameBindings& bindings, const PipelineEffect& effect, const EffectProgram& program,
+void DrawEffectStage(FrameBindings& bindings, const PipelineEffect& effect, const EffectUniformTable& program,
                      const ffglex::FFGLScreenQuad& quad, const ffglex::FFGLFBO& target, GLuint input,
                      SetInputs setInputs) {
   bindings.Target(target.GetGLID(), {0, 0, target.GetWidth(), target.GetHeight()});
@@ -33,7 +33,7 @@ void DrawEffectStage(FrameBindings& bindings, const PipelineEffect& effect, cons
 // What the pre and state stages read of the frame, on the units of the table
 // (the current input, bound by EffectInputs): the newest mask field, the motion field (with the
 // framework's motion), the physics picture; beatClock without counting a new bar.
-void BindFrameInputs(const EffectProgram& program, EffectInputs& inputs, const FrameValues& frame,
+void BindFrameInputs(const EffectUniformTable& program, EffectInputs& inputs, const FrameValues& frame,
                      const FieldTargets& fields, bool frameworkMotion, float beatClock) {
   program.Set(EffectUniform::MaxUV, frame.maxUV);
   inputs.Bind(kMaskFieldUnit, fields.maskField.Newest().GetTexture());
@@ -71,7 +71,7 @@ void FramePipeline::PrePass(FrameBindings& bindings, const FrameValues& frame) {
   bindings.Forget();  // the target may have been made again
   if (!ready) return;
   const ffglex::FFGLFBO& target = *memory.PreTarget();
-  const EffectProgram& program = programs_.preUniforms;
+  const EffectUniformTable& program = programs_.preUniforms;
   DrawEffectStage(bindings, effect_, program, quad_, target, frame.currentInput, [&](EffectInputs& inputs) {
     program.Set(EffectUniform::Resolution, SizeOf(frame.renderSize));
     BindFrameInputs(program, inputs, frame, state_.fields.Targets(), config_.frameworkMotion,
@@ -92,7 +92,7 @@ void FramePipeline::StatePasses(FrameBindings& bindings, const FrameValues& fram
   if (!ready) return;
   PingPong& pair = memory.StatePair();
   const ffglex::FFGLFBO* pre = config_.preEnabled ? memory.PreTarget() : nullptr;
-  const EffectProgram& program = programs_.stateUniforms;
+  const EffectUniformTable& program = programs_.stateUniforms;
   for (int i = 0; i < config_.stateIterations; ++i) {
     DrawEffectStage(bindings, effect_, program, quad_, pair.Next(), frame.currentInput, [&](EffectInputs& inputs) {
       program.Set(EffectUniform::StateIter, static_cast<GLint>(i));
@@ -116,7 +116,8 @@ void FramePipeline::StatePasses(FrameBindings& bindings, const FrameValues& fram
 
 // Main pass: preTex, stateTex and echoTex0..3 on their units of the table (newest
 // first), each only while its feature is on and its targets exist.
-void FramePipeline::BindEffectMemory(const FrameValues& frame, const EffectProgram& program, EffectInputs& inputs) {
+void FramePipeline::BindEffectMemory(const FrameValues& frame, const EffectUniformTable& program,
+                                     EffectInputs& inputs) {
   const EffectMemory& memory = state_.memory;
   if (config_.historyFrames > 0) {
     if (const std::optional<EchoBinding> echo = memory.EchoInputs(frame.hostTime)) {
