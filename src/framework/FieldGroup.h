@@ -14,6 +14,7 @@
 #include "framework/FrameMath.h"
 #include "framework/FrameReport.h"
 #include "framework/FrameworkPrograms.h"
+#include "framework/GroupHistory.h"
 #include "framework/PassDraw.h"
 #include "framework/RenderTargets.h"
 

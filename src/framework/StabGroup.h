@@ -13,9 +13,10 @@
 #include "ffgl/FFGLScreenQuad.h"
 #include "framework/FrameMath.h"
 #include "framework/FrameReport.h"
+#include "framework/GroupHistory.h"
 #include "framework/PassDraw.h"
-#include "framework/passes/PassPrograms.h"
 #include "framework/RenderTargets.h"
+#include "framework/passes/PassPrograms.h"
 
 namespace kivfx {
 
