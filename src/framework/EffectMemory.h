@@ -6,7 +6,8 @@
 //
 // EffectMemory owns these targets and the bookkeeping around them (stored
 // sizes, the echo ring, the capture and state times). It decides what is due;
-// the pipeline's "hist", "pre" and "state" groups draw (MemoryPasses.cpp).
+// MemoryGroup, which owns it with its programs, draws the "hist", "pre" and
+// "state" groups.
 // Like every target holder here, its destructor makes no GL call: Release()
 // frees the GL objects inside the host's GL release.
 #pragma once

@@ -1,8 +1,4 @@
-// Pass groups "hist", "pre" and "state": the effect memory that an effect may
-// switch on. kivfx::EffectMemory keeps the targets and decides what is due;
-// the functions here draw and bind. The pre and state stages are the effect's
-// own programs, so they get the SDK's uniforms like the main program does.
-#include "framework/FramePipeline.h"
+#include "framework/MemoryGroup.h"
 
 namespace kivfx {
 
@@ -48,93 +44,111 @@ Float2 SizeOf(PixelSize size) { return {static_cast<float>(size.width), static_c
 
 }  // namespace
 
-// In: the current input. Out: the echo slots due now (all of them on a
-// refill), each the visible input resampled to the slot size.
-void FramePipeline::CaptureEcho(FrameBindings& bindings, const FrameValues& frame) {
-  const PixelSize size = EchoSize(frame.host.width, frame.host.height, config_.historyScale);
+bool MemoryGroup::Compile(const EffectProgramTexts& texts) {
+  const FXConfig& config = effect_.Config();
+  // Completed like the main program; labelled with the stem for GPU
+  // debuggers; the uniforms located now.
+  const auto effectProgram = [this, &texts](ffglex::FFGLShader& program, EffectUniformTable& uniforms,
+                                            const std::string& fragment, const char* stem) {
+    if (!program.CompileProgram(texts.vertex, fragment)) return false;
+    program.Label(stem);
+    uniforms.Resolve(effect_, program);
+    return true;
+  };
+  return (!config.stateEnabled || effectProgram(state_, stateUniforms_, texts.state, "state")) &&
+         (!config.preEnabled || effectProgram(pre_, preUniforms_, texts.pre, "pre")) &&
+         (config.historyFrames <= 0 || echoCopy_.Compile());
+}
+
+void MemoryGroup::Release() {
+  echoCopy_.Release();
+  pre_.ReleaseProgram();
+  state_.ReleaseProgram();
+  preUniforms_ = EffectUniformTable{};
+  stateUniforms_ = EffectUniformTable{};
+  memory_.Release();
+}
+
+void MemoryGroup::CaptureEcho(FrameBindings& bindings, const FrameValues& frame, FrameReport& report) {
+  const FXConfig& config = effect_.Config();
+  const PixelSize size = EchoSize(frame.host.width, frame.host.height, config.historyScale);
   const float interval = frame.echoInterval;
-  state_.lastFrame.echoCaptures = state_.memory.CaptureEcho(
-      config_.historyFrames, size, frame.hostTime, interval, [&](const ffglex::FFGLFBO& slot) {
+  report.echoCaptures =
+      memory_.CaptureEcho(config.historyFrames, size, frame.hostTime, interval, [&](const ffglex::FFGLFBO& slot) {
         bindings.Forget();  // the slot may have been made just now
-        DrawPass(bindings, programs_.echoCopy, quad_, PassTarget::Into(slot),
+        DrawPass(bindings, echoCopy_, effect_.Quad(), PassTarget::Into(slot),
                  {{EchoCopyProgram::kInputTexture, frame.currentInput}}, {{EchoCopyProgram::kMaxUV, frame.maxUV}});
       });
 }
 
-// In: the frame's inputs. Out: the pre target, once per frame, at a size
-// bounded by the render height and the pre budget.
-void FramePipeline::PrePass(FrameBindings& bindings, const FrameValues& frame) {
-  EffectMemory& memory = state_.memory;
-  const PixelSize fixed{config_.preFixedSize.width, config_.preFixedSize.height};
-  const PixelSize size = PreSize(frame.renderSize, config_.preScale, config_.prePixelBudget, fixed);
-  const bool ready = memory.EnsurePreTarget(size, PreFormat(fixed));
+void MemoryGroup::PrePass(FrameBindings& bindings, const FrameValues& frame, const FieldTargets& fields,
+                          float beatClock, FrameReport& report) {
+  const FXConfig& config = effect_.Config();
+  const PixelSize fixed{config.preFixedSize.width, config.preFixedSize.height};
+  const PixelSize size = PreSize(frame.renderSize, config.preScale, config.prePixelBudget, fixed);
+  const bool ready = memory_.EnsurePreTarget(size, PreFormat(fixed));
   bindings.Forget();  // the target may have been made again
   if (!ready) return;
-  const ffglex::FFGLFBO& target = *memory.PreTarget();
-  const EffectUniformTable& program = programs_.preUniforms;
-  DrawEffectStage(bindings, effect_, program, quad_, target, frame.currentInput, [&](EffectInputs& inputs) {
+  const ffglex::FFGLFBO& target = *memory_.PreTarget();
+  const EffectUniformTable& program = preUniforms_;
+  DrawEffectStage(bindings, effect_, program, effect_.Quad(), target, frame.currentInput, [&](EffectInputs& inputs) {
     program.Set(EffectUniform::Resolution, SizeOf(frame.renderSize));
-    BindFrameInputs(program, inputs, frame, state_.fields.Targets(), config_.frameworkMotion,
-                    state_.beatCounter.Peek(frame.barPhase));
+    BindFrameInputs(program, inputs, frame, fields, config.frameworkMotion, beatClock);
     program.Set(EffectUniform::PreTexel, TexelOf(target));
   });
-  state_.lastFrame.prePass = true;
+  report.prePass = true;
 }
 
-// In: the frame's inputs, the newest state, the pre target. Out: the state
-// pair, stateIterations times; each draw reads the one before, the first the
-// previous frame's.
-void FramePipeline::StatePasses(FrameBindings& bindings, const FrameValues& frame) {
-  EffectMemory& memory = state_.memory;
-  const PixelSize size = StateSize(frame.host.width, frame.host.height, config_.stateScale);
-  const bool ready = memory.BeginStateFrame(size, frame.hostTime);
+void MemoryGroup::StatePasses(FrameBindings& bindings, const FrameValues& frame, const FieldTargets& fields,
+                              float beatClock, FrameReport& report) {
+  const FXConfig& config = effect_.Config();
+  const PixelSize size = StateSize(frame.host.width, frame.host.height, config.stateScale);
+  const bool ready = memory_.BeginStateFrame(size, frame.hostTime);
   bindings.Forget();  // the pair may have been made again
   if (!ready) return;
-  PingPong& pair = memory.StatePair();
-  const ffglex::FFGLFBO* pre = config_.preEnabled ? memory.PreTarget() : nullptr;
-  const EffectUniformTable& program = programs_.stateUniforms;
-  for (int i = 0; i < config_.stateIterations; ++i) {
-    DrawEffectStage(bindings, effect_, program, quad_, pair.Next(), frame.currentInput, [&](EffectInputs& inputs) {
-      program.Set(EffectUniform::StateIter, static_cast<GLint>(i));
-      // The host viewport's size, not the state pair's.
-      program.Set(EffectUniform::Resolution, Float2{static_cast<float>(frame.host.width),
-                                                    static_cast<float>(frame.host.height)});
-      BindFrameInputs(program, inputs, frame, state_.fields.Targets(), config_.frameworkMotion,
-                      state_.beatCounter.Peek(frame.barPhase));
-      inputs.Bind(kStateTexUnit, pair.Newest().GetTexture());
-      program.Set(EffectUniform::StateTexel, TexelOf(pair.Newest()));
-      program.Set(EffectUniform::StateDt, memory.StateDt());
-      if (pre != nullptr) {
-        inputs.Bind(kPreTexUnit, pre->GetTexture());
-        program.Set(EffectUniform::PreTexel, TexelOf(*pre));
-      }
-    });
+  PingPong& pair = memory_.StatePair();
+  const ffglex::FFGLFBO* pre = config.preEnabled ? memory_.PreTarget() : nullptr;
+  const EffectUniformTable& program = stateUniforms_;
+  for (int i = 0; i < config.stateIterations; ++i) {
+    DrawEffectStage(bindings, effect_, program, effect_.Quad(), pair.Next(), frame.currentInput,
+                    [&](EffectInputs& inputs) {
+                      program.Set(EffectUniform::StateIter, static_cast<GLint>(i));
+                      // The host viewport's size, not the state pair's.
+                      program.Set(EffectUniform::Resolution,
+                                  Float2{static_cast<float>(frame.host.width), static_cast<float>(frame.host.height)});
+                      BindFrameInputs(program, inputs, frame, fields, config.frameworkMotion, beatClock);
+                      inputs.Bind(kStateTexUnit, pair.Newest().GetTexture());
+                      program.Set(EffectUniform::StateTexel, TexelOf(pair.Newest()));
+                      program.Set(EffectUniform::StateDt, memory_.StateDt());
+                      if (pre != nullptr) {
+                        inputs.Bind(kPreTexUnit, pre->GetTexture());
+                        program.Set(EffectUniform::PreTexel, TexelOf(*pre));
+                      }
+                    });
     pair.Flip();
-    ++state_.lastFrame.stateDraws;
+    ++report.stateDraws;
   }
 }
 
-// Main pass: preTex, stateTex and echoTex0..3 on their units of the table (newest
-// first), each only while its feature is on and its targets exist.
-void FramePipeline::BindEffectMemory(const FrameValues& frame, const EffectUniformTable& program,
-                                     EffectInputs& inputs) {
-  const EffectMemory& memory = state_.memory;
-  if (config_.historyFrames > 0) {
-    if (const std::optional<EchoBinding> echo = memory.EchoInputs(frame.hostTime)) {
+void MemoryGroup::BindMainInputs(const FrameValues& frame, const EffectUniformTable& program,
+                                 EffectInputs& inputs) const {
+  const FXConfig& config = effect_.Config();
+  if (config.historyFrames > 0) {
+    if (const std::optional<EchoBinding> echo = memory_.EchoInputs(frame.hostTime)) {
       for (int i = 0; i < kMaxEchoSlots; ++i) inputs.Bind(kEchoTexUnits[i], echo->textures[i]);
       program.Set(EffectUniform::EchoAge, {echo->ages[0], echo->ages[1], echo->ages[2], echo->ages[3]});
       program.Set(EffectUniform::EchoCount, static_cast<GLint>(echo->count));
     }
   }
-  if (config_.stateEnabled) {
-    if (const ffglex::FFGLFBO* state = memory.StateTarget()) {
+  if (config.stateEnabled) {
+    if (const ffglex::FFGLFBO* state = memory_.StateTarget()) {
       inputs.Bind(kStateTexUnit, state->GetTexture());
       program.Set(EffectUniform::StateTexel, TexelOf(*state));
-      program.Set(EffectUniform::StateDt, memory.StateDt());
+      program.Set(EffectUniform::StateDt, memory_.StateDt());
     }
   }
-  if (config_.preEnabled) {
-    if (const ffglex::FFGLFBO* pre = memory.PreTarget()) {
+  if (config.preEnabled) {
+    if (const ffglex::FFGLFBO* pre = memory_.PreTarget()) {
       inputs.Bind(kPreTexUnit, pre->GetTexture());
       program.Set(EffectUniform::PreTexel, TexelOf(*pre));
     }

@@ -1,6 +1,5 @@
 #include "framework/StabGroup.h"
 
-
 namespace kivfx {
 
 bool StabGroup::PrepareRevealProgram() {
@@ -34,6 +33,8 @@ GLuint StabGroup::Render(FrameBindings& bindings, const ffglex::FFGLScreenQuad& 
 }
 
 void StabGroup::Release() {
+  stabProgram_.Release();
+  revealProgram_.Release();
   targets_.Release();
   activity_.Reset();
   revealFailed_ = false;
