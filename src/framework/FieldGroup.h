@@ -11,12 +11,12 @@
 #include <optional>
 
 #include "ffgl/FFGLScreenQuad.h"
+#include "framework/FieldTargets.h"
 #include "framework/FrameMath.h"
 #include "framework/FrameReport.h"
 #include "framework/GroupHistory.h"
 #include "framework/PassDraw.h"
 #include "framework/PassProgram.h"
-#include "framework/RenderTargets.h"
 #include "framework/passes/PassPrograms.h"
 
 namespace kivfx {

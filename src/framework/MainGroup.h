@@ -13,11 +13,11 @@
 #include "ffgl/FFGLFBO.h"
 #include "ffgl/FFGLShader.h"
 #include "framework/EffectUniformTable.h"
+#include "framework/FieldTargets.h"
 #include "framework/FrameReport.h"
 #include "framework/FrameValues.h"
 #include "framework/MemoryGroup.h"
 #include "framework/PipelineEffect.h"
-#include "framework/RenderTargets.h"
 
 namespace kivfx {
 

@@ -12,12 +12,12 @@
 #include "ffgl/FFGLShader.h"
 #include "framework/EffectMemory.h"
 #include "framework/EffectUniformTable.h"
+#include "framework/FieldTargets.h"
 #include "framework/FrameReport.h"
 #include "framework/FrameValues.h"
 #include "framework/PassDraw.h"
 #include "framework/PassProgram.h"
 #include "framework/PipelineEffect.h"
-#include "framework/RenderTargets.h"
 #include "framework/passes/PassPrograms.h"
 
 namespace kivfx {

@@ -2,6 +2,12 @@
 
 namespace kivfx {
 
+void StabTargets::Release() {
+  stabilised.Release();
+  reveal.Release();
+  size = {};
+}
+
 bool StabGroup::PrepareRevealProgram() {
   if (!revealProgram_.IsReady() && !revealFailed_) {
     if (!revealProgram_.Compile()) {

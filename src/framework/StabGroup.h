@@ -20,6 +20,15 @@
 
 namespace kivfx {
 
+// The "stab" group's pictures, at the stabilised input size.
+struct StabTargets {
+  PixelSize size;       // of the stabilised input pair; 0 x 0 when none
+  PingPong stabilised;  // the input with its alpha smoothed over time (RGBA8)
+  PingPong reveal;      // motion trail at the same size (RGBA8)
+
+  void Release();
+};
+
 // What the "stab" group takes from the frame.
 struct StabFrame {
   GLuint input = 0;  // the host's input
