@@ -29,7 +29,7 @@ void MainGroup::Release() {
 MainGroup::ChosenProgram MainGroup::Choose(const FrameValues& frame, FrameReport& report) {
   const MainVariant variant = frame.mainVariant;
   ChosenProgram lean{};
-  if (variant == MainVariant::LeanField && effect_.Config().genericInertia) {
+  if (variant == MainVariant::LeanField && config_.genericInertia) {
     lean = {&leanField_, &leanFieldUniforms_};
   } else if (variant != MainVariant::Full) {
     // Without the generic inertia both lean cases are the same text.
@@ -42,7 +42,6 @@ MainGroup::ChosenProgram MainGroup::Choose(const FrameValues& frame, FrameReport
 
 void MainGroup::Render(FrameBindings& bindings, const FrameValues& frame, const ffglex::FFGLFBO* offscreen,
                        const MainInputs& sources, float beatClock, FrameReport& report) {
-  const FXConfig& config = effect_.Config();
   if (offscreen != nullptr) {
     bindings.Target(offscreen->GetGLID(), {0, 0, frame.renderSize.width, frame.renderSize.height});
     ClearBoundFramebuffer();
@@ -63,8 +62,8 @@ void MainGroup::Render(FrameBindings& bindings, const FrameValues& frame, const 
 
   // A hook may bind what it likes: it finds unit 0 active, and afterwards
   // every binding is made again.
-  const bool brandBefore = config.brandEnabled && effect_.Overrides(FXHook::BrandBeforeDraw);
-  const bool brandAfter = config.brandEnabled && effect_.Overrides(FXHook::BrandAfterDraw);
+  const bool brandBefore = config_.brandEnabled && effect_.Overrides(FXHook::BrandBeforeDraw);
+  const bool brandAfter = config_.brandEnabled && effect_.Overrides(FXHook::BrandAfterDraw);
   const bool before = effect_.Overrides(FXHook::BeforeMainDraw);
   const bool after = effect_.Overrides(FXHook::AfterMainDraw);
   if (brandBefore || before) {
@@ -73,7 +72,7 @@ void MainGroup::Render(FrameBindings& bindings, const FrameValues& frame, const 
     if (before) effect_.BeforeMainDraw();
     bindings.Forget();
   }
-  bindings.VertexArray(effect_.Quad().GetVertexArray());
+  bindings.VertexArray(quad_.GetVertexArray());
   glDrawArrays(GL_TRIANGLES, 0, 6);
   if (after || brandAfter) {
     bindings.Forget();
@@ -87,7 +86,6 @@ void MainGroup::Render(FrameBindings& bindings, const FrameValues& frame, const 
 // reads the input (EffectInputs).
 void MainGroup::BindInputs(FrameBindings& bindings, const FrameValues& frame, const EffectUniformTable& program,
                            const MainInputs& sources, float beatClock) {
-  const FXConfig& config = effect_.Config();
   const FieldTargets& fields = sources.fields;
   EffectInputs inputs(bindings, frame.currentInput);
   program.Set(EffectUniform::MaxUV, frame.maxUV);
@@ -96,13 +94,13 @@ void MainGroup::BindInputs(FrameBindings& bindings, const FrameValues& frame, co
   program.Set(EffectUniform::Inertia, frame.inertia);
   inputs.Bind(kMaskFieldUnit, fields.maskField.Newest().GetTexture());
   program.Set(EffectUniform::BeatClock, beatClock);
-  if (config.frameworkMotion) inputs.Bind(kMotionFieldUnit, fields.motionField.Newest().GetTexture());
+  if (config_.frameworkMotion) inputs.Bind(kMotionFieldUnit, fields.motionField.Newest().GetTexture());
   inputs.Bind(kPhysFieldUnit, fields.physics.NewestPhysics().GetTexture());
-  if (config.genericInertia) {
+  if (config_.genericInertia) {
     if (frame.bigOutput) inputs.Bind(kInertiaFieldUnit, fields.inertia.GetTexture());
     program.Set(EffectUniform::FxInertiaPre, frame.bigOutput ? 1.0f : 0.0f);
   }
-  if (config.motionReveal && sources.reveal.Newest().Exists())
+  if (config_.motionReveal && sources.reveal.Newest().Exists())
     inputs.Bind(kRevealFieldUnit, sources.reveal.Newest().GetTexture());
   sources.memory.BindMainInputs(frame, program, inputs);
   inputs.Finish();

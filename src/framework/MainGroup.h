@@ -30,7 +30,7 @@ struct MainInputs {
 
 class MainGroup {
  public:
-  explicit MainGroup(PipelineEffect& effect) : effect_(effect) {}
+  explicit MainGroup(PipelineEffect& effect) : effect_(effect), config_(effect.Config()), quad_(effect.Quad()) {}
   MainGroup(const MainGroup&) = delete;
   MainGroup& operator=(const MainGroup&) = delete;
 
@@ -63,6 +63,8 @@ class MainGroup {
                   const MainInputs& sources, float beatClock);
 
   PipelineEffect& effect_;
+  const FXConfig& config_;              // the effect's, fixed once it is constructed
+  const ffglex::FFGLScreenQuad& quad_;  // the effect's full-screen quad
   // Lean variants of the effect's main program (kivfx::MainVariant); a
   // variant that failed to compile leaves the full program drawing.
   ffglex::FFGLShader leanTaps_;

@@ -45,7 +45,6 @@ Float2 SizeOf(PixelSize size) { return {static_cast<float>(size.width), static_c
 }  // namespace
 
 bool MemoryGroup::Compile(const EffectProgramTexts& texts) {
-  const FXConfig& config = effect_.Config();
   // Completed like the main program; labelled with the stem for GPU
   // debuggers; the uniforms located now.
   const auto effectProgram = [this, &texts](ffglex::FFGLShader& program, EffectUniformTable& uniforms,
@@ -55,9 +54,9 @@ bool MemoryGroup::Compile(const EffectProgramTexts& texts) {
     uniforms.Resolve(effect_, program);
     return true;
   };
-  return (!config.stateEnabled || effectProgram(state_, stateUniforms_, texts.state, "state")) &&
-         (!config.preEnabled || effectProgram(pre_, preUniforms_, texts.pre, "pre")) &&
-         (config.historyFrames <= 0 || echoCopy_.Compile());
+  return (!config_.stateEnabled || effectProgram(state_, stateUniforms_, texts.state, "state")) &&
+         (!config_.preEnabled || effectProgram(pre_, preUniforms_, texts.pre, "pre")) &&
+         (config_.historyFrames <= 0 || echoCopy_.Compile());
 }
 
 void MemoryGroup::Release() {
@@ -70,30 +69,28 @@ void MemoryGroup::Release() {
 }
 
 void MemoryGroup::CaptureEcho(FrameBindings& bindings, const FrameValues& frame, FrameReport& report) {
-  const FXConfig& config = effect_.Config();
-  const PixelSize size = EchoSize(frame.host.width, frame.host.height, config.historyScale);
+  const PixelSize size = EchoSize(frame.host.width, frame.host.height, config_.historyScale);
   const float interval = frame.echoInterval;
   report.echoCaptures =
-      memory_.CaptureEcho(config.historyFrames, size, frame.hostTime, interval, [&](const ffglex::FFGLFBO& slot) {
+      memory_.CaptureEcho(config_.historyFrames, size, frame.hostTime, interval, [&](const ffglex::FFGLFBO& slot) {
         bindings.Forget();  // the slot may have been made just now
-        DrawPass(bindings, echoCopy_, effect_.Quad(), PassTarget::Into(slot),
+        DrawPass(bindings, echoCopy_, quad_, PassTarget::Into(slot),
                  {{EchoCopyProgram::kInputTexture, frame.currentInput}}, {{EchoCopyProgram::kMaxUV, frame.maxUV}});
       });
 }
 
 void MemoryGroup::PrePass(FrameBindings& bindings, const FrameValues& frame, const FieldTargets& fields,
                           float beatClock, FrameReport& report) {
-  const FXConfig& config = effect_.Config();
-  const PixelSize fixed{config.preFixedSize.width, config.preFixedSize.height};
-  const PixelSize size = PreSize(frame.renderSize, config.preScale, config.prePixelBudget, fixed);
+  const PixelSize fixed{config_.preFixedSize.width, config_.preFixedSize.height};
+  const PixelSize size = PreSize(frame.renderSize, config_.preScale, config_.prePixelBudget, fixed);
   const bool ready = memory_.EnsurePreTarget(size, PreFormat(fixed));
   bindings.Forget();  // the target may have been made again
   if (!ready) return;
   const ffglex::FFGLFBO& target = *memory_.PreTarget();
   const EffectUniformTable& program = preUniforms_;
-  DrawEffectStage(bindings, effect_, program, effect_.Quad(), target, frame.currentInput, [&](EffectInputs& inputs) {
+  DrawEffectStage(bindings, effect_, program, quad_, target, frame.currentInput, [&](EffectInputs& inputs) {
     program.Set(EffectUniform::Resolution, SizeOf(frame.renderSize));
-    BindFrameInputs(program, inputs, frame, fields, config.frameworkMotion, beatClock);
+    BindFrameInputs(program, inputs, frame, fields, config_.frameworkMotion, beatClock);
     program.Set(EffectUniform::PreTexel, TexelOf(target));
   });
   report.prePass = true;
@@ -101,22 +98,21 @@ void MemoryGroup::PrePass(FrameBindings& bindings, const FrameValues& frame, con
 
 void MemoryGroup::StatePasses(FrameBindings& bindings, const FrameValues& frame, const FieldTargets& fields,
                               float beatClock, FrameReport& report) {
-  const FXConfig& config = effect_.Config();
-  const PixelSize size = StateSize(frame.host.width, frame.host.height, config.stateScale);
+  const PixelSize size = StateSize(frame.host.width, frame.host.height, config_.stateScale);
   const bool ready = memory_.BeginStateFrame(size, frame.hostTime);
   bindings.Forget();  // the pair may have been made again
   if (!ready) return;
   PingPong& pair = memory_.StatePair();
-  const ffglex::FFGLFBO* pre = config.preEnabled ? memory_.PreTarget() : nullptr;
+  const ffglex::FFGLFBO* pre = config_.preEnabled ? memory_.PreTarget() : nullptr;
   const EffectUniformTable& program = stateUniforms_;
-  for (int i = 0; i < config.stateIterations; ++i) {
-    DrawEffectStage(bindings, effect_, program, effect_.Quad(), pair.Next(), frame.currentInput,
+  for (int i = 0; i < config_.stateIterations; ++i) {
+    DrawEffectStage(bindings, effect_, program, quad_, pair.Next(), frame.currentInput,
                     [&](EffectInputs& inputs) {
                       program.Set(EffectUniform::StateIter, static_cast<GLint>(i));
                       // The host viewport's size, not the state pair's.
                       program.Set(EffectUniform::Resolution,
                                   Float2{static_cast<float>(frame.host.width), static_cast<float>(frame.host.height)});
-                      BindFrameInputs(program, inputs, frame, fields, config.frameworkMotion, beatClock);
+                      BindFrameInputs(program, inputs, frame, fields, config_.frameworkMotion, beatClock);
                       inputs.Bind(kStateTexUnit, pair.Newest().GetTexture());
                       program.Set(EffectUniform::StateTexel, TexelOf(pair.Newest()));
                       program.Set(EffectUniform::StateDt, memory_.StateDt());
@@ -132,22 +128,21 @@ void MemoryGroup::StatePasses(FrameBindings& bindings, const FrameValues& frame,
 
 void MemoryGroup::BindMainInputs(const FrameValues& frame, const EffectUniformTable& program,
                                  EffectInputs& inputs) const {
-  const FXConfig& config = effect_.Config();
-  if (config.historyFrames > 0) {
+  if (config_.historyFrames > 0) {
     if (const std::optional<EchoBinding> echo = memory_.EchoInputs(frame.hostTime)) {
       for (int i = 0; i < kMaxEchoSlots; ++i) inputs.Bind(kEchoTexUnits[i], echo->textures[i]);
       program.Set(EffectUniform::EchoAge, {echo->ages[0], echo->ages[1], echo->ages[2], echo->ages[3]});
       program.Set(EffectUniform::EchoCount, static_cast<GLint>(echo->count));
     }
   }
-  if (config.stateEnabled) {
+  if (config_.stateEnabled) {
     if (const ffglex::FFGLFBO* state = memory_.StateTarget()) {
       inputs.Bind(kStateTexUnit, state->GetTexture());
       program.Set(EffectUniform::StateTexel, TexelOf(*state));
       program.Set(EffectUniform::StateDt, memory_.StateDt());
     }
   }
-  if (config.preEnabled) {
+  if (config_.preEnabled) {
     if (const ffglex::FFGLFBO* pre = memory_.PreTarget()) {
       inputs.Bind(kPreTexUnit, pre->GetTexture());
       program.Set(EffectUniform::PreTexel, TexelOf(*pre));

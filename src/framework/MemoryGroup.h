@@ -24,7 +24,7 @@ namespace kivfx {
 
 class MemoryGroup {
  public:
-  explicit MemoryGroup(PipelineEffect& effect) : effect_(effect) {}
+  explicit MemoryGroup(PipelineEffect& effect) : effect_(effect), config_(effect.Config()), quad_(effect.Quad()) {}
   MemoryGroup(const MemoryGroup&) = delete;
   MemoryGroup& operator=(const MemoryGroup&) = delete;
 
@@ -59,6 +59,8 @@ class MemoryGroup {
 
  private:
   PipelineEffect& effect_;
+  const FXConfig& config_;              // the effect's, fixed once it is constructed
+  const ffglex::FFGLScreenQuad& quad_;  // the effect's full-screen quad
   EffectMemory memory_;
   PassProgram<EchoCopyProgram> echoCopy_;  // only with an echo history
   ffglex::FFGLShader pre_;
