@@ -1,7 +1,6 @@
 #include "framework/Debris.h"
 
 #include "ffgl/DebugLabels.h"
-#include "ffgl/ScopedBindings.h"
 #include "framework/RenderTargets.h"
 #include "framework/passes/PassTexts.h"
 

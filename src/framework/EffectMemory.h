@@ -6,7 +6,8 @@
 //
 // EffectMemory owns these targets and the bookkeeping around them (stored
 // sizes, the echo ring, the capture and state times). It decides what is due;
-// the pipeline's "hist", "pre" and "state" groups draw (MemoryPasses.cpp).
+// MemoryGroup, which owns it with its programs, draws the "hist", "pre" and
+// "state" groups.
 // Like every target holder here, its destructor makes no GL call: Release()
 // frees the GL objects inside the host's GL release.
 #pragma once
@@ -37,11 +38,6 @@ constexpr double kEchoRefillGap = 1.5;
 // the pre-pass runs at full size.
 constexpr int kPreMinimumHeight = 720;
 constexpr double kPreMinimumBudget = 4096.0;
-
-// Main-pass units of the memory samplers, from the unit table.
-constexpr GLuint kPreUnit = kPreTexUnit.unit;
-constexpr GLuint kStateUnit = kStateTexUnit.unit;
-constexpr GLuint kFirstEchoUnit = kEchoTexUnits[0].unit;
 
 // Echo slot size: max(8, nearest(w * historyScale)) by the same for h, then
 // reduced to the pixel budget (truncated, each side at least 8).

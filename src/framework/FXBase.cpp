@@ -31,7 +31,7 @@ FXBase::FXBase() {
 
 FXBase::~FXBase() = default;
 
-void FXBase::EnableHistory(int count) { config.historyFrames = std::clamp(count, 1, kMaxHistoryFrames); }
+void FXBase::EnableHistory(int count) { config_.historyFrames = std::clamp(count, 1, kMaxHistoryFrames); }
 
 std::optional<float> FXBase::ParamValue(const std::string& name) const {
   if (auto param = GetParam(name)) return param->GetValue();
@@ -49,7 +49,7 @@ void FXBase::ResolveFrameworkParams() {
 }
 
 void FXBase::SetupEffect(const char* bodyText, int offer3D, int autoMaterial, int maskPreset) {
-  config.autoMaterial = std::clamp(autoMaterial, 0, kivfx::kDebrisMaterialCount - 1);
+  config_.autoMaterial = std::clamp(autoMaterial, 0, kivfx::kDebrisMaterialCount - 1);
   const std::string body = bodyText ? bodyText : "";
 
   // An effect with its own "Motion_Sens" handles motion itself.
@@ -58,12 +58,12 @@ void FXBase::SetupEffect(const char* bodyText, int offer3D, int autoMaterial, in
     AddParam(ParamRange::Create("Motion", 1.0f, {0.0f, 1.0f}));
     AddParam(ParamRange::Create("Motion_Sens", 0.6f, {0.0f, 1.0f}));
     AddParam(ParamRange::Create("Motion_Decay", 0.92f, {0.0f, 0.99f}));
-    config.motionReveal = true;
-    config.frameworkMotion = true;
+    config_.motionReveal = true;
+    config_.frameworkMotion = true;
   }
-  config.genericInertia = kivfx::BodyWantsGenericInertia(body);
-  config.make3D = offer3D != 0;
-  if (config.make3D) AddParam(ParamRange::Create("Studio_3D", 0.0f, {0.0f, 1.0f}));
+  config_.genericInertia = kivfx::BodyWantsGenericInertia(body);
+  config_.make3D = offer3D != 0;
+  if (config_.make3D) AddParam(ParamRange::Create("Studio_3D", 0.0f, {0.0f, 1.0f}));
 
   AddParam(ParamRange::Create("Debris", 0.35f, {0.0f, 1.0f}));
   AddParam(ParamRange::Create("Collide", 1.0f, {0.0f, 1.0f}));
@@ -82,36 +82,36 @@ void FXBase::SetupEffect(const char* bodyText, int offer3D, int autoMaterial, in
   ResolveFrameworkParams();
 
   kivfx::AssemblyFlags flags;
-  flags.genericInertia = config.genericInertia;
-  flags.make3D = config.make3D;
-  flags.motionReveal = config.motionReveal;
-  flags.brand = config.brandEnabled;
+  flags.genericInertia = config_.genericInertia;
+  flags.make3D = config_.make3D;
+  flags.motionReveal = config_.motionReveal;
+  flags.brand = config_.brandEnabled;
   SetFragmentShader(kivfx::AssembleMainProgram(body, flags));
   // Lean variants: what a frame with the relief, the reveal and the volume
   // shading off needs.
   const bool volumeParameter = ParamValue(kivfx::FrameworkParam::Volume3D).has_value();
-  if (config.make3D || config.motionReveal || config.genericInertia || volumeParameter) {
+  if (config_.make3D || config_.motionReveal || config_.genericInertia || volumeParameter) {
     kivfx::AssemblyFlags lean = flags;
     lean.make3D = lean.motionReveal = false;
     lean.volumeOff = volumeParameter;
     lean.inertiaWay = kivfx::AssemblyFlags::InertiaWay::Taps;
-    leanTapsSource = kivfx::AssembleMainProgram(body, lean);
-    if (config.genericInertia) {
+    leanTapsSource_ = kivfx::AssembleMainProgram(body, lean);
+    if (config_.genericInertia) {
       lean.inertiaWay = kivfx::AssemblyFlags::InertiaWay::Field;
-      leanFieldSource = kivfx::AssembleMainProgram(body, lean);
+      leanFieldSource_ = kivfx::AssembleMainProgram(body, lean);
     }
   }
-  if (config.preEnabled) preSource = kivfx::AssemblePreProgram(body);
-  if (config.stateEnabled) stateSource = kivfx::AssembleStateProgram(body);
+  if (config_.preEnabled) preSource_ = kivfx::AssemblePreProgram(body);
+  if (config_.stateEnabled) stateSource_ = kivfx::AssembleStateProgram(body);
 }
 
 FFResult FXBase::Init() {
   kivfx::EffectProgramTexts texts;
   texts.vertex = GetVertexShaderCode();
-  if (config.preEnabled) texts.pre = CreateFragmentShader(preSource);
-  if (config.stateEnabled) texts.state = CreateFragmentShader(stateSource);
-  if (!leanTapsSource.empty()) texts.leanTaps = CreateFragmentShader(leanTapsSource);
-  if (!leanFieldSource.empty()) texts.leanField = CreateFragmentShader(leanFieldSource);
+  if (config_.preEnabled) texts.pre = CreateFragmentShader(preSource_);
+  if (config_.stateEnabled) texts.state = CreateFragmentShader(stateSource_);
+  if (!leanTapsSource_.empty()) texts.leanTaps = CreateFragmentShader(leanTapsSource_);
+  if (!leanFieldSource_.empty()) texts.leanField = CreateFragmentShader(leanFieldSource_);
   return pipeline_.Init(texts) ? ffgl::kSuccess : ffgl::kFailure;
 }
 

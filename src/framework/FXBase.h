@@ -41,12 +41,12 @@ class FXBase : public ffglqs::Effect {
   virtual void BrandBeforeDraw(GLuint mainProgram) {}
   virtual void BrandAfterDraw() {}
   // True unless the effect is known to leave the hook empty.
-  bool Overrides(FXHook hook) const { return (overriddenHooks_ & static_cast<unsigned>(hook)) != 0; }
+  bool Overrides(kivfx::FXHook hook) const { return (overriddenHooks_ & static_cast<unsigned>(hook)) != 0; }
 
-  const FXConfig& Config() const { return config; }
+  const kivfx::FXConfig& Config() const { return config_; }
   // Assembled pre and state programs; empty while their feature is off.
-  const std::string& PreSource() const { return preSource; }
-  const std::string& StateSource() const { return stateSource; }
+  const std::string& PreSource() const { return preSource_; }
+  const std::string& StateSource() const { return stateSource_; }
   // The current value of the parameter with exactly this name, or nothing.
   std::optional<float> ParamValue(const std::string& name) const;
   // The same for a parameter the pipeline reads, through the handle that
@@ -62,8 +62,8 @@ class FXBase : public ffglqs::Effect {
 
  protected:
   // Before SetupEffect only.
-  void EnableState() { config.stateEnabled = true; }
-  void EnablePre() { config.preEnabled = true; }
+  void EnableState() { config_.stateEnabled = true; }
+  void EnablePre() { config_.preEnabled = true; }
   // Keeps `count` echo frames, limited to 1..4.
   void EnableHistory(int count);
   // Last in the effect's constructor: motion parameters (unless the effect has
@@ -77,12 +77,12 @@ class FXBase : public ffglqs::Effect {
     SetupEffect(body, offer3D, static_cast<int>(autoMaterial), maskPreset);
   }
 
-  FXConfig config;
-  std::string preSource;
-  std::string stateSource;
+  kivfx::FXConfig config_;
+  std::string preSource_;
+  std::string stateSource_;
   // The main program's lean variants (kivfx::MainVariant), assembled with it.
-  std::string leanTapsSource;
-  std::string leanFieldSource;
+  std::string leanTapsSource_;
+  std::string leanFieldSource_;
 
   // The effect memory (echo slots, pre target, state pair), to inspect it or
   // to replace how its targets are made.
@@ -105,7 +105,7 @@ class FXBase : public ffglqs::Effect {
   class PipelineLink final : public kivfx::PipelineEffect {
    public:
     explicit PipelineLink(FXBase& effect) : effect_(effect) {}
-    const FXConfig& Config() const override { return effect_.config; }
+    const kivfx::FXConfig& Config() const override { return effect_.config_; }
     std::optional<float> ParamValue(kivfx::FrameworkParam param) const override { return effect_.ParamValue(param); }
     ffglex::FFGLShader& MainProgram() override { return effect_.shader; }
     const ffglex::FFGLScreenQuad& Quad() const override { return effect_.quad; }
@@ -116,7 +116,7 @@ class FXBase : public ffglqs::Effect {
       effect_.SendDefaultUniforms(uniforms);
       effect_.SendParams(uniforms);
     }
-    bool Overrides(FXHook hook) const override { return effect_.Overrides(hook); }
+    bool Overrides(kivfx::FXHook hook) const override { return effect_.Overrides(hook); }
     void BeforeMainDraw() override { effect_.BeforeMainDraw(); }
     void AfterMainDraw() override { effect_.AfterMainDraw(); }
     void BeforeEffectPasses() override { effect_.BeforeEffectPasses(); }
@@ -138,16 +138,19 @@ class FXBase : public ffglqs::Effect {
 template <class Effect>
 unsigned FXBase::OverriddenHooks() {
   unsigned hooks = 0;
-  auto note = [&hooks](bool overridden, FXHook hook) {
+  auto note = [&hooks](bool overridden, kivfx::FXHook hook) {
     if (overridden) hooks |= static_cast<unsigned>(hook);
   };
-  note(!std::is_same_v<decltype(&Effect::BeforeMainDraw), decltype(&FXBase::BeforeMainDraw)>, FXHook::BeforeMainDraw);
-  note(!std::is_same_v<decltype(&Effect::AfterMainDraw), decltype(&FXBase::AfterMainDraw)>, FXHook::AfterMainDraw);
+  note(!std::is_same_v<decltype(&Effect::BeforeMainDraw), decltype(&FXBase::BeforeMainDraw)>,
+       kivfx::FXHook::BeforeMainDraw);
+  note(!std::is_same_v<decltype(&Effect::AfterMainDraw), decltype(&FXBase::AfterMainDraw)>,
+       kivfx::FXHook::AfterMainDraw);
   note(!std::is_same_v<decltype(&Effect::BeforeEffectPasses), decltype(&FXBase::BeforeEffectPasses)>,
-       FXHook::BeforeEffectPasses);
+       kivfx::FXHook::BeforeEffectPasses);
   note(!std::is_same_v<decltype(&Effect::BrandBeforeDraw), decltype(&FXBase::BrandBeforeDraw)>,
-       FXHook::BrandBeforeDraw);
-  note(!std::is_same_v<decltype(&Effect::BrandAfterDraw), decltype(&FXBase::BrandAfterDraw)>, FXHook::BrandAfterDraw);
+       kivfx::FXHook::BrandBeforeDraw);
+  note(!std::is_same_v<decltype(&Effect::BrandAfterDraw), decltype(&FXBase::BrandAfterDraw)>,
+       kivfx::FXHook::BrandAfterDraw);
   return hooks;
 }
 

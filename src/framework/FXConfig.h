@@ -3,6 +3,8 @@
 // construction ends, and the frame pipeline only reads it.
 #pragma once
 
+namespace kivfx {
+
 struct FXConfig {
   int autoMaterial = 0;               // debris material row for Material = Auto, 0..9
   bool frameworkMotion = false;       // the framework's motion field pass runs
@@ -24,3 +26,5 @@ struct FXConfig {
   float historyScale = 0.5f;     // echo frame size relative to the host viewport
   float historyInterval = 0.1f;  // seconds between echo frames; a "Delay" parameter replaces it
 };
+
+}  // namespace kivfx

@@ -1,6 +1,20 @@
 #include "framework/FieldGroup.h"
 
+#include <initializer_list>
+
 namespace kivfx {
+
+bool FieldGroup::Compile(bool motion, bool withInertia) {
+  return mask_.Compile() && blur_.Compile() && (!motion || motion_.Compile()) && physDiff_.Compile() &&
+         phys_.Compile() && fieldStab_.Compile() && (!withInertia || inertia_.Compile());
+}
+
+void FieldGroup::Release() {
+  for (PassProgramBase* program :
+       std::initializer_list<PassProgramBase*>{&mask_, &blur_, &fieldStab_, &motion_, &physDiff_, &phys_, &inertia_})
+    program->Release();
+  targets_.Release();
+}
 
 FieldTargetsState FieldGroup::Prepare(PixelSize size, bool motion, bool withInertia) {
   if (targets_.Ready(size, motion, withInertia)) return FieldTargetsState::Ready;
@@ -37,7 +51,7 @@ void FieldGroup::RenderPhysics(FrameBindings& bindings, const ffglex::FFGLScreen
 void FieldGroup::MaskPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame) {
   const FieldTargets& fields = targets_;
   const PassTarget output = frame.motion ? PassTarget::Into(fields.maskOutput) : PassTarget::Into(fields.first);
-  DrawPass(bindings, programs_.mask, quad, output, {{MaskProgram::kInputTexture, frame.input}},
+  DrawPass(bindings, mask_, quad, output, {{MaskProgram::kInputTexture, frame.input}},
            {{MaskProgram::kMaxUV, frame.maxUV},
             {MaskProgram::kFieldTexel, frame.fieldTexel},
             {MaskProgram::kMaskMode, frame.maskMode},
@@ -47,14 +61,14 @@ void FieldGroup::MaskPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad&
 // In: the first field target. Out: the second, blurred along x into g and b.
 void FieldGroup::BlurHorizontalPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame) {
   FieldTargets& fields = targets_;
-  DrawPass(bindings, programs_.blur, quad, PassTarget::Into(fields.second), {{BlurProgram::kSrc, fields.first.GetTexture()}},
+  DrawPass(bindings, blur_, quad, PassTarget::Into(fields.second), {{BlurProgram::kSrc, fields.first.GetTexture()}},
            {{BlurProgram::kDir, 1.0f / static_cast<float>(kFieldWidth), 0.0f}, {BlurProgram::kPassIndex, 0.0f}});
 }
 
 // In: the second field target. Out: the first, g and b blurred along y.
 void FieldGroup::BlurVerticalPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame) {
   FieldTargets& fields = targets_;
-  DrawPass(bindings, programs_.blur, quad, PassTarget::Into(fields.first), {{BlurProgram::kSrc, fields.second.GetTexture()}},
+  DrawPass(bindings, blur_, quad, PassTarget::Into(fields.first), {{BlurProgram::kSrc, fields.second.GetTexture()}},
            {{BlurProgram::kDir, 0.0f, frame.fieldTexel.y}, {BlurProgram::kPassIndex, 1.0f}});
 }
 
@@ -62,9 +76,11 @@ void FieldGroup::BlurVerticalPass(FrameBindings& bindings, const ffglex::FFGLScr
 void FieldGroup::FieldStabPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame) {
   PingPong& maskField = targets_.maskField;
   WarmUpCounter& warmUp = fieldWarmUp_;
-  DrawPass(bindings, programs_.fieldStab, quad, PassTarget::Into(maskField.Next()),
-           {{FieldStabProgram::kCurTex, targets_.first.GetTexture()}, {FieldStabProgram::kPrevTex, maskField.Newest().GetTexture()}},
-           {{FieldStabProgram::kAmin, FieldSmoothingAmin(frame.edgeSmooth, frame.retention)}, {FieldStabProgram::kWarm, warmUp.Warm()}});
+  DrawPass(bindings, fieldStab_, quad, PassTarget::Into(maskField.Next()),
+           {{FieldStabProgram::kCurTex, targets_.first.GetTexture()},
+            {FieldStabProgram::kPrevTex, maskField.Newest().GetTexture()}},
+           {{FieldStabProgram::kAmin, FieldSmoothingAmin(frame.edgeSmooth, frame.retention)},
+            {FieldStabProgram::kWarm, warmUp.Warm()}});
   maskField.Flip();
   warmUp.Advance();
 }
@@ -74,8 +90,9 @@ void FieldGroup::FieldStabPass(FrameBindings& bindings, const ffglex::FFGLScreen
 void FieldGroup::MotionPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame) {
   PingPong& motionField = targets_.motionField;
   WarmUpCounter& warmUp = motionWarmUp_;
-  DrawPass(bindings, programs_.motion, quad, PassTarget::Into(motionField.Next()),
-           {{MotionProgram::kLumaTex, targets_.motionLuma.GetTexture()}, {MotionProgram::kPrevTex, motionField.Newest().GetTexture()}},
+  DrawPass(bindings, motion_, quad, PassTarget::Into(motionField.Next()),
+           {{MotionProgram::kLumaTex, targets_.motionLuma.GetTexture()},
+            {MotionProgram::kPrevTex, motionField.Newest().GetTexture()}},
            {{MotionProgram::kFieldTexel, frame.fieldTexel},
             {MotionProgram::kSens, frame.motionSens},
             {MotionProgram::kDecay, frame.motionFieldDecay},
@@ -89,7 +106,7 @@ void FieldGroup::MotionPass(FrameBindings& bindings, const ffglex::FFGLScreenQua
 // that the flow window would otherwise sample six times per position.
 void FieldGroup::PhysDiffPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame) {
   FieldTargets& fields = targets_;
-  DrawPass(bindings, programs_.physDiff, quad, PassTarget::Into(fields.physDiff),
+  DrawPass(bindings, physDiff_, quad, PassTarget::Into(fields.physDiff),
            {{PhysDiffProgram::kFieldTex, fields.maskField.Newest().GetTexture()},
             {PhysDiffProgram::kPhysVTex, fields.physics.NewestSpring().GetTexture()}},
            {});
@@ -102,7 +119,7 @@ void FieldGroup::PhysDiffPass(FrameBindings& bindings, const ffglex::FFGLScreenQ
 void FieldGroup::PhysPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame, float dt) {
   PhysicsPairs& pairs = targets_.physics;
   WarmUpCounter& warmUp = physicsWarmUp_;
-  DrawPass(bindings, programs_.phys, quad, PassTarget::Into(pairs.NextOutput()),
+  DrawPass(bindings, phys_, quad, PassTarget::Into(pairs.NextOutput()),
            {{PhysProgram::kFieldTex, targets_.maskField.Newest().GetTexture()},
             {PhysProgram::kPhysTex, pairs.NewestPhysics().GetTexture()},
             {PhysProgram::kPhysVTex, pairs.NewestSpring().GetTexture()},
@@ -111,14 +128,14 @@ void FieldGroup::PhysPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad&
             {PhysProgram::kDt, dt},
             {PhysProgram::kWarm, warmUp.Warm()},
             {PhysProgram::kInertia, frame.inertia}});
-  pairs.index = 1 - pairs.index;
+  pairs.Flip();
   warmUp.Advance();
 }
 
 // In: the newest physics picture. Out: the inertia target, the displacement
 // low-passed once at field size instead of per output pixel.
 void FieldGroup::InertiaPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame) {
-  DrawPass(bindings, programs_.inertia, quad, PassTarget::Into(targets_.inertia),
+  DrawPass(bindings, inertia_, quad, PassTarget::Into(targets_.inertia),
            {{InertiaProgram::kPhysTex, targets_.physics.NewestPhysics().GetTexture()}},
            {{InertiaProgram::kAspYX, AspectYX(frame.hostSize.width, frame.hostSize.height)}});
 }

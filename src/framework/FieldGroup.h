@@ -2,20 +2,22 @@
 // pass, two blur passes and the field smoothing make the mask field; the
 // motion field (from the mask pass's luma), the physics differences, the
 // physics pass and, for big outputs, the inertia low-pass follow. The group
-// owns the field-size targets and the warm-ups of their histories; it draws
-// with the pipeline's programs. Like every GL holder here its destructor makes
-// no GL call: Release() frees the targets in the GL release.
+// owns the programs of these passes, the field-size targets and the warm-ups
+// of their histories. Like every GL holder here its destructor makes no GL
+// call: Release() frees the programs and the targets in the GL release.
 #pragma once
 #include <GL/glew.h>
 
 #include <optional>
 
 #include "ffgl/FFGLScreenQuad.h"
+#include "framework/FieldTargets.h"
 #include "framework/FrameMath.h"
 #include "framework/FrameReport.h"
-#include "framework/FrameworkPrograms.h"
+#include "framework/GroupHistory.h"
 #include "framework/PassDraw.h"
-#include "framework/RenderTargets.h"
+#include "framework/PassProgram.h"
+#include "framework/passes/PassPrograms.h"
 
 namespace kivfx {
 
@@ -41,10 +43,14 @@ enum class FieldTargetsState { Ready, Created, Failed };
 
 class FieldGroup {
  public:
-  explicit FieldGroup(FrameworkPrograms& programs) : programs_(programs) {}
+  FieldGroup() = default;
   FieldGroup(const FieldGroup&) = delete;
   FieldGroup& operator=(const FieldGroup&) = delete;
 
+  // GL initialisation: the group's programs, the motion pass's with the
+  // framework's motion, the inertia low-pass's with the generic inertia; the
+  // first failure ends it with false.
+  bool Compile(bool motion, bool withInertia);
   // Makes every target the flags call for exist at `size`. New targets hold
   // no history: every field history starts cold (Created). Failed: nothing is
   // left and the next frame tries again.
@@ -55,9 +61,9 @@ class FieldGroup {
   // The physics differences, the physics pass with this frame's step `dt`
   // and, when due and made, the inertia low-pass.
   void RenderPhysics(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame, float dt, FrameReport& report);
-  // GL release: every field-size target goes. The warm-up counters stay;
-  // re-creating the targets resets them.
-  void Release() { targets_.Release(); }
+  // GL release: every program and field-size target goes. The warm-up
+  // counters stay; re-creating the targets resets them.
+  void Release();
 
   const FieldTargets& Targets() const { return targets_; }
   const WarmUpCounter& FieldWarmUp() const { return fieldWarmUp_; }
@@ -74,7 +80,13 @@ class FieldGroup {
   void PhysPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame, float dt);
   void InertiaPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame);
 
-  FrameworkPrograms& programs_;
+  PassProgram<MaskProgram> mask_;
+  PassProgram<BlurProgram> blur_;
+  PassProgram<FieldStabProgram> fieldStab_;
+  PassProgram<MotionProgram> motion_;  // with the framework's motion
+  PassProgram<PhysDiffProgram> physDiff_;
+  PassProgram<PhysProgram> phys_;
+  PassProgram<InertiaProgram> inertia_;  // with the generic inertia
   FieldTargets targets_;
   WarmUpCounter fieldWarmUp_;
   WarmUpCounter motionWarmUp_;

@@ -150,25 +150,6 @@ bool RevealDue(bool motionReveal, std::optional<float> motionMode, std::optional
          ParameterOr(motion, kMotionMissing) > kOffEpsilon;
 }
 
-StabDecision StabActivity::Decide(std::optional<float> scope, std::optional<float> edgeSmooth, bool revealDue) {
-  const bool scopeOn = !ScopeIsFullFrame(scope);
-  StabDecision decision;
-  decision.runs = (scopeOn && ParameterOr(edgeSmooth, kEdgeSmoothMissing) > kOffEpsilon) || revealDue;
-  if (!decision.runs) {
-    stabilisationActive_ = revealActive_ = false;
-    return decision;
-  }
-  if (!stabilisationActive_) decision.resetStabilisationWarmUp = decision.resetRevealWarmUp = true;
-  if (revealDue && !revealActive_) decision.resetRevealWarmUp = true;
-  stabilisationActive_ = true;
-  revealActive_ = revealDue;
-  return decision;
-}
-
-float RevealWarm(const WarmUpCounter& reveal, const WarmUpCounter& stabilisation) {
-  return reveal.IsWarm() && stabilisation.IsWarm() ? 1.0f : 0.0f;
-}
-
 float MotionDecay(std::optional<float> motionDecay, float frameStep, float fallback) {
   const float d = std::clamp(ParameterOr(motionDecay, fallback), 0.0f, kMaxDecayBase);
   return PerSecond(d, frameStep);

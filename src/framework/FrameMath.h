@@ -1,6 +1,7 @@
 // The per-frame arithmetic of the frame pipeline: sizes, the render scale,
-// smoothing and decay factors, thresholds, the "stab" group decision and the
-// warm-up counters. Pure functions of their arguments; no GL.
+// smoothing and decay factors, thresholds. Pure functions of their arguments;
+// no GL, no state (what the groups keep from frame to frame is in
+// GroupHistory.h).
 //
 // Parameters arrive as the pipeline's lookup found them: std::nullopt when the
 // effect has no such parameter. The fallback of each parameter stands here,
@@ -131,52 +132,6 @@ float FieldSmoothingAmin(std::optional<float> edgeSmooth, float retention);
 
 // motionReveal and Motion_Mode > 0.5 and Motion > 0.001.
 bool RevealDue(bool motionReveal, std::optional<float> motionMode, std::optional<float> motion);
-
-// What the "stab" group does in this frame.
-struct StabDecision {
-  bool runs = false;
-  bool resetStabilisationWarmUp = false;
-  bool resetRevealWarmUp = false;
-};
-
-// The activity of the "stab" group from frame to frame: switching it on
-// restarts the stabilisation and reveal histories, switching the reveal on
-// restarts the reveal history; switching off keeps every target.
-class StabActivity {
- public:
-  StabDecision Decide(std::optional<float> scope, std::optional<float> edgeSmooth, bool revealDue);
-  // GL release: the next run starts cold.
-  void Reset() { stabilisationActive_ = revealActive_ = false; }
-
-  bool StabilisationActive() const { return stabilisationActive_; }
-  bool RevealActive() const { return revealActive_; }
-
- private:
-  bool stabilisationActive_ = false;
-  bool revealActive_ = false;
-};
-
-// A history's warm-up: the first two frames after Start() run cold, that is
-// their program ignores the previous frame.
-class WarmUpCounter {
- public:
-  void Start() { count_ = kColdFrames; }
-  bool IsWarm() const { return count_ < 1; }
-  // The `warm` uniform.
-  float Warm() const { return IsWarm() ? 1.0f : 0.0f; }
-  // After the pass has drawn.
-  void Advance() {
-    if (count_ > 0) --count_;
-  }
-  int Count() const { return count_; }
-
- private:
-  static constexpr int kColdFrames = 2;
-  int count_ = kColdFrames;
-};
-
-// The reveal pass is warm only when the stabilised input is warm as well.
-float RevealWarm(const WarmUpCounter& reveal, const WarmUpCounter& stabilisation);
 
 // decay = d^(60 * frame step), d = Motion_Decay clamped to 0..0.999.
 float MotionDecay(std::optional<float> motionDecay, float frameStep, float fallback);

@@ -1,5 +1,5 @@
-// The frame pipeline's GL hooks and the frame: Init compiles the framework's
-// pass programs, Render runs the eight pass groups in their fixed order,
+// The frame pipeline's GL hooks and the frame: Init has each group compile
+// its programs, Render runs the eight pass groups in their fixed order,
 // Release frees every GL object. Render binds the main program that draws
 // and sends it the SDK's uniforms itself; it leaves the picture in the host's
 // framebuffer inside the host's viewport and the context as the host handed
@@ -11,35 +11,19 @@
 namespace kivfx {
 
 FramePipeline::FramePipeline(PipelineEffect& effect)
-    : effect_(effect), config_(effect.Config()), quad_(effect.Quad()), state_(programs_) {}
+    : effect_(effect), config_(effect.Config()), quad_(effect.Quad()), state_(effect) {}
 
 bool FramePipeline::Init(const EffectProgramTexts& texts) {
-  if (!CompileFrameworkPrograms(texts)) return false;
+  if (!CompileGroupPrograms(texts)) return false;
   CompileOnDemandPrograms(texts);
   return true;
 }
 
-// In this order; the first failure ends it (the SDK's release then runs Clean).
-bool FramePipeline::CompileFrameworkPrograms(const EffectProgramTexts& texts) {
-  // Pre and state programs are completed like the main program: the SDK's
-  // header, one uniform per parameter, the effect vertex text. Each program
-  // is labelled with its stem for GPU debuggers; its uniforms are located now.
-  const auto effect = [this, &texts](ffglex::FFGLShader& program, EffectProgram& uniforms,
-                                     const std::string& fragment, const char* stem) {
-    if (!program.CompileProgram(texts.vertex, fragment)) return false;
-    program.Label(stem);
-    uniforms.Resolve(effect_, program);
-    return true;
-  };
-  effect_.MainProgram().Label("main");
-  programs_.mainUniforms.Resolve(effect_, effect_.MainProgram());
-  return programs_.mask.Compile() && programs_.blur.Compile() &&
-         (!config_.frameworkMotion || programs_.motion.Compile()) &&
-         (!config_.stateEnabled || effect(programs_.state, programs_.stateUniforms, texts.state, "state")) &&
-         (!config_.preEnabled || effect(programs_.pre, programs_.preUniforms, texts.pre, "pre")) &&
-         (config_.historyFrames <= 0 || programs_.echoCopy.Compile()) && programs_.physDiff.Compile() &&
-         programs_.phys.Compile() && programs_.stab.Compile() && programs_.fieldStab.Compile() &&
-         (!config_.genericInertia || programs_.inertia.Compile());
+// Group by group; the first failure ends it (the SDK's release then runs Clean).
+bool FramePipeline::CompileGroupPrograms(const EffectProgramTexts& texts) {
+  state_.main.ResolveMainProgram();
+  return state_.stab.Compile() && state_.fields.Compile(config_.frameworkMotion, config_.genericInertia) &&
+         state_.memory.Compile(texts);
 }
 
 // Programs for what a parameter switches: made now, so that no frame
@@ -47,21 +31,9 @@ bool FramePipeline::CompileFrameworkPrograms(const EffectProgramTexts& texts) {
 // (the copy: scaled drawing; the reveal) or leaves the full main program
 // drawing (a lean variant).
 void FramePipeline::CompileOnDemandPrograms(const EffectProgramTexts& texts) {
-  const auto compile = [this](ffglex::FFGLShader& program, EffectProgram& uniforms, const std::string& vertex,
-                              const std::string& fragment, const char* stem) {
-    if (program.IsReady()) return true;
-    if (!program.CompileProgram(vertex, fragment)) return false;
-    program.Label(stem);
-    uniforms.Resolve(effect_, program);
-    return true;
-  };
   state_.scaled.PrepareCopyProgram();
   if (config_.motionReveal) state_.stab.PrepareRevealProgram();
-  // A lean variant is the main program to whoever debugs a frame.
-  if (!texts.leanTaps.empty())
-    compile(programs_.leanTaps, programs_.leanTapsUniforms, texts.vertex, texts.leanTaps, "main");
-  if (!texts.leanField.empty())
-    compile(programs_.leanField, programs_.leanFieldUniforms, texts.vertex, texts.leanField, "main");
+  state_.main.CompileLeanVariants(texts);
 }
 
 bool FramePipeline::Render(const FFGLTextureStruct& input, const SdkFrame& sdk) {
@@ -89,17 +61,20 @@ bool FramePipeline::Render(const FFGLTextureStruct& input, const SdkFrame& sdk) 
   RunFieldsGroup(bindings, frame);
 
   PassTimerBegin(PassGroup::Hist);
-  if (config_.historyFrames > 0) CaptureEcho(bindings, frame);
+  if (config_.historyFrames > 0) state_.memory.CaptureEcho(bindings, frame, state_.lastFrame);
   PassTimerBegin(PassGroup::Pre);
-  if (config_.preEnabled) PrePass(bindings, frame);
+  if (config_.preEnabled)
+    state_.memory.PrePass(bindings, frame, state_.fields.Targets(), state_.beatCounter.Peek(frame.barPhase),
+                          state_.lastFrame);
   PassTimerBegin(PassGroup::State);
-  if (config_.stateEnabled) StatePasses(bindings, frame);
+  if (config_.stateEnabled)
+    state_.memory.StatePasses(bindings, frame, state_.fields.Targets(), state_.beatCounter.Peek(frame.barPhase),
+                              state_.lastFrame);
 
   PassTimerBegin(PassGroup::Main);
   const MainPassCase where = ChooseMainTarget(frame);
   bindings.Forget();  // the scale or effect target may have been made again
-  MainPass(bindings, frame, where);
-  state_.lastFrame.mainCase = where;
+  RunMainGroup(bindings, frame, where);
 
   PassTimerBegin(PassGroup::Blit);
   if (where == MainPassCase::Scaled) state_.scaled.Render(bindings, quad_);
@@ -162,6 +137,23 @@ FrameValues FramePipeline::PlanFrame(const FFGLTextureStruct& input, const Viewp
   return frame;
 }
 
+MainPassCase FramePipeline::ChooseMainTarget(const FrameValues& frame) {
+  if (frame.material != kMaterialNone && frame.debrisAmount > kOffEpsilon &&
+      state_.debris.Prepare(frame.renderSize, {frame.host.width, frame.host.height}))
+    return MainPassCase::Debris;
+  if (DrawsOffscreen(frame.renderScale) && state_.scaled.Prepare(frame.renderSize)) return MainPassCase::Scaled;
+  return MainPassCase::Direct;
+}
+
+void FramePipeline::RunMainGroup(FrameBindings& bindings, const FrameValues& frame, MainPassCase where) {
+  const ffglex::FFGLFBO* offscreen = where == MainPassCase::Scaled   ? state_.scaled.Target()
+                                     : where == MainPassCase::Debris ? state_.debris.EffectTarget()
+                                                                     : nullptr;
+  const MainInputs sources{state_.fields.Targets(), state_.stab.Targets().reveal, state_.memory};
+  state_.main.Render(bindings, frame, offscreen, sources, state_.beatCounter.Advance(frame.barPhase), state_.lastFrame);
+  state_.lastFrame.mainCase = where;
+}
+
 bool FramePipeline::PrepareFields(const SdkFrame& sdk) {
   // The field follows the viewport the SDK stored, not this frame's.
   const PixelSize size = FieldSize(sdk.storedViewport.width, sdk.storedViewport.height);
@@ -215,11 +207,11 @@ void FramePipeline::RunFieldsGroup(FrameBindings& bindings, const FrameValues& f
   }
 }
 
-// Each group resets its sizes, activity and failed flags; the frame step, the
+// Each group frees its programs and targets and resets its sizes, activity and failed flags; the frame step, the
 // bar counter, the ping-pong indices and the warm-up counters are left, since
 // re-creating the targets resets what matters.
 void FramePipeline::Release() {
-  programs_.ReleaseAll();
+  state_.main.Release();
   state_.fields.Release();
   state_.stab.Release();
   state_.scaled.Release();

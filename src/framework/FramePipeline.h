@@ -1,16 +1,16 @@
-// The frame pipeline of one effect instance: the framework's programs, the
-// render targets, the clocks and the diagnostics, and the frame itself, run
-// as eight pass groups in a fixed order: stab, fields, hist, pre, state, main,
-// blit, debris. FXBase owns one and gives it the effect through
-// PipelineEffect; its GL hooks are thin calls into Init, Render and Release.
+// The frame pipeline of one effect instance: the pass groups, the clocks and
+// the diagnostics, and the frame itself, run as eight pass groups in a fixed
+// order: stab, fields, hist, pre, state, main, blit, debris. FXBase owns one
+// and gives it the effect through PipelineEffect; its GL hooks are thin calls
+// into Init, Render and Release.
 //
-// The groups with state of their own are units of the shape prepare / render /
-// release with a small struct of this frame's values: StabGroup, FieldGroup,
-// EffectMemory (with the passes in MemoryPasses.cpp), ScaledOutput ("blit")
-// and Debris (with DebrisPasses.cpp); the main pass is MainPass.cpp. Each
-// pass is one function with its inputs, target and uniforms at its top, and
-// shares one stem with its text and program slot: field_stab.frag ->
-// kFieldStabFS -> FrameworkPrograms::fieldStab -> FieldGroup::FieldStabPass.
+// Every group is a class that owns its programs (compiled by its own call),
+// its targets and its passes: StabGroup ("stab"), FieldGroup ("fields"),
+// MemoryGroup ("hist", "pre", "state", its targets kept by EffectMemory),
+// MainGroup ("main"), ScaledOutput ("blit") and Debris ("debris"). Each pass
+// is one function with its inputs, target and uniforms at its top, and shares
+// one stem with its text and program: field_stab.frag -> kFieldStabFS ->
+// FieldGroup's PassProgram<FieldStabProgram> -> FieldGroup::FieldStabPass.
 //
 // GL objects are made in Init and Render and freed in Release, inside the
 // host's GL release: a host may destroy an instance with no context current,
@@ -29,10 +29,10 @@ class FramePipeline {
   FramePipeline(const FramePipeline&) = delete;
   FramePipeline& operator=(const FramePipeline&) = delete;
 
-  // GL initialisation, after the SDK compiled the main program: the
-  // framework's pass programs and the effect's pre and state programs, in
-  // their fixed order (the first failure ends it with false), then the
-  // programs that parameters switch on, so that no frame compiles.
+  // GL initialisation, after the SDK compiled the main program: each group
+  // compiles its programs, group by group (the first failure ends it with
+  // false), then the programs that parameters switch on, so that no frame
+  // compiles.
   bool Init(const EffectProgramTexts& texts);
   // One frame of `input` into the framebuffer bound now, inside the viewport
   // current now; the context comes back in the host's state, put back once
@@ -50,12 +50,12 @@ class FramePipeline {
   // Targets, counters and flags, read-only (tests, diagnostics).
   const PipelineState& State() const { return state_; }
   // The effect memory, to inspect it or to replace how its targets are made.
-  EffectMemory& Memory() { return state_.memory; }
+  EffectMemory& Memory() { return state_.memory.Memory(); }
   // The debris programs' fragment texts; tests give one that does not compile.
   void UseDebrisProgramTexts(const DebrisProgramTexts& texts) { state_.debris.UseProgramTexts(texts); }
 
  private:
-  bool CompileFrameworkPrograms(const EffectProgramTexts& texts);
+  bool CompileGroupPrograms(const EffectProgramTexts& texts);
   void CompileOnDemandPrograms(const EffectProgramTexts& texts);
   // The field targets at the size the SDK's stored viewport gives; new ones
   // restart the frame step.
@@ -66,25 +66,11 @@ class FramePipeline {
   void RunStabGroup(FrameBindings& bindings, FrameValues& frame);  // replaces the frame's current input
   void RunFieldsGroup(FrameBindings& bindings, const FrameValues& frame);
 
-  // "hist", "pre" and "state" (MemoryPasses.cpp); the targets and their
-  // bookkeeping are kivfx::EffectMemory.
-  void CaptureEcho(FrameBindings& bindings, const FrameValues& frame);
-  void PrePass(FrameBindings& bindings, const FrameValues& frame);
-  void StatePasses(FrameBindings& bindings, const FrameValues& frame);
-  void BindEffectMemory(const FrameValues& frame, const EffectProgram& program, EffectInputs& inputs);
-
-  // "main" (MainPass.cpp); "blit" is kivfx::ScaledOutput.
-  // The main program that draws and its uniforms.
-  struct MainProgram {
-    ffglex::FFGLShader* program = nullptr;
-    EffectProgram* uniforms = nullptr;
-  };
+  // "main": where it draws; making the debris or scale target ready decides.
   MainPassCase ChooseMainTarget(const FrameValues& frame);
-  MainProgram ChooseMainProgram(const FrameValues& frame);
-  void MainPass(FrameBindings& bindings, const FrameValues& frame, MainPassCase where);
-  void BindMainPassInputs(FrameBindings& bindings, const FrameValues& frame, const EffectProgram& program);
+  void RunMainGroup(FrameBindings& bindings, const FrameValues& frame, MainPassCase where);
 
-  // "debris" (DebrisPasses.cpp; the unit is kivfx::Debris): this frame's
+  // "debris" (DebrisPasses.cpp; the group is kivfx::Debris): this frame's
   // values and fields for the debris passes, which draw the effect target and
   // the pieces into the host's framebuffer.
   void RenderDebris(FrameBindings& bindings, const FrameValues& frame);
@@ -100,7 +86,6 @@ class FramePipeline {
   const FXConfig& config_;              // the effect's, fixed once it is constructed
   const ffglex::FFGLScreenQuad& quad_;  // the effect's full-screen quad
   bool passTimerAttached_ = false;      // this instance uses the pass timer in its context
-  FrameworkPrograms programs_;
   PipelineState state_;
   PerformanceMonitor perf_;
 };

@@ -61,8 +61,24 @@ class PassProgramBase {
   std::vector<std::string> missing_;
 };
 
+// Compile-time checks of a description: units within the pass input table,
+// no unit used twice.
+template <class Description>
+constexpr bool SamplerUnitsAreDistinct() {
+  const auto& samplers = Description::kSamplers;
+  for (size_t i = 0; i < samplers.size(); ++i) {
+    if (samplers[i].unit >= kMaxPassInputs) return false;
+    for (size_t j = i + 1; j < samplers.size(); ++j)
+      if (samplers[i].unit == samplers[j].unit) return false;
+  }
+  return true;
+}
+
 template <class Description>
 class PassProgram : public PassProgramBase {
+  // Every description that becomes a program is checked where it is used.
+  static_assert(SamplerUnitsAreDistinct<Description>(), "a sampler unit is used twice or lies past kMaxPassInputs");
+
  public:
   using Uniform = typename Description::Uniform;
   using Sampler = typename Description::Sampler;
@@ -90,18 +106,5 @@ class PassProgram : public PassProgramBase {
  private:
   std::array<GLint, kUniformCount == 0 ? 1 : kUniformCount> locations_{};
 };
-
-// Compile-time checks of a description: units within the pass input table,
-// no unit used twice.
-template <class Description>
-constexpr bool SamplerUnitsAreDistinct() {
-  const auto& samplers = Description::kSamplers;
-  for (size_t i = 0; i < samplers.size(); ++i) {
-    if (samplers[i].unit >= kMaxPassInputs) return false;
-    for (size_t j = i + 1; j < samplers.size(); ++j)
-      if (samplers[i].unit == samplers[j].unit) return false;
-  }
-  return true;
-}
 
 }  // namespace kivfx

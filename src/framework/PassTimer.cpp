@@ -95,13 +95,13 @@ void PassTimer::EndFrame() {
 }
 
 std::string PassTimer::FormatLine(const double (&sums)[kPassGroupCount]) {
-  double average[kPassGroupCount];
-  for (int i = 0; i < kPassGroupCount; ++i) average[i] = sums[i] / kFramesPerLine;
-  char text[256];
-  std::snprintf(text, sizeof text,
-                "passes ms: stab %.3f fields %.3f hist %.3f pre %.3f state %.3f main %.3f blit %.3f debris %.3f\n",
-                average[0], average[1], average[2], average[3], average[4], average[5], average[6], average[7]);
-  return text;
+  std::string line = "passes ms:";
+  char value[32];
+  for (int i = 0; i < kPassGroupCount; ++i) {
+    std::snprintf(value, sizeof value, " %s %.3f", kPassGroupLabels[i], sums[i] / kFramesPerLine);
+    line += value;
+  }
+  return line + "\n";
 }
 
 }  // namespace kivfx

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "framework/GpuQueries.h"
-#include "framework/PipelineState.h"
+#include "framework/PassGroup.h"
 
 namespace kivfx {
 

@@ -16,6 +16,8 @@
 #include "framework/FXConfig.h"
 #include "framework/FrameworkParams.h"
 
+namespace kivfx {
+
 // The effect hooks, each empty in FXBase. The pipeline calls only those the
 // effect overrides.
 enum class FXHook : unsigned {
@@ -25,8 +27,6 @@ enum class FXHook : unsigned {
   BrandBeforeDraw = 1u << 3,
   BrandAfterDraw = 1u << 4,
 };
-
-namespace kivfx {
 
 // The SDK's clock and stored viewport at one call of the pipeline.
 struct SdkFrame {

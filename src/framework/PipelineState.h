@@ -1,82 +1,34 @@
 // The frame pipeline's state: what lives from frame to frame in one instance
-// (the pass groups with their targets, warm-up counters and flags, the clocks)
-// and the values every frame computes at its start.
+// (the pass groups with their programs, targets, warm-up counters and flags,
+// the clocks); the values every frame computes at its start are FrameValues.
 #pragma once
-#include <GL/glew.h>
-
-#include <optional>
-
 #include "framework/Debris.h"
-#include "framework/EffectMemory.h"
 #include "framework/FieldGroup.h"
 #include "framework/FrameMath.h"
 #include "framework/FrameReport.h"
-#include "framework/FrameworkPrograms.h"
+#include "framework/FrameValues.h"
+#include "framework/MainGroup.h"
+#include "framework/MemoryGroup.h"
 #include "framework/PassDraw.h"
+#include "framework/PassGroup.h"
 #include "framework/ScaledOutput.h"
 #include "framework/StabGroup.h"
 #include "host/FrameClock.h"
 
 namespace kivfx {
 
-// The eight pass groups, in the order every frame runs them.
-enum class PassGroup : int { Stab, Fields, Hist, Pre, State, Main, Blit, Debris };
-constexpr int kPassGroupCount = 8;
-// "stab", "fields", "hist", "pre", "state", "main", "blit", "debris".
-const char* PassGroupLabel(PassGroup group);
-
-// Computed at the start of every frame; nothing of it carries into the next.
-struct FrameValues {
-  Float2 maxUV;
-  PixelSize fieldSize;
-  Float2 fieldTexel;
-  Viewport host;  // the viewport current on entry
-  ffglex::FramebufferBindings hostFramebuffers;  // the draw and read framebuffers bound on entry
-  float renderScale = 1.0f;
-  PixelSize renderSize;
-  bool bigOutput = false;
-  PixelSize stabilisedInputSize;
-  std::optional<float> scope;
-  float maskMode = 0.0f;
-  float lumaKey = 0.0f;
-  std::optional<float> edgeSmooth;
-  float retention = 0.0f;  // with the previous frame's step
-  bool revealDue = false;
-  float inertia = 0.0f;         // Inertia within its range (InertiaAmount): for every pass and program
-  bool inertiaLowPass = false;  // big output and Inertia > 0
-  // Motion_Sens and Motion_Decay as the motion field and reveal passes use
-  // them (decays with the previous frame's step, like retention).
-  float motionSens = 0.0f;
-  float motionFieldDecay = 0.0f;
-  float revealThreshold = 0.0f;
-  float revealDecay = 0.0f;
-  float debrisAmount = 0.0f;    // Debris within 0..1 (UnitAmount), 0 when the effect has none
-  int material = 0;             // the Material option, 0 "None", 1 "Auto", then the rows
-  float collide = 1.0f;         // Collide within 0..1, 1 when missing
-  float ground = 1.0f;          // Ground within 0..1, 1 when missing
-  MainVariant mainVariant = MainVariant::Full;  // the main program that draws this frame's picture
-  float echoInterval = 0.0f;    // seconds between echo captures (Delay)
-  double hostTime = 0.0;        // the host clock at this frame
-  float barPhase = 0.0f;        // the host's bar phase at this frame
-  // What the frame puts back at its end: read once per frame, no query per pass.
-  HostBindings Host() const { return {hostFramebuffers, host}; }
-  // The host's input; the newest stabilised picture once the input
-  // stabilisation has run.
-  GLuint currentInput = 0;
-};
-
-// What lives from frame to frame, group by group; the groups draw with the
-// programs they are given here.
+// What lives from frame to frame: the clocks and the pass groups, each with
+// its programs, targets and histories.
 struct PipelineState {
-  explicit PipelineState(FrameworkPrograms& programs)
-      : stab(programs.stab, programs.reveal), fields(programs), scaled(programs.copy) {}
+  explicit PipelineState(PipelineEffect& effect) : memory(effect), main(effect) {}
 
   // The pipeline's clocks; the state step lives with the effect memory.
   FrameStep frameStep;
   BeatCounter beatCounter;
   StabGroup stab;       // "stab"
   FieldGroup fields;    // "fields"
-  EffectMemory memory;  // "hist", "pre", "state": echo history, pre target, state pair
+  MemoryGroup memory;   // "hist", "pre", "state": echo history, pre target, state pair
+  MainGroup main;       // "main": the lean main programs and every main program's uniform table
   ScaledOutput scaled;  // "blit": the scale target the main pass draws into below full scale
   Debris debris;        // "debris": its programs, state, atlases and the effect target
   FrameReport lastFrame;

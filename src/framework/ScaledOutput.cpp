@@ -1,6 +1,5 @@
 #include "framework/ScaledOutput.h"
 
-
 namespace kivfx {
 
 bool ScaledOutput::PrepareCopyProgram() {
@@ -29,6 +28,7 @@ void ScaledOutput::Render(FrameBindings& bindings, const ffglex::FFGLScreenQuad&
 }
 
 void ScaledOutput::Release() {
+  copyProgram_.Release();
   TargetPool::Shared().Release(slot_);
   size_ = {};
   copyFailed_ = false;

@@ -1,10 +1,9 @@
 // Pass group "blit" and the target it reads: below full render scale the main
 // pass draws into a pooled scale target at the render size, and the blit pass
 // draws it up to the host viewport (the texture's linear filter scales). The
-// group owns the pool slot, its stored size and the copy program's failed
-// flag; it draws with the pipeline's `copy` program. Like every GL holder here
-// its destructor makes no GL call: Release() gives the slot back in the GL
-// release.
+// group owns its `copy` program and the flag that it failed, the pool slot
+// and its stored size. Like every GL holder here its destructor makes no GL
+// call: Release() frees the program and gives the slot back in the GL release.
 #pragma once
 #include "ffgl/FFGLFBO.h"
 #include "ffgl/FFGLScreenQuad.h"
@@ -18,7 +17,7 @@ namespace kivfx {
 
 class ScaledOutput {
  public:
-  explicit ScaledOutput(PassProgram<CopyProgram>& copyProgram) : copyProgram_(copyProgram) {}
+  ScaledOutput() = default;
   ScaledOutput(const ScaledOutput&) = delete;
   ScaledOutput& operator=(const ScaledOutput&) = delete;
 
@@ -31,7 +30,7 @@ class ScaledOutput {
   // The blit pass: the scale target into the host's framebuffer inside the
   // host viewport.
   void Render(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad);
-  // GL release: the slot goes back to the pool, the stored size and the
+  // GL release: the program goes, the slot goes back to the pool, the stored size and the
   // failed flag start over.
   void Release();
 
@@ -43,7 +42,7 @@ class ScaledOutput {
   bool CopyFailed() const { return copyFailed_; }
 
  private:
-  PassProgram<CopyProgram>& copyProgram_;
+  PassProgram<CopyProgram> copyProgram_;  // a failure draws at full size
   TargetPool::Slot slot_;
   PixelSize size_;
   bool copyFailed_ = false;  // the copy program did not compile: no scaled drawing until Release()

@@ -1,7 +1,12 @@
 #include "framework/StabGroup.h"
 
-
 namespace kivfx {
+
+void StabTargets::Release() {
+  stabilised.Release();
+  reveal.Release();
+  size = {};
+}
 
 bool StabGroup::PrepareRevealProgram() {
   if (!revealProgram_.IsReady() && !revealFailed_) {
@@ -34,6 +39,8 @@ GLuint StabGroup::Render(FrameBindings& bindings, const ffglex::FFGLScreenQuad& 
 }
 
 void StabGroup::Release() {
+  stabProgram_.Release();
+  revealProgram_.Release();
   targets_.Release();
   activity_.Reset();
   revealFailed_ = false;

@@ -1,10 +1,10 @@
 // Pass group "stab": the input stabilisation smooths the input's alpha over
 // time at input resolution and then stands in for the input for the rest of
 // the frame; the reveal pass keeps a motion trail at the same size. The group
-// owns its two pairs, their warm-ups and its activity from frame to frame; it
-// draws with the pipeline's programs `stab` and `reveal`. Like every GL holder
-// here its destructor makes no GL call: Release() frees the targets in the
-// GL release.
+// owns its two programs (`stab`, and `reveal` with motion reveal), its two
+// pairs, their warm-ups and its activity from frame to frame. Like every GL
+// holder here its destructor makes no GL call: Release() frees the programs
+// and the targets in the GL release.
 #pragma once
 #include <GL/glew.h>
 
@@ -13,11 +13,21 @@
 #include "ffgl/FFGLScreenQuad.h"
 #include "framework/FrameMath.h"
 #include "framework/FrameReport.h"
+#include "framework/GroupHistory.h"
 #include "framework/PassDraw.h"
-#include "framework/passes/PassPrograms.h"
 #include "framework/RenderTargets.h"
+#include "framework/passes/PassPrograms.h"
 
 namespace kivfx {
+
+// The "stab" group's pictures, at the stabilised input size.
+struct StabTargets {
+  PixelSize size;       // of the stabilised input pair; 0 x 0 when none
+  PingPong stabilised;  // the input with its alpha smoothed over time (RGBA8)
+  PingPong reveal;      // motion trail at the same size (RGBA8)
+
+  void Release();
+};
 
 // What the "stab" group takes from the frame.
 struct StabFrame {
@@ -33,11 +43,12 @@ struct StabFrame {
 
 class StabGroup {
  public:
-  StabGroup(PassProgram<StabProgram>& stabProgram, PassProgram<RevealProgram>& revealProgram)
-      : stabProgram_(stabProgram), revealProgram_(revealProgram) {}
+  StabGroup() = default;
   StabGroup(const StabGroup&) = delete;
   StabGroup& operator=(const StabGroup&) = delete;
 
+  // GL initialisation: the stabilisation program. False when it fails.
+  bool Compile() { return stabProgram_.Compile(); }
   // Compiles the reveal program unless it is ready or failed before; a
   // failure switches the reveal off until Release(). False while it is not ready.
   bool PrepareRevealProgram();
@@ -50,7 +61,7 @@ class StabGroup {
   // current input from now on.
   GLuint Render(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const StabFrame& frame,
                 FrameReport& report);
-  // GL release: both pairs go, the activity and the reveal's failed flag
+  // GL release: both programs and both pairs go, the activity and the reveal's failed flag
   // start over. The warm-up counters stay; re-creating the pairs resets them.
   void Release();
 
@@ -66,8 +77,8 @@ class StabGroup {
   GLuint StabPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const StabFrame& frame);
   void RevealPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const StabFrame& frame);
 
-  PassProgram<StabProgram>& stabProgram_;
-  PassProgram<RevealProgram>& revealProgram_;
+  PassProgram<StabProgram> stabProgram_;
+  PassProgram<RevealProgram> revealProgram_;  // with motion reveal; a failure switches reveal off
   StabTargets targets_;
   StabActivity activity_;  // group and reveal activity of the previous frame
   WarmUpCounter stabilisationWarmUp_;

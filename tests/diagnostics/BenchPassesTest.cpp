@@ -5,12 +5,23 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <vector>
 
+#include "commands/Benchmark.h"
 #include "DiagnosticsSupport.h"
 #include "GLTest.h"
+#include "framework/PassGroup.h"
 #include "system/Process.h"
 
 namespace {
+
+// The tool reads the timer's line by the plug-in's labels, in their order; it
+// keeps its own copy, since the tool does not build on the framework.
+TEST(BenchPassesTest, ToolReadsTheGroupsThePluginWrites) {
+  ASSERT_EQ(ffglhost::kPassGroups.size(), kivfx::kPassGroupLabels.size());
+  for (size_t i = 0; i < kivfx::kPassGroupLabels.size(); ++i)
+    EXPECT_STREQ(ffglhost::kPassGroups[i], kivfx::kPassGroupLabels[i]) << i;
+}
 
 TEST(BenchPassesTest, TableOfTheEightGroupsAtEverySize) {
   diagtest::TempFolder folder;
@@ -31,7 +42,9 @@ TEST(BenchPassesTest, TableOfTheEightGroupsAtEverySize) {
   EXPECT_EQ(err.str().find("passes ms:"), std::string::npos) << "the timer's lines are read, not shown";
 
   double sum = 0.0;
-  for (const char* group : {"stab", "fields", "hist", "pre", "state", "main", "blit", "debris", "frame"}) {
+  std::vector<const char*> rows(kivfx::kPassGroupLabels.begin(), kivfx::kPassGroupLabels.end());
+  rows.push_back("frame");
+  for (const char* group : rows) {
     std::smatch row;
     ASSERT_TRUE(std::regex_search(text, row, std::regex(std::string("\n  ") + group + R"( +(\d+\.\d{3}) +(\d+)%\n)")))
         << group << "\n"

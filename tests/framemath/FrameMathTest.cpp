@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/FrameMath.h"
+#include "framework/GroupHistory.h"
 
 namespace kivfx {
 namespace {

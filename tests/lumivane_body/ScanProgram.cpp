@@ -35,7 +35,7 @@ std::unique_ptr<kivtest::ProbeProgram> ScanProgramGLTest::ProbeProgram(const std
   const std::string body(kLumivaneBody, kLumivaneBodySize);
   std::string probeBody = kivfx::ReplaceFirst(body, "void main()", "void scanMainUnused()");
   probeBody += "\nuniform sampler2D probeValues;\n" + probeMain;
-  const FXConfig& config = effect_.Config();
+  const kivfx::FXConfig& config = effect_.Config();
   kivfx::AssemblyFlags flags;
   flags.genericInertia = config.genericInertia;
   flags.make3D = config.make3D;

@@ -85,7 +85,7 @@ TEST_F(MemoryLifecycleGLTest, TargetThatCannotBeCreatedSkipsItsGroupAndIsTriedAg
     EXPECT_EQ(ran.echoCaptures, c.echo ? 0 : 2);
     EXPECT_TRUE(ran.prePass);
     EXPECT_EQ(ran.stateDraws, 1);
-    EXPECT_NEAR(host.pipeline().memory.StateDt(), c.state ? 0.02f : 1.0f / 60.0f, 1e-6f);
+    EXPECT_NEAR(host.pipeline().memory.Memory().StateDt(), c.state ? 0.02f : 1.0f / 60.0f, 1e-6f);
     EXPECT_NEAR(host.host().at(8, 8)[1], 1.0f, 2.0f / 255.0f);
     EXPECT_NEAR(host.host().at(8, 8)[2], 1.0f, 2.0f / 255.0f);
   }
@@ -101,7 +101,7 @@ TEST_F(MemoryLifecycleGLTest, ReleaseFreesEveryMemoryTargetAndTheNextFrameStarts
   });
   const kivtest::GLObjectCensus before = kivtest::GLObjectCensus::Take();
   auto host = std::make_unique<EffectHost>(std::make_unique<MemoryTrails>(), 40, 24);
-  const kivfx::EffectMemory& memory = host->pipeline().memory;
+  const kivfx::EffectMemory& memory = host->pipeline().memory.Memory();
   for (int frame = 0; frame < 3; ++frame) {
     host->SetTime(frame * 0.2);
     ASSERT_TRUE(host->Frame(*input));

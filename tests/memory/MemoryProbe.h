@@ -24,8 +24,8 @@ class MemoryProbe : public FXBase {
     if (options.history > 0) EnableHistory(options.history);
     if (options.pre) EnablePre();
     if (options.state) EnableState();
-    config.stateIterations = options.stateIterations;
-    config.stateScale = options.stateScale;
+    config_.stateIterations = options.stateIterations;
+    config_.stateScale = options.stateScale;
     SetupEffect(options.body, /*offer3D=*/0, /*autoMaterial=*/0, /*maskPreset: full frame*/ 2);
   }
 

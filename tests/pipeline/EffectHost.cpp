@@ -9,7 +9,7 @@ namespace pipelinetest {
 TestEffect::TestEffect(const Options& options) {
   if (options.pre) EnablePre();
   if (options.state) EnableState();
-  config.brandEnabled = options.brand;
+  config_.brandEnabled = options.brand;
   if (options.ownMotionSens) AddParam(ffglqs::ParamRange::Create("Motion_Sens", 0.5f, {0.0f, 1.0f}));
   SetupEffect(options.body, /*offer3D=*/0, /*autoMaterial=*/0, options.maskPreset);
 }

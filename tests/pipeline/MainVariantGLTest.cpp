@@ -19,8 +19,8 @@ template <class Effect>
 class FullProgramOnly : public Effect {
  public:
   FullProgramOnly() {
-    this->leanTapsSource.clear();
-    this->leanFieldSource.clear();
+    this->leanTapsSource_.clear();
+    this->leanFieldSource_.clear();
   }
 };
 

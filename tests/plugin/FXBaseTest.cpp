@@ -92,7 +92,7 @@ TEST(FXBaseTest, ScanEffectHasItsSevenThenTheFrameworksFifteen) {
   EXPECT_EQ(Names(effect), Join({"Hue", "Amount", "Reach", "Rate", "Keep", "Volume_3D", "Mix", "Motion_Mode", "Motion",
                                  "Motion_Sens", "Motion_Decay"},
                                 kAfterMotion));
-  const FXConfig& config = effect.Config();
+  const kivfx::FXConfig& config = effect.Config();
   EXPECT_EQ(config.autoMaterial, 6);
   EXPECT_TRUE(config.genericInertia);
   EXPECT_TRUE(config.make3D);
@@ -113,7 +113,7 @@ TEST(FXBaseTest, ScanEffectHasItsSevenThenTheFrameworksFifteen) {
 
 TEST(FXBaseTest, ConfigurationDefaults) {
   TestEffect effect;
-  const FXConfig& c = effect.Config();
+  const kivfx::FXConfig& c = effect.Config();
   EXPECT_EQ(c.autoMaterial, 0);
   EXPECT_EQ(c.stateScale, 1.0f);
   EXPECT_EQ(c.stateIterations, 1);
@@ -238,7 +238,7 @@ TEST(FXBaseTest, LeanVariantsReadTheVolumeAmountAsZero) {
   struct Variants : TestEffect {
     using TestEffect::TestEffect;
     bool Lean(const std::string& line) const {
-      return leanTapsSource.find(line) != std::string::npos && leanFieldSource.find(line) != std::string::npos;
+      return leanTapsSource_.find(line) != std::string::npos && leanFieldSource_.find(line) != std::string::npos;
     }
     bool Full(const std::string& line) const { return GetFragmentShaderCode().find(line) != std::string::npos; }
   };
@@ -300,21 +300,22 @@ class MoreHooks : public DrawHooks {
 TEST(FXBaseTest, FactoryNotesWhichHooksAnEffectOverrides) {
   std::unique_ptr<CFFGLPlugin> scan(FXBase::Create<IMAG_Lumivane>());
   auto& scanEffect = static_cast<FXBase&>(*scan);
-  for (FXHook hook : {FXHook::BeforeMainDraw, FXHook::AfterMainDraw, FXHook::BeforeEffectPasses,
-                      FXHook::BrandBeforeDraw, FXHook::BrandAfterDraw})
+  for (kivfx::FXHook hook :
+       {kivfx::FXHook::BeforeMainDraw, kivfx::FXHook::AfterMainDraw, kivfx::FXHook::BeforeEffectPasses,
+        kivfx::FXHook::BrandBeforeDraw, kivfx::FXHook::BrandAfterDraw})
     EXPECT_FALSE(scanEffect.Overrides(hook));
 
   std::unique_ptr<CFFGLPlugin> some(FXBase::Create<MoreHooks>());
   auto& hooked = static_cast<FXBase&>(*some);
-  EXPECT_TRUE(hooked.Overrides(FXHook::BeforeMainDraw));
-  EXPECT_TRUE(hooked.Overrides(FXHook::BrandAfterDraw));
-  EXPECT_TRUE(hooked.Overrides(FXHook::BeforeEffectPasses)) << "an override further down the tree";
-  EXPECT_FALSE(hooked.Overrides(FXHook::AfterMainDraw));
-  EXPECT_FALSE(hooked.Overrides(FXHook::BrandBeforeDraw));
+  EXPECT_TRUE(hooked.Overrides(kivfx::FXHook::BeforeMainDraw));
+  EXPECT_TRUE(hooked.Overrides(kivfx::FXHook::BrandAfterDraw));
+  EXPECT_TRUE(hooked.Overrides(kivfx::FXHook::BeforeEffectPasses)) << "an override further down the tree";
+  EXPECT_FALSE(hooked.Overrides(kivfx::FXHook::AfterMainDraw));
+  EXPECT_FALSE(hooked.Overrides(kivfx::FXHook::BrandBeforeDraw));
 
   // Made without the factory, an effect may override anything: every hook runs.
   IMAG_Lumivane direct;
-  EXPECT_TRUE(direct.Overrides(FXHook::AfterMainDraw));
+  EXPECT_TRUE(direct.Overrides(kivfx::FXHook::AfterMainDraw));
 }
 
 }  // namespace

@@ -89,7 +89,4 @@ struct DebrisPlainProgram : QuadPass {
   static constexpr std::array<UniformSpec, kUniformCount> kUniforms{{{"outputOrigin"}, {"outputSize"}}};
 };
 
-static_assert(SamplerUnitsAreDistinct<DebrisSimProgram>() && SamplerUnitsAreDistinct<DebrisAtlasProgram>() &&
-              SamplerUnitsAreDistinct<DebrisCullProgram>() && SamplerUnitsAreDistinct<DebrisDrawProgram>());
-
 }  // namespace kivfx

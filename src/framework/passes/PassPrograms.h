@@ -120,8 +120,4 @@ struct EchoCopyProgram : QuadPass {
   static constexpr std::array<UniformSpec, kUniformCount> kUniforms{{{"maxUV"}}};
 };
 
-static_assert(SamplerUnitsAreDistinct<StabProgram>() && SamplerUnitsAreDistinct<FieldStabProgram>() &&
-              SamplerUnitsAreDistinct<MotionProgram>() && SamplerUnitsAreDistinct<RevealProgram>() &&
-              SamplerUnitsAreDistinct<PhysDiffProgram>() && SamplerUnitsAreDistinct<PhysProgram>());
-
 }  // namespace kivfx

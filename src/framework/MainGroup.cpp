@@ -1,43 +1,47 @@
-// Pass group "main": the effect's own program draws straight into the host's
-// framebuffer, into the pooled scale target at the render size (then drawn up
-// to the host viewport by the "blit" group, kivfx::ScaledOutput), or into the
-// pooled effect target for the debris passes.
-#include "framework/FramePipeline.h"
+#include "framework/MainGroup.h"
 
 namespace kivfx {
 
-MainPassCase FramePipeline::ChooseMainTarget(const FrameValues& frame) {
-  if (frame.material != 0 && frame.debrisAmount > kOffEpsilon &&
-      state_.debris.Prepare(frame.renderSize, {frame.host.width, frame.host.height}))
-    return MainPassCase::Debris;
-  if (DrawsOffscreen(frame.renderScale) && state_.scaled.Prepare(frame.renderSize)) return MainPassCase::Scaled;
-  return MainPassCase::Direct;
+void MainGroup::ResolveMainProgram() {
+  effect_.MainProgram().Label("main");
+  mainUniforms_.Resolve(effect_, effect_.MainProgram());
 }
 
-// The full main program, or the lean variant that draws the same picture for
-// these parameters with less work per pixel.
-FramePipeline::MainProgram FramePipeline::ChooseMainProgram(const FrameValues& frame) {
+void MainGroup::CompileLeanVariants(const EffectProgramTexts& texts) {
+  const auto compile = [this, &texts](ffglex::FFGLShader& program, EffectUniformTable& uniforms,
+                                      const std::string& fragment) {
+    if (program.IsReady()) return;
+    if (!program.CompileProgram(texts.vertex, fragment)) return;
+    program.Label("main");  // a lean variant is the main program to whoever debugs a frame
+    uniforms.Resolve(effect_, program);
+  };
+  if (!texts.leanTaps.empty()) compile(leanTaps_, leanTapsUniforms_, texts.leanTaps);
+  if (!texts.leanField.empty()) compile(leanField_, leanFieldUniforms_, texts.leanField);
+}
+
+void MainGroup::Release() {
+  leanTaps_.ReleaseProgram();
+  leanField_.ReleaseProgram();
+  for (EffectUniformTable* uniforms : {&mainUniforms_, &leanTapsUniforms_, &leanFieldUniforms_})
+    *uniforms = EffectUniformTable{};
+}
+
+MainGroup::ChosenProgram MainGroup::Choose(const FrameValues& frame, FrameReport& report) {
   const MainVariant variant = frame.mainVariant;
-  MainProgram lean{};
+  ChosenProgram lean{};
   if (variant == MainVariant::LeanField && config_.genericInertia) {
-    lean = {&programs_.leanField, &programs_.leanFieldUniforms};
+    lean = {&leanField_, &leanFieldUniforms_};
   } else if (variant != MainVariant::Full) {
     // Without the generic inertia both lean cases are the same text.
-    lean = {&programs_.leanTaps, &programs_.leanTapsUniforms};
+    lean = {&leanTaps_, &leanTapsUniforms_};
   }
-  if (lean.program == nullptr || !lean.program->IsReady())
-    return {&effect_.MainProgram(), &programs_.mainUniforms};
-  state_.lastFrame.mainProgram = lean.program == &programs_.leanField ? MainVariant::LeanField : MainVariant::LeanTaps;
+  if (lean.program == nullptr || !lean.program->IsReady()) return {&effect_.MainProgram(), &mainUniforms_};
+  report.mainProgram = lean.program == &leanField_ ? MainVariant::LeanField : MainVariant::LeanTaps;
   return lean;
 }
 
-// The program that draws gets the SDK's uniforms, then the framework's (its
-// `resolution` and `Inertia` win), its inputs, and the effect's hooks around
-// one draw. No other main program is bound or sent anything.
-void FramePipeline::MainPass(FrameBindings& bindings, const FrameValues& frame, MainPassCase where) {
-  const ffglex::FFGLFBO* offscreen = where == MainPassCase::Scaled   ? state_.scaled.Target()
-                                     : where == MainPassCase::Debris ? state_.debris.EffectTarget()
-                                                                     : nullptr;
+void MainGroup::Render(FrameBindings& bindings, const FrameValues& frame, const ffglex::FFGLFBO* offscreen,
+                       const MainInputs& sources, float beatClock, FrameReport& report) {
   if (offscreen != nullptr) {
     bindings.Target(offscreen->GetGLID(), {0, 0, frame.renderSize.width, frame.renderSize.height});
     ClearBoundFramebuffer();
@@ -45,12 +49,12 @@ void FramePipeline::MainPass(FrameBindings& bindings, const FrameValues& frame, 
     bindings.HostTarget();
   }
 
-  const MainProgram chosen = ChooseMainProgram(frame);
-  EffectProgram& program = *chosen.uniforms;
+  const ChosenProgram chosen = Choose(frame, report);
+  EffectUniformTable& program = *chosen.uniforms;
   program.Resolve(effect_, *chosen.program);  // nothing to do unless it was compiled anew
   bindings.Program(program.GetGLID());
   effect_.SendSdkUniforms(program.Sdk());
-  BindMainPassInputs(bindings, frame, program);
+  BindInputs(bindings, frame, program, sources, beatClock);
   // Off-screen the effect sees the render size; directly it keeps what the
   // SDK sent (the viewport stored at initialisation or resize).
   if (offscreen != nullptr) program.Set(EffectUniform::Resolution, Float2{frame.renderSize.width * 1.0f,
@@ -80,25 +84,25 @@ void FramePipeline::MainPass(FrameBindings& bindings, const FrameValues& frame, 
 
 // Units from the table in TextureUnits.h; a sampler whose feature is off
 // reads the input (EffectInputs).
-void FramePipeline::BindMainPassInputs(FrameBindings& bindings, const FrameValues& frame,
-                                       const EffectProgram& program) {
-  const FieldTargets& fields = state_.fields.Targets();
+void MainGroup::BindInputs(FrameBindings& bindings, const FrameValues& frame, const EffectUniformTable& program,
+                           const MainInputs& sources, float beatClock) {
+  const FieldTargets& fields = sources.fields;
   EffectInputs inputs(bindings, frame.currentInput);
   program.Set(EffectUniform::MaxUV, frame.maxUV);
   program.Set(EffectUniform::FieldTexel, frame.fieldTexel);
   // The SDK sent the host's value; the picture and the debris use one within range.
   program.Set(EffectUniform::Inertia, frame.inertia);
   inputs.Bind(kMaskFieldUnit, fields.maskField.Newest().GetTexture());
-  program.Set(EffectUniform::BeatClock, state_.beatCounter.Advance(frame.barPhase));
+  program.Set(EffectUniform::BeatClock, beatClock);
   if (config_.frameworkMotion) inputs.Bind(kMotionFieldUnit, fields.motionField.Newest().GetTexture());
   inputs.Bind(kPhysFieldUnit, fields.physics.NewestPhysics().GetTexture());
   if (config_.genericInertia) {
     if (frame.bigOutput) inputs.Bind(kInertiaFieldUnit, fields.inertia.GetTexture());
     program.Set(EffectUniform::FxInertiaPre, frame.bigOutput ? 1.0f : 0.0f);
   }
-  const PingPong& reveal = state_.stab.Targets().reveal;
-  if (config_.motionReveal && reveal.Newest().Exists()) inputs.Bind(kRevealFieldUnit, reveal.Newest().GetTexture());
-  BindEffectMemory(frame, program, inputs);
+  if (config_.motionReveal && sources.reveal.Newest().Exists())
+    inputs.Bind(kRevealFieldUnit, sources.reveal.Newest().GetTexture());
+  sources.memory.BindMainInputs(frame, program, inputs);
   inputs.Finish();
 }
 

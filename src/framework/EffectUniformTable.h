@@ -1,7 +1,9 @@
-// An effect program (the main program, a lean variant, the pre or the state
-// program) and its contract with the framework: the samplers of the texture
-// unit table, pointed at their units once after linking, and the framework's
-// uniforms and the SDK's, located once. The effect's body decides which of
+// The uniform locations of one effect program (the main program, a lean
+// variant, the pre or the state program): its contract with the framework.
+// The samplers of the texture unit table are pointed at their units once
+// after linking, and the framework's uniforms and the SDK's are located once;
+// the table holds no program, only where to send values in the one it was
+// resolved for. The effect's body decides which of
 // them it uses, so none is required; a uniform the program lacks is -1 and
 // setting it does nothing.
 #pragma once
@@ -39,7 +41,8 @@ inline constexpr std::array<const char*, kEffectUniformCount> kEffectUniformName
     "maxUV",    "fieldTexel", "Inertia",  "beatClock", "fxInertiaPre", "echoAge",
     "echoCount", "stateTexel", "stateDt", "stateIter", "preTexel",     "resolution"};
 
-class EffectProgram {
+// The table of one effect program's uniform locations.
+class EffectUniformTable {
  public:
   // For `program` as it is linked now; does nothing when it already is.
   // The SDK's uniforms are located through `effect`, which declared them.
