@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "framework/DebrisMaterials.h"
-#include "framework/ProgramAssembly.h"
+#include "framework/passes/debris/DebrisMaterials.h"
+#include "framework/gl/ProgramAssembly.h"
 
 namespace {
 

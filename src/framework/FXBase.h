@@ -12,11 +12,11 @@
 #include <type_traits>
 
 #include "ffgl/QuickStartEffect.h"
-#include "framework/DebrisMaterials.h"
-#include "framework/FXConfig.h"
-#include "framework/FramePipeline.h"
-#include "framework/FrameworkParams.h"
-#include "framework/PipelineEffect.h"
+#include "framework/passes/debris/DebrisMaterials.h"
+#include "framework/core/FXConfig.h"
+#include "framework/pipeline/FramePipeline.h"
+#include "framework/core/FrameworkParams.h"
+#include "framework/core/PipelineEffect.h"
 
 class FXBase : public ffglqs::Effect {
  public:

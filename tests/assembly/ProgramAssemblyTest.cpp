@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "framework/ProgramAssembly.h"
+#include "framework/gl/ProgramAssembly.h"
 #include "shaderlib/ShaderLibrary.h"
 
 namespace {

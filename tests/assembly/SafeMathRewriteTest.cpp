@@ -2,7 +2,7 @@
 // occurrences it takes and which it must leave alone.
 #include <gtest/gtest.h>
 
-#include "framework/ProgramAssembly.h"
+#include "framework/gl/ProgramAssembly.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "GLProbe.h"
 #include "GLTest.h"
-#include "framework/DebrisMaterials.h"
+#include "framework/passes/debris/DebrisMaterials.h"
 #include "framework/passes/PassTexts.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "GLProbe.h"
 #include "GLTest.h"
-#include "framework/DebrisMaterials.h"
+#include "framework/passes/debris/DebrisMaterials.h"
 
 namespace debristest {
 

@@ -10,7 +10,7 @@
 #include "commands/Benchmark.h"
 #include "DiagnosticsSupport.h"
 #include "GLTest.h"
-#include "framework/PassGroup.h"
+#include "framework/core/PassGroup.h"
 #include "system/Process.h"
 
 namespace {

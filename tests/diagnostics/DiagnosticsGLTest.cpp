@@ -13,8 +13,8 @@
 #include "host/EglContext.h"
 #include "GLObjectCensus.h"
 #include "StrictHost.h"
-#include "framework/PassTimer.h"
-#include "framework/PerformanceMonitor.h"
+#include "framework/diagnostics/PassTimer.h"
+#include "framework/diagnostics/PerformanceMonitor.h"
 #include "platform/Platform.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/GpuQueries.h"
+#include "framework/diagnostics/GpuQueries.h"
 
 namespace diagtest {
 

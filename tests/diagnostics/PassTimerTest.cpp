@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DiagnosticsSupport.h"
-#include "framework/PassTimer.h"
+#include "framework/diagnostics/PassTimer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <regex>
 
-#include "framework/PerfLog.h"
+#include "framework/diagnostics/PerfLog.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "DiagnosticsSupport.h"
-#include "framework/PerformanceMonitor.h"
+#include "framework/diagnostics/PerformanceMonitor.h"
 #include "platform/Platform.h"
 
 namespace {

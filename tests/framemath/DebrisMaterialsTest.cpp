@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/DebrisMaterials.h"
+#include "framework/passes/debris/DebrisMaterials.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/FrameMath.h"
-#include "framework/GroupHistory.h"
+#include "framework/core/FrameMath.h"
+#include "framework/core/GroupHistory.h"
 
 namespace kivfx {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "effects/IMAG_Lumivane.h"
 #include "effects/LumivaneBody.h"
-#include "framework/ProgramAssembly.h"
+#include "framework/gl/ProgramAssembly.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "ScanProgram.h"
 
 #include "effects/LumivaneBody.h"
-#include "framework/ProgramAssembly.h"
+#include "framework/gl/ProgramAssembly.h"
 
 namespace bodytest {
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-#include "framework/EffectMemory.h"
+#include "framework/passes/memory/EffectMemory.h"
 
 namespace kivfx {
 // How gtest shows a size.

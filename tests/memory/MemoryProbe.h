@@ -4,7 +4,7 @@
 // input and the memory passes.
 #pragma once
 #include "EffectHost.h"
-#include "framework/EffectMemory.h"
+#include "framework/passes/memory/EffectMemory.h"
 
 namespace memorytest {
 

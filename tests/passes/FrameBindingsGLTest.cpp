@@ -6,7 +6,7 @@
 #include "GLProbe.h"
 #include "GLTest.h"
 #include "PassRun.h"
-#include "framework/FrameBindings.h"
+#include "framework/gl/FrameBindings.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "GLTest.h"
 #include "PassRun.h"
 #include "ffgl/FFGLShader.h"
-#include "framework/PassDraw.h"
-#include "framework/passes/DebrisPrograms.h"
+#include "framework/gl/PassDraw.h"
+#include "framework/passes/debris/DebrisPrograms.h"
 #include "framework/passes/PassPrograms.h"
 #include "framework/passes/PassTexts.h"
 

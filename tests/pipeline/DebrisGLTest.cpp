@@ -23,8 +23,8 @@
 #include "media/Image.h"
 #include "StrictHost.h"
 #include "ffgl/ScopedBindings.h"
-#include "framework/Debris.h"
-#include "framework/DebrisMaterials.h"
+#include "framework/passes/debris/Debris.h"
+#include "framework/passes/debris/DebrisMaterials.h"
 #include "framework/passes/PassTexts.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "EffectHost.h"
-#include "framework/TextureUnits.h"
+#include "framework/core/TextureUnits.h"
 
 namespace {
 

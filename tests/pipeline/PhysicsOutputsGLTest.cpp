@@ -7,10 +7,10 @@
 #include "host/DefaultState.h"
 #include "EffectHost.h"
 #include "GLObjectCensus.h"
-#include "framework/FieldTargets.h"
-#include "framework/MultiTargetFramebuffer.h"
-#include "framework/PassDraw.h"
-#include "framework/RenderTargets.h"
+#include "framework/passes/field/FieldTargets.h"
+#include "framework/gl/MultiTargetFramebuffer.h"
+#include "framework/gl/PassDraw.h"
+#include "framework/gl/RenderTargets.h"
 #include "framework/passes/PassTexts.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "EffectHost.h"
-#include "framework/TargetPool.h"
+#include "framework/gl/TargetPool.h"
 #include "platform/Platform.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "effects/IMAG_Lumivane.h"
 #include "effects/LumivaneBody.h"
 #include "framework/FXBase.h"
-#include "framework/ProgramAssembly.h"
+#include "framework/gl/ProgramAssembly.h"
 
 namespace {
 

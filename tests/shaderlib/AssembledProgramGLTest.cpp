@@ -11,7 +11,7 @@
 #include "GLTest.h"
 #include "LibraryProbe.h"
 #include "SdkFragment.h"
-#include "framework/ProgramAssembly.h"
+#include "framework/gl/ProgramAssembly.h"
 
 namespace {
 

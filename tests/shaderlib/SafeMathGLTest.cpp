@@ -6,7 +6,7 @@
 #include "GLTest.h"
 #include "LibraryProbe.h"
 #include "SdkFragment.h"
-#include "framework/ProgramAssembly.h"
+#include "framework/gl/ProgramAssembly.h"
 #include "shaderlib/ShaderLibrary.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "SdkFragment.h"
 
-#include "framework/ProgramAssembly.h"
+#include "framework/gl/ProgramAssembly.h"
 #include "shaderlib/ShaderLibrary.h"
 
 namespace kivtest {

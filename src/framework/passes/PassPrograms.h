@@ -6,7 +6,7 @@
 #pragma once
 #include <array>
 
-#include "framework/PassProgram.h"
+#include "framework/gl/PassProgram.h"
 #include "framework/passes/PassTexts.h"
 
 namespace kivfx {

@@ -1,0 +1,24 @@
+#include "framework/core/GroupHistory.h"
+
+namespace kivfx {
+
+StabDecision StabActivity::Decide(std::optional<float> scope, std::optional<float> edgeSmooth, bool revealDue) {
+  const bool scopeOn = !ScopeIsFullFrame(scope);
+  StabDecision decision;
+  decision.runs = (scopeOn && ParameterOr(edgeSmooth, kEdgeSmoothMissing) > kOffEpsilon) || revealDue;
+  if (!decision.runs) {
+    stabilisationActive_ = revealActive_ = false;
+    return decision;
+  }
+  if (!stabilisationActive_) decision.resetStabilisationWarmUp = decision.resetRevealWarmUp = true;
+  if (revealDue && !revealActive_) decision.resetRevealWarmUp = true;
+  stabilisationActive_ = true;
+  revealActive_ = revealDue;
+  return decision;
+}
+
+float RevealWarm(const WarmUpCounter& reveal, const WarmUpCounter& stabilisation) {
+  return reveal.IsWarm() && stabilisation.IsWarm() ? 1.0f : 0.0f;
+}
+
+}  // namespace kivfx

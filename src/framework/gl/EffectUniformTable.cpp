@@ -1,0 +1,19 @@
+#include "framework/gl/EffectUniformTable.h"
+
+#include "framework/core/TextureUnits.h"
+
+namespace kivfx {
+
+void EffectUniformTable::Resolve(const PipelineEffect& effect, const ffglex::FFGLShader& program) {
+  if (Resolved(program)) return;
+  effect.ResolveSdkUniforms(program, sdk_);
+  const GLuint id = program.GetGLID();
+  for (int i = 0; i < kEffectUniformCount; ++i) locations_[i] = id != 0 ? glGetUniformLocation(id, kEffectUniformNames[i]) : -1;
+  if (id == 0) return;
+  // Every sampler of the table reads its own unit for the program's life; a
+  // unit whose feature is off gets the input texture (EffectInputs::Finish).
+  for (const SamplerUnit& sampler : kEffectSamplerUnits)
+    glProgramUniform1i(id, glGetUniformLocation(id, sampler.sampler), static_cast<GLint>(sampler.unit));
+}
+
+}  // namespace kivfx

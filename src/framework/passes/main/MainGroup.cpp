@@ -1,0 +1,109 @@
+#include "framework/passes/main/MainGroup.h"
+
+namespace kivfx {
+
+void MainGroup::ResolveMainProgram() {
+  effect_.MainProgram().Label("main");
+  mainUniforms_.Resolve(effect_, effect_.MainProgram());
+}
+
+void MainGroup::CompileLeanVariants(const EffectProgramTexts& texts) {
+  const auto compile = [this, &texts](ffglex::FFGLShader& program, EffectUniformTable& uniforms,
+                                      const std::string& fragment) {
+    if (program.IsReady()) return;
+    if (!program.CompileProgram(texts.vertex, fragment)) return;
+    program.Label("main");  // a lean variant is the main program to whoever debugs a frame
+    uniforms.Resolve(effect_, program);
+  };
+  if (!texts.leanTaps.empty()) compile(leanTaps_, leanTapsUniforms_, texts.leanTaps);
+  if (!texts.leanField.empty()) compile(leanField_, leanFieldUniforms_, texts.leanField);
+}
+
+void MainGroup::Release() {
+  leanTaps_.ReleaseProgram();
+  leanField_.ReleaseProgram();
+  for (EffectUniformTable* uniforms : {&mainUniforms_, &leanTapsUniforms_, &leanFieldUniforms_})
+    *uniforms = EffectUniformTable{};
+}
+
+MainGroup::ChosenProgram MainGroup::Choose(const FrameValues& frame, FrameReport& report) {
+  const MainVariant variant = frame.mainVariant;
+  ChosenProgram lean{};
+  if (variant == MainVariant::LeanField && config_.genericInertia) {
+    lean = {&leanField_, &leanFieldUniforms_};
+  } else if (variant != MainVariant::Full) {
+    // Without the generic inertia both lean cases are the same text.
+    lean = {&leanTaps_, &leanTapsUniforms_};
+  }
+  if (lean.program == nullptr || !lean.program->IsReady()) return {&effect_.MainProgram(), &mainUniforms_};
+  report.mainProgram = lean.program == &leanField_ ? MainVariant::LeanField : MainVariant::LeanTaps;
+  return lean;
+}
+
+void MainGroup::Render(FrameBindings& bindings, const FrameValues& frame, const ffglex::FFGLFBO* offscreen,
+                       const MainInputs& sources, float beatClock, FrameReport& report) {
+  if (offscreen != nullptr) {
+    bindings.Target(offscreen->GetGLID(), {0, 0, frame.renderSize.width, frame.renderSize.height});
+    ClearBoundFramebuffer();
+  } else {
+    bindings.HostTarget();
+  }
+
+  const ChosenProgram chosen = Choose(frame, report);
+  EffectUniformTable& program = *chosen.uniforms;
+  program.Resolve(effect_, *chosen.program);  // nothing to do unless it was compiled anew
+  bindings.Program(program.GetGLID());
+  effect_.SendSdkUniforms(program.Sdk());
+  BindInputs(bindings, frame, program, sources, beatClock);
+  // Off-screen the effect sees the render size; directly it keeps what the
+  // SDK sent (the viewport stored at initialisation or resize).
+  if (offscreen != nullptr) program.Set(EffectUniform::Resolution, Float2{frame.renderSize.width * 1.0f,
+                                                                          frame.renderSize.height * 1.0f});
+
+  // A hook may bind what it likes: it finds unit 0 active, and afterwards
+  // every binding is made again.
+  const bool brandBefore = config_.brandEnabled && effect_.Overrides(FXHook::BrandBeforeDraw);
+  const bool brandAfter = config_.brandEnabled && effect_.Overrides(FXHook::BrandAfterDraw);
+  const bool before = effect_.Overrides(FXHook::BeforeMainDraw);
+  const bool after = effect_.Overrides(FXHook::AfterMainDraw);
+  if (brandBefore || before) {
+    bindings.Forget();
+    if (brandBefore) effect_.BrandBeforeDraw(program.GetGLID());
+    if (before) effect_.BeforeMainDraw();
+    bindings.Forget();
+  }
+  bindings.VertexArray(quad_.GetVertexArray());
+  glDrawArrays(GL_TRIANGLES, 0, 6);
+  if (after || brandAfter) {
+    bindings.Forget();
+    if (after) effect_.AfterMainDraw();
+    if (brandAfter) effect_.BrandAfterDraw();
+    bindings.Forget();
+  }
+}
+
+// Units from the table in TextureUnits.h; a sampler whose feature is off
+// reads the input (EffectInputs).
+void MainGroup::BindInputs(FrameBindings& bindings, const FrameValues& frame, const EffectUniformTable& program,
+                           const MainInputs& sources, float beatClock) {
+  const FieldTargets& fields = sources.fields;
+  EffectInputs inputs(bindings, frame.currentInput);
+  program.Set(EffectUniform::MaxUV, frame.maxUV);
+  program.Set(EffectUniform::FieldTexel, frame.fieldTexel);
+  // The SDK sent the host's value; the picture and the debris use one within range.
+  program.Set(EffectUniform::Inertia, frame.inertia);
+  inputs.Bind(kMaskFieldUnit, fields.maskField.Newest().GetTexture());
+  program.Set(EffectUniform::BeatClock, beatClock);
+  if (config_.frameworkMotion) inputs.Bind(kMotionFieldUnit, fields.motionField.Newest().GetTexture());
+  inputs.Bind(kPhysFieldUnit, fields.physics.NewestPhysics().GetTexture());
+  if (config_.genericInertia) {
+    if (frame.bigOutput) inputs.Bind(kInertiaFieldUnit, fields.inertia.GetTexture());
+    program.Set(EffectUniform::FxInertiaPre, frame.bigOutput ? 1.0f : 0.0f);
+  }
+  if (config_.motionReveal && sources.reveal.Newest().Exists())
+    inputs.Bind(kRevealFieldUnit, sources.reveal.Newest().GetTexture());
+  sources.memory.BindMainInputs(frame, program, inputs);
+  inputs.Finish();
+}
+
+}  // namespace kivfx
