@@ -10,7 +10,7 @@ namespace kivfx {
 void FramePipeline::RenderDebris(FrameBindings& bindings, const FrameValues& frame) {
   const FieldTargets& fields = state_.fields.Targets();
   DebrisFrame debris;
-  debris.dt = state_.frameStep.step;
+  debris.dt = frame.step;
   debris.amount = frame.debrisAmount;
   debris.materialOption = frame.material;
   debris.autoMaterial = config_.autoMaterial;

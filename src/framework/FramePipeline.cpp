@@ -45,6 +45,8 @@ bool FramePipeline::Render(const FFGLTextureStruct& input, const SdkFrame& sdk) 
   const Viewport host = CurrentViewport();
   PerfFrameBegin();
   FrameValues frame = PlanFrame(input, host, sdk);
+  state_.frameStep = frame.clocksAfter.frameStep;
+  state_.beatCounter = frame.clocksAfter.beatCounter;
   // Asked once, not taken from the frame record: a host may hand over a name
   // that is no framebuffer, and binding it back would leave a GL error; and
   // it may read from another framebuffer (or none) than it draws into.
@@ -64,12 +66,10 @@ bool FramePipeline::Render(const FFGLTextureStruct& input, const SdkFrame& sdk) 
   if (config_.historyFrames > 0) state_.memory.CaptureEcho(bindings, frame, state_.lastFrame);
   PassTimerBegin(PassGroup::Pre);
   if (config_.preEnabled)
-    state_.memory.PrePass(bindings, frame, state_.fields.Targets(), state_.beatCounter.Peek(frame.barPhase),
-                          state_.lastFrame);
+    state_.memory.PrePass(bindings, frame, state_.fields.Targets(), state_.lastFrame);
   PassTimerBegin(PassGroup::State);
   if (config_.stateEnabled)
-    state_.memory.StatePasses(bindings, frame, state_.fields.Targets(), state_.beatCounter.Peek(frame.barPhase),
-                              state_.lastFrame);
+    state_.memory.StatePasses(bindings, frame, state_.fields.Targets(), state_.lastFrame);
 
   PassTimerBegin(PassGroup::Main);
   const MainPassCase where = ChooseMainTarget(frame);
@@ -89,8 +89,18 @@ bool FramePipeline::Render(const FFGLTextureStruct& input, const SdkFrame& sdk) 
 
 FrameValues FramePipeline::PlanFrame(const FFGLTextureStruct& input, const Viewport& host, const SdkFrame& sdk) const {
   const auto param = [this](FrameworkParam which) { return effect_.ParamValue(which); };
-  const float step = state_.frameStep.step;
   FrameValues frame;
+  // The clocks once: the smoothing passes keep the previous step, physics
+  // and debris take this frame's; pre and state read the beat clock before a
+  // bar that wraps now is counted, main after.
+  FrameClocks clocks{state_.frameStep, state_.beatCounter};
+  frame.previousStep = clocks.frameStep.step;
+  clocks.frameStep.Update(sdk.hostTime);
+  frame.step = clocks.frameStep.step;
+  frame.beatClockBeforeBar = clocks.beatCounter.Peek(sdk.barPhase);
+  frame.beatClock = clocks.beatCounter.Advance(sdk.barPhase);
+  frame.clocksAfter = clocks;
+  const float step = frame.previousStep;
   frame.currentInput = input.Handle;
   frame.maxUV = MaxUV(input.Width, input.Height, input.HardwareWidth, input.HardwareHeight);
   frame.fieldSize = FieldSize(sdk.storedViewport.width, sdk.storedViewport.height);
@@ -150,7 +160,7 @@ void FramePipeline::RunMainGroup(FrameBindings& bindings, const FrameValues& fra
                                      : where == MainPassCase::Debris ? state_.debris.EffectTarget()
                                                                      : nullptr;
   const MainInputs sources{state_.fields.Targets(), state_.stab.Targets().reveal, state_.memory};
-  state_.main.Render(bindings, frame, offscreen, sources, state_.beatCounter.Advance(frame.barPhase), state_.lastFrame);
+  state_.main.Render(bindings, frame, offscreen, sources, state_.lastFrame);
   state_.lastFrame.mainCase = where;
 }
 
@@ -194,10 +204,7 @@ void FramePipeline::RunFieldsGroup(FrameBindings& bindings, const FrameValues& f
   fields.inertiaLowPass = frame.inertiaLowPass;
   fields.hostSize = {frame.host.width, frame.host.height};
   state_.fields.RenderMaskAndMotion(bindings, quad_, fields, state_.lastFrame);
-  // The passes above smoothed with the previous frame's step; physics and
-  // debris use this frame's.
-  state_.frameStep.Update(frame.hostTime);
-  state_.fields.RenderPhysics(bindings, quad_, fields, state_.frameStep.step, state_.lastFrame);
+  state_.fields.RenderPhysics(bindings, quad_, fields, frame.step, state_.lastFrame);
 
   if (effect_.Overrides(FXHook::BeforeEffectPasses)) {
     // The hook finds the host's bindings, as after every pass before.

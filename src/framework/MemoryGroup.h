@@ -38,14 +38,13 @@ class MemoryGroup {
   // a refill), each the visible input resampled to the slot size.
   void CaptureEcho(FrameBindings& bindings, const FrameValues& frame, FrameReport& report);
   // "pre". In: the frame's inputs. Out: the pre target, once per frame, at a
-  // size bounded by the render height and the pre budget. `beatClock` without
-  // counting a new bar.
-  void PrePass(FrameBindings& bindings, const FrameValues& frame, const FieldTargets& fields, float beatClock,
-               FrameReport& report);
+  // size bounded by the render height and the pre budget. The beat clock
+  // without counting a new bar (`FrameValues::beatClockBeforeBar`).
+  void PrePass(FrameBindings& bindings, const FrameValues& frame, const FieldTargets& fields, FrameReport& report);
   // "state". In: the frame's inputs, the newest state, the pre target. Out:
   // the state pair, stateIterations times; each draw reads the one before,
   // the first the previous frame's.
-  void StatePasses(FrameBindings& bindings, const FrameValues& frame, const FieldTargets& fields, float beatClock,
+  void StatePasses(FrameBindings& bindings, const FrameValues& frame, const FieldTargets& fields,
                    FrameReport& report);
   // Main pass: preTex, stateTex and echoTex0..3 on their units of the table
   // (newest first), each only while its feature is on and its targets exist.
