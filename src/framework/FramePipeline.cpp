@@ -144,7 +144,47 @@ FrameValues FramePipeline::PlanFrame(const FFGLTextureStruct& input, const Viewp
   frame.collide = UnitAmount(param(FrameworkParam::Collide), kCollideMissing);
   frame.ground = UnitAmount(param(FrameworkParam::Ground), kGroundMissing);
   frame.echoInterval = EchoInterval(param(FrameworkParam::Delay), config_.historyInterval);
+  PlanGroups(frame);
   return frame;
+}
+
+// Each group's struct from the frame's values, once per frame.
+void FramePipeline::PlanGroups(FrameValues& frame) const {
+  StabFrame& stab = frame.stab;
+  stab.input = frame.currentInput;
+  stab.size = frame.stabilisedInputSize;
+  stab.scope = frame.scope;
+  stab.edgeSmooth = frame.edgeSmooth;
+  stab.retention = frame.retention;
+  stab.revealDue = frame.revealDue;
+  stab.revealThreshold = frame.revealThreshold;
+  stab.revealDecay = frame.revealDecay;
+
+  FieldFrame& fields = frame.fields;
+  fields.input = frame.currentInput;
+  fields.maxUV = frame.maxUV;
+  fields.fieldTexel = frame.fieldTexel;
+  fields.maskMode = frame.maskMode;
+  fields.lumaKey = frame.lumaKey;
+  fields.edgeSmooth = frame.edgeSmooth;
+  fields.retention = frame.retention;
+  fields.motion = config_.frameworkMotion;
+  fields.motionSens = frame.motionSens;
+  fields.motionFieldDecay = frame.motionFieldDecay;
+  fields.inertia = frame.inertia;
+  fields.inertiaLowPass = frame.inertiaLowPass;
+  fields.hostSize = {frame.host.width, frame.host.height};
+  fields.step = frame.step;
+
+  DebrisFrame& debris = frame.debris;
+  debris.dt = frame.step;
+  debris.amount = frame.debrisAmount;
+  debris.materialOption = frame.material;
+  debris.autoMaterial = config_.autoMaterial;
+  debris.collide = frame.collide;
+  debris.ground = frame.ground;
+  debris.inertia = frame.inertia;
+  debris.host = frame.host;
 }
 
 MainPassCase FramePipeline::ChooseMainTarget(const FrameValues& frame) {
@@ -174,37 +214,14 @@ bool FramePipeline::PrepareFields(const SdkFrame& sdk) {
 }
 
 void FramePipeline::RunStabGroup(FrameBindings& bindings, FrameValues& frame) {
-  StabFrame stab;
-  stab.input = frame.currentInput;
-  stab.size = frame.stabilisedInputSize;
-  stab.scope = frame.scope;
-  stab.edgeSmooth = frame.edgeSmooth;
-  stab.retention = frame.retention;
-  stab.revealDue = frame.revealDue;
-  stab.revealThreshold = frame.revealThreshold;
-  stab.revealDecay = frame.revealDecay;
-  const bool runs = state_.stab.Prepare(stab);
+  const bool runs = state_.stab.Prepare(frame.stab);
   bindings.Forget();  // the pairs may have been made again
-  if (runs) frame.currentInput = state_.stab.Render(bindings, quad_, stab, state_.lastFrame);
+  if (runs) frame.currentInput = frame.fields.input = state_.stab.Render(bindings, quad_, frame.stab, state_.lastFrame);
 }
 
 void FramePipeline::RunFieldsGroup(FrameBindings& bindings, const FrameValues& frame) {
-  FieldFrame fields;
-  fields.input = frame.currentInput;
-  fields.maxUV = frame.maxUV;
-  fields.fieldTexel = frame.fieldTexel;
-  fields.maskMode = frame.maskMode;
-  fields.lumaKey = frame.lumaKey;
-  fields.edgeSmooth = frame.edgeSmooth;
-  fields.retention = frame.retention;
-  fields.motion = config_.frameworkMotion;
-  fields.motionSens = frame.motionSens;
-  fields.motionFieldDecay = frame.motionFieldDecay;
-  fields.inertia = frame.inertia;
-  fields.inertiaLowPass = frame.inertiaLowPass;
-  fields.hostSize = {frame.host.width, frame.host.height};
-  state_.fields.RenderMaskAndMotion(bindings, quad_, fields, state_.lastFrame);
-  state_.fields.RenderPhysics(bindings, quad_, fields, frame.step, state_.lastFrame);
+  state_.fields.RenderMaskAndMotion(bindings, quad_, frame.fields, state_.lastFrame);
+  state_.fields.RenderPhysics(bindings, quad_, frame.fields, state_.lastFrame);
 
   if (effect_.Overrides(FXHook::BeforeEffectPasses)) {
     // The hook finds the host's bindings, as after every pass before.

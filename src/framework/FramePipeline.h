@@ -57,12 +57,15 @@ class FramePipeline {
  private:
   bool CompileGroupPrograms(const EffectProgramTexts& texts);
   void CompileOnDemandPrograms(const EffectProgramTexts& texts);
+  // The plan's last step: each group's struct (StabFrame, FieldFrame,
+  // DebrisFrame) from the frame's values.
+  void PlanGroups(FrameValues& frame) const;
   // The field targets at the size the SDK's stored viewport gives; new ones
   // restart the frame step.
   bool PrepareFields(const SdkFrame& sdk);
 
-  // "stab" (kivfx::StabGroup) and "fields" (kivfx::FieldGroup): this frame's
-  // values for the group, then its passes.
+  // "stab" (kivfx::StabGroup) and "fields" (kivfx::FieldGroup): the group's
+  // passes with the values the plan gave it.
   void RunStabGroup(FrameBindings& bindings, FrameValues& frame);  // replaces the frame's current input
   void RunFieldsGroup(FrameBindings& bindings, const FrameValues& frame);
 
@@ -70,9 +73,9 @@ class FramePipeline {
   MainPassCase ChooseMainTarget(const FrameValues& frame);
   void RunMainGroup(FrameBindings& bindings, const FrameValues& frame, MainPassCase where);
 
-  // "debris" (DebrisPasses.cpp; the group is kivfx::Debris): this frame's
-  // values and fields for the debris passes, which draw the effect target and
-  // the pieces into the host's framebuffer.
+  // "debris" (DebrisPasses.cpp; the group is kivfx::Debris): the planned
+  // values and this frame's fields for the debris passes, which draw the
+  // effect target and the pieces into the host's framebuffer.
   void RenderDebris(FrameBindings& bindings, const FrameValues& frame);
 
   // Performance monitor and pass timer (PipelineDiagnostics.cpp).

@@ -6,8 +6,11 @@
 
 #include <optional>
 
+#include "framework/Debris.h"
+#include "framework/FieldGroup.h"
 #include "framework/FrameBindings.h"
 #include "framework/FrameMath.h"
+#include "framework/StabGroup.h"
 #include "host/FrameClock.h"
 
 namespace kivfx {
@@ -58,6 +61,12 @@ struct FrameValues {
   float beatClockBeforeBar = 0.0f;  // bar counter + phase, the new bar not counted ("pre", "state")
   float beatClock = 0.0f;           // the new bar counted ("main")
   FrameClocks clocksAfter;          // the frame step and bar counter as this frame leaves them
+  // Each group's values, filled by the plan. The current input and the field
+  // pictures are the draw's: the "stab" group's output becomes the fields'
+  // input, and debris reads the fields' newest pictures.
+  StabFrame stab;
+  FieldFrame fields;
+  DebrisFrame debris;
   // What the frame puts back at its end: read once per frame, no query per pass.
   HostBindings Host() const { return {hostFramebuffers, host}; }
   // The host's input; the newest stabilised picture once the input
