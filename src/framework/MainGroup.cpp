@@ -90,7 +90,8 @@ void MainGroup::BindInputs(FrameBindings& bindings, const FrameValues& frame, co
   EffectInputs inputs(bindings, frame.currentInput);
   program.Set(EffectUniform::MaxUV, frame.maxUV);
   program.Set(EffectUniform::FieldTexel, frame.fieldTexel);
-  // The SDK sent the host's value; the picture and the debris use one within range.
+  // Within range, as the physics and the debris take it; the only send (the
+  // SDK's table leaves it out).
   program.Set(EffectUniform::Inertia, frame.inertia);
   inputs.Bind(kMaskFieldUnit, fields.maskField.Newest().GetTexture());
   program.Set(EffectUniform::BeatClock, frame.beatClock);

@@ -42,7 +42,8 @@ class MainGroup {
   void CompileLeanVariants(const EffectProgramTexts& texts);
   // The main pass into `offscreen` (at the render size, cleared first) or,
   // when null, into the host's framebuffer. The program that draws gets the
-  // SDK's uniforms, then the framework's (its `resolution` and `Inertia` win),
+  // SDK's uniforms, then the framework's (its `resolution` wins; `Inertia`,
+  // within range, is the framework's alone),
   // its inputs, and the effect's hooks around one draw; no other main program
   // is bound or sent anything. The beat clock counts a new bar
   // (`FrameValues::beatClock`).
