@@ -36,6 +36,8 @@ void FramePipeline::CompileOnDemandPrograms(const EffectProgramTexts& texts) {
   state_.main.CompileLeanVariants(texts);
 }
 
+// Plan, prepare, draw: the frame's values once, then every target it draws
+// into, then the passes, which only draw.
 bool FramePipeline::Render(const FFGLTextureStruct& input, const SdkFrame& sdk) {
   // Before anything binds or clears: the passes rely on unit 0, no blending,
   // no scissor and no depth test, and the host gets its own values back.
@@ -52,39 +54,39 @@ bool FramePipeline::Render(const FFGLTextureStruct& input, const SdkFrame& sdk) 
   // it may read from another framebuffer (or none) than it draws into.
   frame.hostFramebuffers = ffglex::CurrentFramebufferBindings();
   state_.lastFrame = {};
+  const FrameTargets targets = PrepareTargets(frame);
   // Every pass binds through this record; the host's bindings come back
   // once, when the frame ends.
   FrameBindings bindings(frame.Host());
 
   PassTimerBegin(PassGroup::Stab);
-  RunStabGroup(bindings, frame);
-
+  if (targets.stab) RunStabGroup(bindings, frame);
   PassTimerBegin(PassGroup::Fields);
   RunFieldsGroup(bindings, frame);
-
-  PassTimerBegin(PassGroup::Hist);
-  if (config_.historyFrames > 0) state_.memory.CaptureEcho(bindings, frame, state_.lastFrame);
-  PassTimerBegin(PassGroup::Pre);
-  if (config_.preEnabled)
-    state_.memory.PrePass(bindings, frame, state_.fields.Targets(), state_.lastFrame);
-  PassTimerBegin(PassGroup::State);
-  if (config_.stateEnabled)
-    state_.memory.StatePasses(bindings, frame, state_.fields.Targets(), state_.lastFrame);
-
+  RunMemoryGroup(bindings, frame, targets.memory);
   PassTimerBegin(PassGroup::Main);
-  const MainPassCase where = ChooseMainTarget(frame);
-  bindings.Forget();  // the scale or effect target may have been made again
-  RunMainGroup(bindings, frame, where);
-
+  RunMainGroup(bindings, frame, targets.main);
   PassTimerBegin(PassGroup::Blit);
-  if (where == MainPassCase::Scaled) state_.scaled.Render(bindings, quad_);
+  if (targets.main == MainPassCase::Scaled) state_.scaled.Render(bindings, quad_);
   PassTimerBegin(PassGroup::Debris);
-  if (where == MainPassCase::Debris) RenderDebris(bindings, frame);
+  if (targets.main == MainPassCase::Debris) RenderDebris(bindings, frame);
 
   bindings.Restore();
   PassTimerFrameEnd();
   PerfFrameEnd(host.width, host.height, frame.renderScale);
   return true;
+}
+
+// In the groups' order, so that targets are made (and pool slots taken) in
+// the order they always were. Making a target may delete and reuse GL names
+// and bind what it likes: done before the frame's bindings exist, no pass
+// finds a binding record made stale.
+FramePipeline::FrameTargets FramePipeline::PrepareTargets(const FrameValues& frame) {
+  FrameTargets targets;
+  targets.stab = state_.stab.Prepare(frame.stab);
+  targets.memory = state_.memory.Prepare(frame);
+  targets.main = ChooseMainTarget(frame);
+  return targets;
 }
 
 FrameValues FramePipeline::PlanFrame(const FFGLTextureStruct& input, const Viewport& host, const SdkFrame& sdk) const {
@@ -214,9 +216,17 @@ bool FramePipeline::PrepareFields(const SdkFrame& sdk) {
 }
 
 void FramePipeline::RunStabGroup(FrameBindings& bindings, FrameValues& frame) {
-  const bool runs = state_.stab.Prepare(frame.stab);
-  bindings.Forget();  // the pairs may have been made again
-  if (runs) frame.currentInput = frame.fields.input = state_.stab.Render(bindings, quad_, frame.stab, state_.lastFrame);
+  frame.currentInput = frame.fields.input = state_.stab.Render(bindings, quad_, frame.stab, state_.lastFrame);
+}
+
+void FramePipeline::RunMemoryGroup(FrameBindings& bindings, const FrameValues& frame,
+                                   const MemoryTargetsReady& ready) {
+  PassTimerBegin(PassGroup::Hist);
+  if (ready.echo) state_.memory.CaptureEcho(bindings, frame, state_.lastFrame);
+  PassTimerBegin(PassGroup::Pre);
+  if (ready.pre) state_.memory.PrePass(bindings, frame, state_.fields.Targets(), state_.lastFrame);
+  PassTimerBegin(PassGroup::State);
+  if (ready.state) state_.memory.StatePasses(bindings, frame, state_.fields.Targets(), state_.lastFrame);
 }
 
 void FramePipeline::RunFieldsGroup(FrameBindings& bindings, const FrameValues& frame) {

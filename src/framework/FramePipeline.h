@@ -64,13 +64,24 @@ class FramePipeline {
   // restart the frame step.
   bool PrepareFields(const SdkFrame& sdk);
 
+  // What PrepareTargets made ready for this frame.
+  struct FrameTargets {
+    bool stab = false;  // the "stab" group runs (its pairs exist)
+    MemoryTargetsReady memory;
+    MainPassCase main = MainPassCase::Direct;
+  };
+  // Every target the frame draws into beyond the fields', made before the
+  // frame's bindings exist: the passes after it only draw.
+  FrameTargets PrepareTargets(const FrameValues& frame);
+  // "main": where it draws; making the debris or scale target ready decides.
+  MainPassCase ChooseMainTarget(const FrameValues& frame);
+
   // "stab" (kivfx::StabGroup) and "fields" (kivfx::FieldGroup): the group's
   // passes with the values the plan gave it.
   void RunStabGroup(FrameBindings& bindings, FrameValues& frame);  // replaces the frame's current input
   void RunFieldsGroup(FrameBindings& bindings, const FrameValues& frame);
-
-  // "main": where it draws; making the debris or scale target ready decides.
-  MainPassCase ChooseMainTarget(const FrameValues& frame);
+  // "hist", "pre", "state" (kivfx::MemoryGroup): each pass whose target is ready.
+  void RunMemoryGroup(FrameBindings& bindings, const FrameValues& frame, const MemoryTargetsReady& ready);
   void RunMainGroup(FrameBindings& bindings, const FrameValues& frame, MainPassCase where);
 
   // "debris" (DebrisPasses.cpp; the group is kivfx::Debris): the planned

@@ -68,12 +68,26 @@ void MemoryGroup::Release() {
   memory_.Release();
 }
 
+MemoryTargetsReady MemoryGroup::Prepare(const FrameValues& frame) {
+  MemoryTargetsReady ready;
+  if (config_.historyFrames > 0)
+    ready.echo = memory_.PrepareEcho(config_.historyFrames, EchoSize(frame.host.width, frame.host.height, config_.historyScale));
+  if (config_.preEnabled) {
+    const PixelSize fixed{config_.preFixedSize.width, config_.preFixedSize.height};
+    ready.pre = memory_.EnsurePreTarget(PreSize(frame.renderSize, config_.preScale, config_.prePixelBudget, fixed),
+                                        PreFormat(fixed));
+  }
+  if (config_.stateEnabled)
+    ready.state = memory_.BeginStateFrame(StateSize(frame.host.width, frame.host.height, config_.stateScale),
+                                          frame.hostTime);
+  return ready;
+}
+
 void MemoryGroup::CaptureEcho(FrameBindings& bindings, const FrameValues& frame, FrameReport& report) {
   const PixelSize size = EchoSize(frame.host.width, frame.host.height, config_.historyScale);
   const float interval = frame.echoInterval;
   report.echoCaptures =
       memory_.CaptureEcho(config_.historyFrames, size, frame.hostTime, interval, [&](const ffglex::FFGLFBO& slot) {
-        bindings.Forget();  // the slot may have been made just now
         DrawPass(bindings, echoCopy_, quad_, PassTarget::Into(slot),
                  {{EchoCopyProgram::kInputTexture, frame.currentInput}}, {{EchoCopyProgram::kMaxUV, frame.maxUV}});
       });
@@ -81,11 +95,6 @@ void MemoryGroup::CaptureEcho(FrameBindings& bindings, const FrameValues& frame,
 
 void MemoryGroup::PrePass(FrameBindings& bindings, const FrameValues& frame, const FieldTargets& fields,
                           FrameReport& report) {
-  const PixelSize fixed{config_.preFixedSize.width, config_.preFixedSize.height};
-  const PixelSize size = PreSize(frame.renderSize, config_.preScale, config_.prePixelBudget, fixed);
-  const bool ready = memory_.EnsurePreTarget(size, PreFormat(fixed));
-  bindings.Forget();  // the target may have been made again
-  if (!ready) return;
   const ffglex::FFGLFBO& target = *memory_.PreTarget();
   const EffectUniformTable& program = preUniforms_;
   DrawEffectStage(bindings, effect_, program, quad_, target, frame.currentInput, [&](EffectInputs& inputs) {
@@ -98,10 +107,6 @@ void MemoryGroup::PrePass(FrameBindings& bindings, const FrameValues& frame, con
 
 void MemoryGroup::StatePasses(FrameBindings& bindings, const FrameValues& frame, const FieldTargets& fields,
                               FrameReport& report) {
-  const PixelSize size = StateSize(frame.host.width, frame.host.height, config_.stateScale);
-  const bool ready = memory_.BeginStateFrame(size, frame.hostTime);
-  bindings.Forget();  // the pair may have been made again
-  if (!ready) return;
   PingPong& pair = memory_.StatePair();
   const ffglex::FFGLFBO* pre = config_.preEnabled ? memory_.PreTarget() : nullptr;
   const EffectUniformTable& program = stateUniforms_;

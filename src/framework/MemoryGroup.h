@@ -22,6 +22,13 @@
 
 namespace kivfx {
 
+// Which of the memory's targets Prepare made ready for this frame.
+struct MemoryTargetsReady {
+  bool echo = false;
+  bool pre = false;
+  bool state = false;
+};
+
 class MemoryGroup {
  public:
   explicit MemoryGroup(PipelineEffect& effect) : effect_(effect), config_(effect.Config()), quad_(effect.Quad()) {}
@@ -34,6 +41,11 @@ class MemoryGroup {
   // text). The first failure ends it with false.
   bool Compile(const EffectProgramTexts& texts);
 
+  // Before the frame binds anything: the echo slots, the pre target and the
+  // state pair this frame draws into, each only when its feature is on (the
+  // state step runs here too). Each pass below runs only when its target is
+  // ready.
+  MemoryTargetsReady Prepare(const FrameValues& frame);
   // "hist". In: the current input. Out: the echo slots due now (all of them on
   // a refill), each the visible input resampled to the slot size.
   void CaptureEcho(FrameBindings& bindings, const FrameValues& frame, FrameReport& report);
