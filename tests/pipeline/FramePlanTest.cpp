@@ -176,3 +176,34 @@ TEST(FramePlanTest, PassParametersAreReadIntoThePlan) {
 }
 
 }  // namespace
+
+namespace {
+
+// The clocks are worked out once, in the plan, from the pipeline's clocks as
+// they stand; planning moves none of them (Render keeps `clocksAfter`). A
+// fresh instance has no previous host time: both steps are 1/60 s, and the
+// step's clock starts at this frame's time.
+TEST(FramePlanTest, ClocksArePlannedOnceAndMoveNothing) {
+  const struct {
+    double time;
+    float phase, beatClock;
+  } cases[] = {{0.0, 0.25f, 0.25f}, {2.5, 0.75f, 0.75f}, {1.0, 0.0f, 0.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.time << " " << c.phase);
+    Effect effect;
+    ASSERT_EQ(effect.SetTime(c.time), ffgl::kSuccess);
+    ASSERT_EQ(effect.SetBeatInfo(120.0f, c.phase), ffgl::kSuccess);
+    const kivfx::FrameValues frame = effect.Plan(64, 36);
+    EXPECT_EQ(frame.previousStep, 1.0f / 60.0f);
+    EXPECT_EQ(frame.step, 1.0f / 60.0f);
+    EXPECT_EQ(frame.clocksAfter.frameStep.stepTime, c.time);
+    EXPECT_EQ(frame.beatClockBeforeBar, c.beatClock);
+    EXPECT_EQ(frame.beatClock, c.beatClock);
+    EXPECT_EQ(frame.clocksAfter.beatCounter.barCounter, 0.0f);
+    EXPECT_EQ(frame.debris.dt, frame.step);
+    EXPECT_EQ(frame.fields.step, frame.step);
+    EXPECT_EQ(effect.FrameStepTime(), -1.0) << "planning moved the pipeline's frame step";
+  }
+}
+
+}  // namespace

@@ -45,7 +45,8 @@ inline constexpr std::array<const char*, kEffectUniformCount> kEffectUniformName
 class EffectUniformTable {
  public:
   // For `program` as it is linked now; does nothing when it already is.
-  // The SDK's uniforms are located through `effect`, which declared them.
+  // The SDK's uniforms are located through `effect`, which declared them,
+  // less `Inertia`: the framework sends it, within its range.
   void Resolve(const PipelineEffect& effect, const ffglex::FFGLShader& program);
   bool Resolved(const ffglex::FFGLShader& program) const {
     return sdk_.serial == program.Serial() && sdk_.program == program.GetGLID();

@@ -1,16 +1,27 @@
 // The values a frame computes at its start (FramePipeline::PlanFrame), for
-// every pass group to read; nothing of it carries into the next frame.
+// every pass group to read; only the clocks as the frame leaves them carry
+// into the next frame (FramePipeline keeps them).
 #pragma once
 #include <GL/glew.h>
 
 #include <optional>
 
-#include "framework/gl/FrameBindings.h"
 #include "framework/core/FrameMath.h"
+#include "framework/gl/FrameBindings.h"
+#include "framework/passes/debris/Debris.h"
+#include "framework/passes/field/FieldGroup.h"
+#include "framework/passes/stab/StabGroup.h"
+#include "host/FrameClock.h"
 
 namespace kivfx {
 
-// Computed at the start of every frame; nothing of it carries into the next.
+// The clocks as a frame leaves them, worked out once when it is planned.
+struct FrameClocks {
+  FrameStep frameStep;
+  BeatCounter beatCounter;
+};
+
+// Computed at the start of every frame; only `clocksAfter` carries into the next.
 struct FrameValues {
   Float2 maxUV;
   PixelSize fieldSize;
@@ -43,6 +54,19 @@ struct FrameValues {
   float echoInterval = 0.0f;                    // seconds between echo captures (Delay)
   double hostTime = 0.0;                        // the host clock at this frame
   float barPhase = 0.0f;                        // the host's bar phase at this frame
+  float previousStep = 1.0f / 60.0f;            // the frame step before this frame: the smoothing passes'
+  float step = 1.0f / 60.0f;                    // this frame's step: physics and debris
+  // A bar that wraps on this frame is counted after "pre" and "state" and
+  // before "main": the effect memory sees the bar counter before it counts.
+  float beatClockBeforeBar = 0.0f;  // bar counter + phase, the new bar not counted ("pre", "state")
+  float beatClock = 0.0f;           // the new bar counted ("main")
+  FrameClocks clocksAfter;          // the frame step and bar counter as this frame leaves them
+  // Each group's values, filled by the plan. The current input and the field
+  // pictures are the draw's: the "stab" group's output becomes the fields'
+  // input, and debris reads the fields' newest pictures.
+  StabFrame stab;
+  FieldFrame fields;
+  DebrisFrame debris;
   // What the frame puts back at its end: read once per frame, no query per pass.
   HostBindings Host() const { return {hostFramebuffers, host}; }
   // The host's input; the newest stabilised picture once the input

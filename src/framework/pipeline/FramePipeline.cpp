@@ -36,6 +36,8 @@ void FramePipeline::CompileOnDemandPrograms(const EffectProgramTexts& texts) {
   state_.main.CompileLeanVariants(texts);
 }
 
+// Plan, prepare, draw: the frame's values once, then every target it draws
+// into, then the passes, which only draw.
 bool FramePipeline::Render(const FFGLTextureStruct& input, const SdkFrame& sdk) {
   // Before anything binds or clears: the passes rely on unit 0, no blending,
   // no scissor and no depth test, and the host gets its own values back.
@@ -45,41 +47,29 @@ bool FramePipeline::Render(const FFGLTextureStruct& input, const SdkFrame& sdk) 
   const Viewport host = CurrentViewport();
   PerfFrameBegin();
   FrameValues frame = PlanFrame(input, host, sdk);
+  state_.frameStep = frame.clocksAfter.frameStep;
+  state_.beatCounter = frame.clocksAfter.beatCounter;
   // Asked once, not taken from the frame record: a host may hand over a name
   // that is no framebuffer, and binding it back would leave a GL error; and
   // it may read from another framebuffer (or none) than it draws into.
   frame.hostFramebuffers = ffglex::CurrentFramebufferBindings();
   state_.lastFrame = {};
+  const FrameTargets targets = PrepareTargets(frame);
   // Every pass binds through this record; the host's bindings come back
   // once, when the frame ends.
   FrameBindings bindings(frame.Host());
 
   PassTimerBegin(PassGroup::Stab);
-  RunStabGroup(bindings, frame);
-
+  if (targets.stab) RunStabGroup(bindings, frame);
   PassTimerBegin(PassGroup::Fields);
   RunFieldsGroup(bindings, frame);
-
-  PassTimerBegin(PassGroup::Hist);
-  if (config_.historyFrames > 0) state_.memory.CaptureEcho(bindings, frame, state_.lastFrame);
-  PassTimerBegin(PassGroup::Pre);
-  if (config_.preEnabled)
-    state_.memory.PrePass(bindings, frame, state_.fields.Targets(), state_.beatCounter.Peek(frame.barPhase),
-                          state_.lastFrame);
-  PassTimerBegin(PassGroup::State);
-  if (config_.stateEnabled)
-    state_.memory.StatePasses(bindings, frame, state_.fields.Targets(), state_.beatCounter.Peek(frame.barPhase),
-                              state_.lastFrame);
-
+  RunMemoryGroup(bindings, frame, targets.memory);
   PassTimerBegin(PassGroup::Main);
-  const MainPassCase where = ChooseMainTarget(frame);
-  bindings.Forget();  // the scale or effect target may have been made again
-  RunMainGroup(bindings, frame, where);
-
+  RunMainGroup(bindings, frame, targets.main);
   PassTimerBegin(PassGroup::Blit);
-  if (where == MainPassCase::Scaled) state_.scaled.Render(bindings, quad_);
+  if (targets.main == MainPassCase::Scaled) state_.scaled.Render(bindings, quad_);
   PassTimerBegin(PassGroup::Debris);
-  if (where == MainPassCase::Debris) RenderDebris(bindings, frame);
+  if (targets.main == MainPassCase::Debris) RenderDebris(bindings, frame);
 
   bindings.Restore();
   PassTimerFrameEnd();
@@ -87,10 +77,32 @@ bool FramePipeline::Render(const FFGLTextureStruct& input, const SdkFrame& sdk) 
   return true;
 }
 
+// In the groups' order, so that targets are made (and pool slots taken) in
+// the order they always were. Making a target may delete and reuse GL names
+// and bind what it likes: done before the frame's bindings exist, no pass
+// finds a binding record made stale.
+FramePipeline::FrameTargets FramePipeline::PrepareTargets(const FrameValues& frame) {
+  FrameTargets targets;
+  targets.stab = state_.stab.Prepare(frame.stab);
+  targets.memory = state_.memory.Prepare(frame);
+  targets.main = ChooseMainTarget(frame);
+  return targets;
+}
+
 FrameValues FramePipeline::PlanFrame(const FFGLTextureStruct& input, const Viewport& host, const SdkFrame& sdk) const {
   const auto param = [this](FrameworkParam which) { return effect_.ParamValue(which); };
-  const float step = state_.frameStep.step;
   FrameValues frame;
+  // The clocks once: the smoothing passes keep the previous step, physics
+  // and debris take this frame's; pre and state read the beat clock before a
+  // bar that wraps now is counted, main after.
+  FrameClocks clocks{state_.frameStep, state_.beatCounter};
+  frame.previousStep = clocks.frameStep.step;
+  clocks.frameStep.Update(sdk.hostTime);
+  frame.step = clocks.frameStep.step;
+  frame.beatClockBeforeBar = clocks.beatCounter.Peek(sdk.barPhase);
+  frame.beatClock = clocks.beatCounter.Advance(sdk.barPhase);
+  frame.clocksAfter = clocks;
+  const float step = frame.previousStep;
   frame.currentInput = input.Handle;
   frame.maxUV = MaxUV(input.Width, input.Height, input.HardwareWidth, input.HardwareHeight);
   frame.fieldSize = FieldSize(sdk.storedViewport.width, sdk.storedViewport.height);
@@ -134,7 +146,47 @@ FrameValues FramePipeline::PlanFrame(const FFGLTextureStruct& input, const Viewp
   frame.collide = UnitAmount(param(FrameworkParam::Collide), kCollideMissing);
   frame.ground = UnitAmount(param(FrameworkParam::Ground), kGroundMissing);
   frame.echoInterval = EchoInterval(param(FrameworkParam::Delay), config_.historyInterval);
+  PlanGroups(frame);
   return frame;
+}
+
+// Each group's struct from the frame's values, once per frame.
+void FramePipeline::PlanGroups(FrameValues& frame) const {
+  StabFrame& stab = frame.stab;
+  stab.input = frame.currentInput;
+  stab.size = frame.stabilisedInputSize;
+  stab.scope = frame.scope;
+  stab.edgeSmooth = frame.edgeSmooth;
+  stab.retention = frame.retention;
+  stab.revealDue = frame.revealDue;
+  stab.revealThreshold = frame.revealThreshold;
+  stab.revealDecay = frame.revealDecay;
+
+  FieldFrame& fields = frame.fields;
+  fields.input = frame.currentInput;
+  fields.maxUV = frame.maxUV;
+  fields.fieldTexel = frame.fieldTexel;
+  fields.maskMode = frame.maskMode;
+  fields.lumaKey = frame.lumaKey;
+  fields.edgeSmooth = frame.edgeSmooth;
+  fields.retention = frame.retention;
+  fields.motion = config_.frameworkMotion;
+  fields.motionSens = frame.motionSens;
+  fields.motionFieldDecay = frame.motionFieldDecay;
+  fields.inertia = frame.inertia;
+  fields.inertiaLowPass = frame.inertiaLowPass;
+  fields.hostSize = {frame.host.width, frame.host.height};
+  fields.step = frame.step;
+
+  DebrisFrame& debris = frame.debris;
+  debris.dt = frame.step;
+  debris.amount = frame.debrisAmount;
+  debris.materialOption = frame.material;
+  debris.autoMaterial = config_.autoMaterial;
+  debris.collide = frame.collide;
+  debris.ground = frame.ground;
+  debris.inertia = frame.inertia;
+  debris.host = frame.host;
 }
 
 MainPassCase FramePipeline::ChooseMainTarget(const FrameValues& frame) {
@@ -150,7 +202,7 @@ void FramePipeline::RunMainGroup(FrameBindings& bindings, const FrameValues& fra
                                      : where == MainPassCase::Debris ? state_.debris.EffectTarget()
                                                                      : nullptr;
   const MainInputs sources{state_.fields.Targets(), state_.stab.Targets().reveal, state_.memory};
-  state_.main.Render(bindings, frame, offscreen, sources, state_.beatCounter.Advance(frame.barPhase), state_.lastFrame);
+  state_.main.Render(bindings, frame, offscreen, sources, state_.lastFrame);
   state_.lastFrame.mainCase = where;
 }
 
@@ -164,40 +216,22 @@ bool FramePipeline::PrepareFields(const SdkFrame& sdk) {
 }
 
 void FramePipeline::RunStabGroup(FrameBindings& bindings, FrameValues& frame) {
-  StabFrame stab;
-  stab.input = frame.currentInput;
-  stab.size = frame.stabilisedInputSize;
-  stab.scope = frame.scope;
-  stab.edgeSmooth = frame.edgeSmooth;
-  stab.retention = frame.retention;
-  stab.revealDue = frame.revealDue;
-  stab.revealThreshold = frame.revealThreshold;
-  stab.revealDecay = frame.revealDecay;
-  const bool runs = state_.stab.Prepare(stab);
-  bindings.Forget();  // the pairs may have been made again
-  if (runs) frame.currentInput = state_.stab.Render(bindings, quad_, stab, state_.lastFrame);
+  frame.currentInput = frame.fields.input = state_.stab.Render(bindings, quad_, frame.stab, state_.lastFrame);
+}
+
+void FramePipeline::RunMemoryGroup(FrameBindings& bindings, const FrameValues& frame,
+                                   const MemoryTargetsReady& ready) {
+  PassTimerBegin(PassGroup::Hist);
+  if (ready.echo) state_.memory.CaptureEcho(bindings, frame, state_.lastFrame);
+  PassTimerBegin(PassGroup::Pre);
+  if (ready.pre) state_.memory.PrePass(bindings, frame, state_.fields.Targets(), state_.lastFrame);
+  PassTimerBegin(PassGroup::State);
+  if (ready.state) state_.memory.StatePasses(bindings, frame, state_.fields.Targets(), state_.lastFrame);
 }
 
 void FramePipeline::RunFieldsGroup(FrameBindings& bindings, const FrameValues& frame) {
-  FieldFrame fields;
-  fields.input = frame.currentInput;
-  fields.maxUV = frame.maxUV;
-  fields.fieldTexel = frame.fieldTexel;
-  fields.maskMode = frame.maskMode;
-  fields.lumaKey = frame.lumaKey;
-  fields.edgeSmooth = frame.edgeSmooth;
-  fields.retention = frame.retention;
-  fields.motion = config_.frameworkMotion;
-  fields.motionSens = frame.motionSens;
-  fields.motionFieldDecay = frame.motionFieldDecay;
-  fields.inertia = frame.inertia;
-  fields.inertiaLowPass = frame.inertiaLowPass;
-  fields.hostSize = {frame.host.width, frame.host.height};
-  state_.fields.RenderMaskAndMotion(bindings, quad_, fields, state_.lastFrame);
-  // The passes above smoothed with the previous frame's step; physics and
-  // debris use this frame's.
-  state_.frameStep.Update(frame.hostTime);
-  state_.fields.RenderPhysics(bindings, quad_, fields, state_.frameStep.step, state_.lastFrame);
+  state_.fields.RenderMaskAndMotion(bindings, quad_, frame.fields, state_.lastFrame);
+  state_.fields.RenderPhysics(bindings, quad_, frame.fields, state_.lastFrame);
 
   if (effect_.Overrides(FXHook::BeforeEffectPasses)) {
     // The hook finds the host's bindings, as after every pass before.

@@ -57,22 +57,36 @@ class FramePipeline {
  private:
   bool CompileGroupPrograms(const EffectProgramTexts& texts);
   void CompileOnDemandPrograms(const EffectProgramTexts& texts);
+  // The plan's last step: each group's struct (StabFrame, FieldFrame,
+  // DebrisFrame) from the frame's values.
+  void PlanGroups(FrameValues& frame) const;
   // The field targets at the size the SDK's stored viewport gives; new ones
   // restart the frame step.
   bool PrepareFields(const SdkFrame& sdk);
 
-  // "stab" (kivfx::StabGroup) and "fields" (kivfx::FieldGroup): this frame's
-  // values for the group, then its passes.
-  void RunStabGroup(FrameBindings& bindings, FrameValues& frame);  // replaces the frame's current input
-  void RunFieldsGroup(FrameBindings& bindings, const FrameValues& frame);
-
+  // What PrepareTargets made ready for this frame.
+  struct FrameTargets {
+    bool stab = false;  // the "stab" group runs (its pairs exist)
+    MemoryTargetsReady memory;
+    MainPassCase main = MainPassCase::Direct;
+  };
+  // Every target the frame draws into beyond the fields', made before the
+  // frame's bindings exist: the passes after it only draw.
+  FrameTargets PrepareTargets(const FrameValues& frame);
   // "main": where it draws; making the debris or scale target ready decides.
   MainPassCase ChooseMainTarget(const FrameValues& frame);
+
+  // "stab" (kivfx::StabGroup) and "fields" (kivfx::FieldGroup): the group's
+  // passes with the values the plan gave it.
+  void RunStabGroup(FrameBindings& bindings, FrameValues& frame);  // replaces the frame's current input
+  void RunFieldsGroup(FrameBindings& bindings, const FrameValues& frame);
+  // "hist", "pre", "state" (kivfx::MemoryGroup): each pass whose target is ready.
+  void RunMemoryGroup(FrameBindings& bindings, const FrameValues& frame, const MemoryTargetsReady& ready);
   void RunMainGroup(FrameBindings& bindings, const FrameValues& frame, MainPassCase where);
 
-  // "debris" (DebrisPasses.cpp; the group is kivfx::Debris): this frame's
-  // values and fields for the debris passes, which draw the effect target and
-  // the pieces into the host's framebuffer.
+  // "debris" (DebrisPasses.cpp; the group is kivfx::Debris): the planned
+  // values and this frame's fields for the debris passes, which draw the
+  // effect target and the pieces into the host's framebuffer.
   void RenderDebris(FrameBindings& bindings, const FrameValues& frame);
 
   // Performance monitor and pass timer (PipelineDiagnostics.cpp).

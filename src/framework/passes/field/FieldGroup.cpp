@@ -36,10 +36,10 @@ void FieldGroup::RenderMaskAndMotion(FrameBindings& bindings, const ffglex::FFGL
   }
 }
 
-void FieldGroup::RenderPhysics(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame, float dt,
+void FieldGroup::RenderPhysics(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame,
                                FrameReport& report) {
   PhysDiffPass(bindings, quad, frame);
-  PhysPass(bindings, quad, frame, dt);
+  PhysPass(bindings, quad, frame);
   if (frame.inertiaLowPass && targets_.inertia.Exists()) {
     InertiaPass(bindings, quad, frame);
     report.inertiaLowPass = true;
@@ -116,7 +116,7 @@ void FieldGroup::PhysDiffPass(FrameBindings& bindings, const ffglex::FFGLScreenQ
 // index, the physics differences. Out: one draw writes the spring pair
 // (location 0) and the physics pair (location 1) at the other index, both
 // from the same previous pictures; then the index flips.
-void FieldGroup::PhysPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame, float dt) {
+void FieldGroup::PhysPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame) {
   PhysicsPairs& pairs = targets_.physics;
   WarmUpCounter& warmUp = physicsWarmUp_;
   DrawPass(bindings, phys_, quad, PassTarget::Into(pairs.NextOutput()),
@@ -125,7 +125,7 @@ void FieldGroup::PhysPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad&
             {PhysProgram::kPhysVTex, pairs.NewestSpring().GetTexture()},
             {PhysProgram::kDiffTex, targets_.physDiff.GetTexture()}},
            {{PhysProgram::kFieldTexel, frame.fieldTexel},
-            {PhysProgram::kDt, dt},
+            {PhysProgram::kDt, frame.step},
             {PhysProgram::kWarm, warmUp.Warm()},
             {PhysProgram::kInertia, frame.inertia}});
   pairs.Flip();

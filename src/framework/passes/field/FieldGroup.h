@@ -36,6 +36,7 @@ struct FieldFrame {
   float inertia = 0.0f;
   bool inertiaLowPass = false;  // big output and Inertia > 0
   PixelSize hostSize;           // of the host viewport (aspYX)
+  float step = 1.0f / 60.0f;    // this frame's step (physics)
 };
 
 // What Prepare found.
@@ -58,9 +59,9 @@ class FieldGroup {
   // The mask field (mask, two blurs, smoothing) and, with the framework's
   // motion, the motion field: they smooth with the previous frame's step.
   void RenderMaskAndMotion(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame, FrameReport& report);
-  // The physics differences, the physics pass with this frame's step `dt`
-  // and, when due and made, the inertia low-pass.
-  void RenderPhysics(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame, float dt, FrameReport& report);
+  // The physics differences, the physics pass with this frame's step and,
+  // when due and made, the inertia low-pass.
+  void RenderPhysics(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame, FrameReport& report);
   // GL release: every program and field-size target goes. The warm-up
   // counters stay; re-creating the targets resets them.
   void Release();
@@ -77,7 +78,7 @@ class FieldGroup {
   void FieldStabPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame);
   void MotionPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame);
   void PhysDiffPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame);
-  void PhysPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame, float dt);
+  void PhysPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame);
   void InertiaPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame);
 
   PassProgram<MaskProgram> mask_;

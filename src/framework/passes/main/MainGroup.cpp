@@ -41,7 +41,7 @@ MainGroup::ChosenProgram MainGroup::Choose(const FrameValues& frame, FrameReport
 }
 
 void MainGroup::Render(FrameBindings& bindings, const FrameValues& frame, const ffglex::FFGLFBO* offscreen,
-                       const MainInputs& sources, float beatClock, FrameReport& report) {
+                       const MainInputs& sources, FrameReport& report) {
   if (offscreen != nullptr) {
     bindings.Target(offscreen->GetGLID(), {0, 0, frame.renderSize.width, frame.renderSize.height});
     ClearBoundFramebuffer();
@@ -54,7 +54,7 @@ void MainGroup::Render(FrameBindings& bindings, const FrameValues& frame, const 
   program.Resolve(effect_, *chosen.program);  // nothing to do unless it was compiled anew
   bindings.Program(program.GetGLID());
   effect_.SendSdkUniforms(program.Sdk());
-  BindInputs(bindings, frame, program, sources, beatClock);
+  BindInputs(bindings, frame, program, sources);
   // Off-screen the effect sees the render size; directly it keeps what the
   // SDK sent (the viewport stored at initialisation or resize).
   if (offscreen != nullptr) program.Set(EffectUniform::Resolution, Float2{frame.renderSize.width * 1.0f,
@@ -85,15 +85,16 @@ void MainGroup::Render(FrameBindings& bindings, const FrameValues& frame, const 
 // Units from the table in TextureUnits.h; a sampler whose feature is off
 // reads the input (EffectInputs).
 void MainGroup::BindInputs(FrameBindings& bindings, const FrameValues& frame, const EffectUniformTable& program,
-                           const MainInputs& sources, float beatClock) {
+                           const MainInputs& sources) {
   const FieldTargets& fields = sources.fields;
   EffectInputs inputs(bindings, frame.currentInput);
   program.Set(EffectUniform::MaxUV, frame.maxUV);
   program.Set(EffectUniform::FieldTexel, frame.fieldTexel);
-  // The SDK sent the host's value; the picture and the debris use one within range.
+  // Within range, as the physics and the debris take it; the only send (the
+  // SDK's table leaves it out).
   program.Set(EffectUniform::Inertia, frame.inertia);
   inputs.Bind(kMaskFieldUnit, fields.maskField.Newest().GetTexture());
-  program.Set(EffectUniform::BeatClock, beatClock);
+  program.Set(EffectUniform::BeatClock, frame.beatClock);
   if (config_.frameworkMotion) inputs.Bind(kMotionFieldUnit, fields.motionField.Newest().GetTexture());
   inputs.Bind(kPhysFieldUnit, fields.physics.NewestPhysics().GetTexture());
   if (config_.genericInertia) {

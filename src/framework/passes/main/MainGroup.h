@@ -42,11 +42,13 @@ class MainGroup {
   void CompileLeanVariants(const EffectProgramTexts& texts);
   // The main pass into `offscreen` (at the render size, cleared first) or,
   // when null, into the host's framebuffer. The program that draws gets the
-  // SDK's uniforms, then the framework's (its `resolution` and `Inertia` win),
+  // SDK's uniforms, then the framework's (its `resolution` wins; `Inertia`,
+  // within range, is the framework's alone),
   // its inputs, and the effect's hooks around one draw; no other main program
-  // is bound or sent anything. `beatClock` counts a new bar.
+  // is bound or sent anything. The beat clock counts a new bar
+  // (`FrameValues::beatClock`).
   void Render(FrameBindings& bindings, const FrameValues& frame, const ffglex::FFGLFBO* offscreen,
-              const MainInputs& sources, float beatClock, FrameReport& report);
+              const MainInputs& sources, FrameReport& report);
   // GL release: the lean programs go and every uniform table starts over.
   void Release();
 
@@ -60,7 +62,7 @@ class MainGroup {
   // for these parameters with less work per pixel.
   ChosenProgram Choose(const FrameValues& frame, FrameReport& report);
   void BindInputs(FrameBindings& bindings, const FrameValues& frame, const EffectUniformTable& program,
-                  const MainInputs& sources, float beatClock);
+                  const MainInputs& sources);
 
   PipelineEffect& effect_;
   const FXConfig& config_;              // the effect's, fixed once it is constructed

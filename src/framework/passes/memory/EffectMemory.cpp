@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kivfx {
 namespace {
@@ -112,10 +113,18 @@ bool EffectMemory::EnsureEchoSlots(int slotCount, PixelSize size, bool& recreate
   return true;
 }
 
+bool EffectMemory::PrepareEcho(int slotCount, PixelSize size) {
+  bool recreated = false;
+  const bool ready = EnsureEchoSlots(slotCount, size, recreated);
+  echoSlotsNew_ = ready && (echoSlotsNew_ || recreated);
+  return ready;
+}
+
 int EffectMemory::CaptureEcho(int slotCount, PixelSize size, double t, float interval,
                               const std::function<void(const ffglex::FFGLFBO& slot)>& draw) {
   bool recreated = false;
   if (!EnsureEchoSlots(slotCount, size, recreated)) return 0;
+  recreated = recreated || std::exchange(echoSlotsNew_, false);
   const EchoCapture capture = DecideEchoCapture(lastCaptureTime_, t, interval, recreated);
   if (capture == EchoCapture::None) return 0;
 

@@ -88,6 +88,9 @@ class EffectMemory {
   // that fails nothing is captured. Returns the number of slots drawn.
   int CaptureEcho(int slotCount, PixelSize size, double t, float interval,
                   const std::function<void(const ffglex::FFGLFBO& slot)>& draw);
+  // Makes the slots exist at `size` ahead of CaptureEcho, which then makes
+  // nothing; slots made new here are refilled by the next capture.
+  bool PrepareEcho(int slotCount, PixelSize size);
   // What the main pass binds at host time `t`; nothing while the slots do not exist.
   std::optional<EchoBinding> EchoInputs(double t) const;
 
@@ -133,6 +136,7 @@ class EffectMemory {
   PixelSize echoSize_;
   int echoSlotCount_ = 0;  // slots made at the last creation
   int echoWriteIndex_ = 0;
+  bool echoSlotsNew_ = false;  // PrepareEcho made the slots; the next capture refills them
   std::array<double, kMaxEchoSlots> captureTimes_{};
   double lastCaptureTime_ = -1.0;
 

@@ -28,14 +28,14 @@ void DrawEffectStage(FrameBindings& bindings, const PipelineEffect& effect, cons
 
 // What the pre and state stages read of the frame, on the units of the table
 // (the current input, bound by EffectInputs): the newest mask field, the motion field (with the
-// framework's motion), the physics picture; beatClock without counting a new bar.
+// framework's motion), the physics picture; the beat clock without counting a new bar.
 void BindFrameInputs(const EffectUniformTable& program, EffectInputs& inputs, const FrameValues& frame,
-                     const FieldTargets& fields, bool frameworkMotion, float beatClock) {
+                     const FieldTargets& fields, bool frameworkMotion) {
   program.Set(EffectUniform::MaxUV, frame.maxUV);
   inputs.Bind(kMaskFieldUnit, fields.maskField.Newest().GetTexture());
   program.Set(EffectUniform::FieldTexel, frame.fieldTexel);
   program.Set(EffectUniform::Inertia, frame.inertia);  // within range, as the main program gets it
-  program.Set(EffectUniform::BeatClock, beatClock);
+  program.Set(EffectUniform::BeatClock, frame.beatClockBeforeBar);
   if (frameworkMotion) inputs.Bind(kMotionFieldUnit, fields.motionField.Newest().GetTexture());
   inputs.Bind(kPhysFieldUnit, fields.physics.NewestPhysics().GetTexture());
 }
@@ -68,40 +68,45 @@ void MemoryGroup::Release() {
   memory_.Release();
 }
 
+MemoryTargetsReady MemoryGroup::Prepare(const FrameValues& frame) {
+  MemoryTargetsReady ready;
+  if (config_.historyFrames > 0)
+    ready.echo = memory_.PrepareEcho(config_.historyFrames, EchoSize(frame.host.width, frame.host.height, config_.historyScale));
+  if (config_.preEnabled) {
+    const PixelSize fixed{config_.preFixedSize.width, config_.preFixedSize.height};
+    ready.pre = memory_.EnsurePreTarget(PreSize(frame.renderSize, config_.preScale, config_.prePixelBudget, fixed),
+                                        PreFormat(fixed));
+  }
+  if (config_.stateEnabled)
+    ready.state = memory_.BeginStateFrame(StateSize(frame.host.width, frame.host.height, config_.stateScale),
+                                          frame.hostTime);
+  return ready;
+}
+
 void MemoryGroup::CaptureEcho(FrameBindings& bindings, const FrameValues& frame, FrameReport& report) {
   const PixelSize size = EchoSize(frame.host.width, frame.host.height, config_.historyScale);
   const float interval = frame.echoInterval;
   report.echoCaptures =
       memory_.CaptureEcho(config_.historyFrames, size, frame.hostTime, interval, [&](const ffglex::FFGLFBO& slot) {
-        bindings.Forget();  // the slot may have been made just now
         DrawPass(bindings, echoCopy_, quad_, PassTarget::Into(slot),
                  {{EchoCopyProgram::kInputTexture, frame.currentInput}}, {{EchoCopyProgram::kMaxUV, frame.maxUV}});
       });
 }
 
 void MemoryGroup::PrePass(FrameBindings& bindings, const FrameValues& frame, const FieldTargets& fields,
-                          float beatClock, FrameReport& report) {
-  const PixelSize fixed{config_.preFixedSize.width, config_.preFixedSize.height};
-  const PixelSize size = PreSize(frame.renderSize, config_.preScale, config_.prePixelBudget, fixed);
-  const bool ready = memory_.EnsurePreTarget(size, PreFormat(fixed));
-  bindings.Forget();  // the target may have been made again
-  if (!ready) return;
+                          FrameReport& report) {
   const ffglex::FFGLFBO& target = *memory_.PreTarget();
   const EffectUniformTable& program = preUniforms_;
   DrawEffectStage(bindings, effect_, program, quad_, target, frame.currentInput, [&](EffectInputs& inputs) {
     program.Set(EffectUniform::Resolution, SizeOf(frame.renderSize));
-    BindFrameInputs(program, inputs, frame, fields, config_.frameworkMotion, beatClock);
+    BindFrameInputs(program, inputs, frame, fields, config_.frameworkMotion);
     program.Set(EffectUniform::PreTexel, TexelOf(target));
   });
   report.prePass = true;
 }
 
 void MemoryGroup::StatePasses(FrameBindings& bindings, const FrameValues& frame, const FieldTargets& fields,
-                              float beatClock, FrameReport& report) {
-  const PixelSize size = StateSize(frame.host.width, frame.host.height, config_.stateScale);
-  const bool ready = memory_.BeginStateFrame(size, frame.hostTime);
-  bindings.Forget();  // the pair may have been made again
-  if (!ready) return;
+                              FrameReport& report) {
   PingPong& pair = memory_.StatePair();
   const ffglex::FFGLFBO* pre = config_.preEnabled ? memory_.PreTarget() : nullptr;
   const EffectUniformTable& program = stateUniforms_;
@@ -112,7 +117,7 @@ void MemoryGroup::StatePasses(FrameBindings& bindings, const FrameValues& frame,
                       // The host viewport's size, not the state pair's.
                       program.Set(EffectUniform::Resolution,
                                   Float2{static_cast<float>(frame.host.width), static_cast<float>(frame.host.height)});
-                      BindFrameInputs(program, inputs, frame, fields, config_.frameworkMotion, beatClock);
+                      BindFrameInputs(program, inputs, frame, fields, config_.frameworkMotion);
                       inputs.Bind(kStateTexUnit, pair.Newest().GetTexture());
                       program.Set(EffectUniform::StateTexel, TexelOf(pair.Newest()));
                       program.Set(EffectUniform::StateDt, memory_.StateDt());

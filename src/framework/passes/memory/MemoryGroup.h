@@ -22,6 +22,13 @@
 
 namespace kivfx {
 
+// Which of the memory's targets Prepare made ready for this frame.
+struct MemoryTargetsReady {
+  bool echo = false;
+  bool pre = false;
+  bool state = false;
+};
+
 class MemoryGroup {
  public:
   explicit MemoryGroup(PipelineEffect& effect) : effect_(effect), config_(effect.Config()), quad_(effect.Quad()) {}
@@ -34,18 +41,22 @@ class MemoryGroup {
   // text). The first failure ends it with false.
   bool Compile(const EffectProgramTexts& texts);
 
+  // Before the frame binds anything: the echo slots, the pre target and the
+  // state pair this frame draws into, each only when its feature is on (the
+  // state step runs here too). Each pass below runs only when its target is
+  // ready.
+  MemoryTargetsReady Prepare(const FrameValues& frame);
   // "hist". In: the current input. Out: the echo slots due now (all of them on
   // a refill), each the visible input resampled to the slot size.
   void CaptureEcho(FrameBindings& bindings, const FrameValues& frame, FrameReport& report);
   // "pre". In: the frame's inputs. Out: the pre target, once per frame, at a
-  // size bounded by the render height and the pre budget. `beatClock` without
-  // counting a new bar.
-  void PrePass(FrameBindings& bindings, const FrameValues& frame, const FieldTargets& fields, float beatClock,
-               FrameReport& report);
+  // size bounded by the render height and the pre budget. The beat clock
+  // without counting a new bar (`FrameValues::beatClockBeforeBar`).
+  void PrePass(FrameBindings& bindings, const FrameValues& frame, const FieldTargets& fields, FrameReport& report);
   // "state". In: the frame's inputs, the newest state, the pre target. Out:
   // the state pair, stateIterations times; each draw reads the one before,
   // the first the previous frame's.
-  void StatePasses(FrameBindings& bindings, const FrameValues& frame, const FieldTargets& fields, float beatClock,
+  void StatePasses(FrameBindings& bindings, const FrameValues& frame, const FieldTargets& fields,
                    FrameReport& report);
   // Main pass: preTex, stateTex and echoTex0..3 on their units of the table
   // (newest first), each only while its feature is on and its targets exist.
