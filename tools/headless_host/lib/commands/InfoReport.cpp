@@ -7,6 +7,7 @@
 
 #include "host/FFGLABI.h"
 #include "host/ParameterGuide.h"
+#include "system/TextParsing.h"
 
 namespace ffglhost {
 
@@ -35,28 +36,6 @@ std::string OptionsText(const ParameterInfo& parameter) {
 }
 
 }  // namespace
-
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-          out += escaped;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
 
 std::string JsonNumber(float value) {
   if (!std::isfinite(value)) return "null";  // JSON has no NaN or infinity

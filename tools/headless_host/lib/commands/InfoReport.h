@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/PluginDescription.h"
+#include "system/TextParsing.h"
 
 namespace ffglhost {
 
@@ -14,8 +15,6 @@ std::string FormatInfoText(const PluginDescription& info);
 // option parameters, "options" as {name, value} pairs. Missing values are null.
 std::string FormatInfoJson(const PluginDescription& info);
 
-// A JSON string literal of `text`, quotes included.
-std::string JsonString(const std::string& text);
 // A JSON number: the shortest text that reads back as the same float.
 std::string JsonNumber(float value);
 

@@ -17,4 +17,8 @@ bool ParseSize(const std::string& text, int& width, int& height);
 // The text with leading and trailing blanks removed.
 std::string Trim(const std::string& text);
 
+// `text` as a JSON string literal, quotes included: quote, backslash and
+// control characters escaped.
+std::string JsonString(const std::string& text);
+
 }  // namespace ffglhost

@@ -7,9 +7,10 @@
 #include <functional>
 #include <map>
 
-#include "validation/CheckProcess.h"
-#include "system/HostError.h"
 #include "host/PluginLibrary.h"
+#include "system/HostError.h"
+#include "system/TextParsing.h"
+#include "validation/CheckProcess.h"
 #include "validation/ValidationChecks.h"
 
 namespace ffglhost {
@@ -160,27 +161,6 @@ std::string ReproduceCommand(const ValidateOptions& options, const CheckDefiniti
          std::to_string(options.seed) + " --only " + check.name +
          (options.audio.empty() ? "" : " --audio " + CommandWord(options.audio)) +
          (check.kind == CheckKind::Hardening ? " --strict" : "");
-}
-
-std::string JsonText(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-          out += escaped;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
 }
 
 // Text as XML character data or attribute value: markup escaped, control
@@ -400,20 +380,20 @@ std::string FormatSummary(const ValidationReport& report) {
 }
 
 std::string FormatJson(const ValidationReport& report) {
-  std::string json = "{\n  \"plugin\": " + JsonText(report.plugin) + ",\n  \"level\": " + std::to_string(report.level) +
-                     ",\n  \"seed\": " + std::to_string(report.seed) +
-                     ",\n  \"strict\": " + (report.strict ? "true" : "false") +
-                     ",\n  \"passed\": " + (report.passed() ? "true" : "false") + ",\n  \"checks\": [";
+  std::string json =
+      "{\n  \"plugin\": " + JsonString(report.plugin) + ",\n  \"level\": " + std::to_string(report.level) +
+      ",\n  \"seed\": " + std::to_string(report.seed) + ",\n  \"strict\": " + (report.strict ? "true" : "false") +
+      ",\n  \"passed\": " + (report.passed() ? "true" : "false") + ",\n  \"checks\": [";
   for (size_t i = 0; i < report.results.size(); ++i) {
     const CheckResult& result = report.results[i];
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", result.seconds);
-    json += std::string(i ? "," : "") + "\n    {\"name\": " + JsonText(result.name) + ", \"kind\": \"" +
-            CheckKindName(result.kind) + "\", \"status\": \"" +
-            StatusWord(result.status) + "\", \"seconds\": " + seconds + ", \"detail\": " + JsonText(result.detail);
+    json += std::string(i ? "," : "") + "\n    {\"name\": " + JsonString(result.name) + ", \"kind\": \"" +
+            CheckKindName(result.kind) + "\", \"status\": \"" + StatusWord(result.status) +
+            "\", \"seconds\": " + seconds + ", \"detail\": " + JsonString(result.detail);
     if (result.unavailable) json += ", \"available\": false";
-    if (!result.notes.empty()) json += ", \"notes\": " + JsonText(result.notes);
-    if (!result.reproduce.empty()) json += ", \"reproduce\": " + JsonText(result.reproduce);
+    if (!result.notes.empty()) json += ", \"notes\": " + JsonString(result.notes);
+    if (!result.reproduce.empty()) json += ", \"reproduce\": " + JsonString(result.reproduce);
     json += "}";
   }
   json += "\n  ]\n}\n";
