@@ -32,7 +32,7 @@ import subprocess
 import sys
 import tempfile
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROOT = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
 
 # The moment and the clock every picture shares: 1 s into the clip, when the
 # first turn has shed the most debris; 15 frames a second, the largest step
