@@ -11,8 +11,8 @@ CONTRIBUTING.md, tests/README.md and every docs/*.md.
       and 'dance.mp4' are there to be read. A block that calls 'ffglhost
       preview' runs on a virtual display (xvfb-run). A block that is not to
       run has '<!-- not run: REASON -->' on the line before it; a reason
-      that names .ci/run is checked: CI's script holds each of the block's
-      commands. --keep leaves the scratch folder.
+      that begins with "CI:" is checked: CI's script, .ci/run, holds each of
+      the block's commands. --keep leaves the scratch folder.
   check_docs.py links
       Every relative link and picture of the documents leads to a file, and
       every #anchor to a heading of its document.
@@ -173,7 +173,7 @@ def run_commands(build, keep):
         shell += [b for b in blocks(document, faults) if b.language in SHELL]
     ci = ci_commands()
     for block in shell:
-        if block.not_run and ".ci/run" in block.not_run:
+        if block.not_run and block.not_run.startswith("CI:"):
             missing = [c for c in block.commands() if c not in ci]
             if missing:
                 faults.append(f"{block.where()}: marked as run by .ci/run, which does not run: {'; '.join(missing)}")
@@ -279,6 +279,10 @@ def check_help(build, write):
         print(f"check_docs: no {host}; build first (bash scripts/build.sh)", file=sys.stderr)
         return 2
     help_text = subprocess.run([host, "help"], capture_output=True, text=True, check=True).stdout.rstrip("\n")
+    # The manual page is made from --help: the same text.
+    dashed = subprocess.run([host, "--help"], capture_output=True, text=True, check=True).stdout.rstrip("\n")
+    if dashed != help_text:
+        return report(["'ffglhost --help' (the manual page's source) differs from 'ffglhost help'"])
     path = os.path.join(ROOT, AUTHOR_GUIDE)
     text = open(path, encoding="utf-8").read()
     pattern = re.compile(re.escape(HELP_BEGIN) + r"\n```text\n(.*?)\n```\n" + re.escape(HELP_END), re.S)
