@@ -196,10 +196,10 @@ def run_commands(build, keep):
                 command = ["xvfb-run", "-a", "-s", "-screen 0 640x480x24"] + command
             started = time.monotonic()
             try:
-                result = subprocess.run(command, cwd=folder, env=block_env, capture_output=True, text=True,
-                                        timeout=180)
+                result = subprocess.run(command, cwd=folder, env=block_env, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, text=True, timeout=180)
                 failed = result.returncode != 0
-                output = result.stdout + result.stderr
+                output = result.stdout
             except subprocess.TimeoutExpired:
                 failed, output = True, "(stopped after 180 s)"
             ran += len(block.commands())
