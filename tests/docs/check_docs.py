@@ -16,6 +16,8 @@ CONTRIBUTING.md, tests/README.md and every docs/*.md.
   check_docs.py links
       Every relative link and picture of the documents leads to a file, and
       every #anchor to a heading of its document.
+  check_docs.py --self-test
+      The checks of links and blocks find faults planted in a scratch copy.
   check_docs.py pictures --build DIR
       Renders two of the pictures of the parameters again (PICTURES, with
       scripts/parameter-pictures.py) and compares them with the committed
@@ -49,10 +51,10 @@ AUTHOR_GUIDE = os.path.join("docs", "plugin-author-guide.md")
 HELP_BEGIN, HELP_END = "<!-- ffglhost help: begin -->", "<!-- ffglhost help: end -->"
 
 
-def documents():
+def documents(root=ROOT):
     names = ["README.md", "CONTRIBUTING.md", os.path.join("tests", "README.md")]
-    names += sorted(os.path.join("docs", n) for n in os.listdir(os.path.join(ROOT, "docs")) if n.endswith(".md"))
-    return [n for n in names if os.path.exists(os.path.join(ROOT, n))]
+    names += sorted(os.path.join("docs", n) for n in os.listdir(os.path.join(root, "docs")) if n.endswith(".md"))
+    return [n for n in names if os.path.exists(os.path.join(root, n))]
 
 
 class Block:
@@ -78,8 +80,8 @@ class Block:
         return joined
 
 
-def blocks(document, faults):
-    lines = open(os.path.join(ROOT, document), encoding="utf-8").read().splitlines()
+def blocks(document, faults, root=ROOT):
+    lines = open(os.path.join(root, document), encoding="utf-8").read().splitlines()
     found, i = [], 0
     while i < len(lines):
         match = FENCE.match(lines[i])
@@ -159,24 +161,30 @@ def block_folder(shared, scratch, number, env):
     return folder, dict(env, HOME=os.path.join(folder, "home"))
 
 
-def ci_commands():
-    text = open(os.path.join(ROOT, ".ci", "run"), encoding="utf-8").read()
+def ci_commands(root=ROOT):
+    text = open(os.path.join(root, ".ci", "run"), encoding="utf-8").read()
     return Block(".ci/run", 1, "sh", text, None).commands()
+
+
+def shell_blocks(root=ROOT):
+    """The documents' shell blocks, and the faults of their marking (no language, no reason, not in CI)."""
+    faults, shell = [], []
+    for document in documents(root):
+        shell += [b for b in blocks(document, faults, root) if b.language in SHELL]
+    ci = ci_commands(root)
+    for block in shell:
+        if block.not_run and block.not_run.startswith("CI:"):
+            missing = [c for c in block.commands() if c not in ci]
+            if missing:
+                faults.append(f"{block.where()}: marked as run by .ci/run, which does not run: {'; '.join(missing)}")
+    return faults, shell
 
 
 def run_commands(build, keep):
     if not os.path.exists(os.path.join(build, "ffglhost")):
         print(f"check_docs: no {build}/ffglhost; build first (bash scripts/build.sh)", file=sys.stderr)
         return 2
-    faults, shell = [], []
-    for document in documents():
-        shell += [b for b in blocks(document, faults) if b.language in SHELL]
-    ci = ci_commands()
-    for block in shell:
-        if block.not_run and block.not_run.startswith("CI:"):
-            missing = [c for c in block.commands() if c not in ci]
-            if missing:
-                faults.append(f"{block.where()}: marked as run by .ci/run, which does not run: {'; '.join(missing)}")
+    faults, shell = shell_blocks()
 
     scratch = tempfile.mkdtemp(prefix="kiv-docs-")
     ran = skipped = 0
@@ -245,10 +253,10 @@ def anchors(path):
     return result
 
 
-def check_links():
+def link_faults(root=ROOT):
     faults, count = [], 0
-    for document in documents():
-        path = os.path.join(ROOT, document)
+    for document in documents(root):
+        path = os.path.join(root, document)
         text, fenced, lines = [], False, open(path, encoding="utf-8").read().splitlines()
         for number, line in enumerate(lines, 1):
             if line.lstrip().startswith("```"):
@@ -269,8 +277,66 @@ def check_links():
                     faults.append(f"{document}:{number}: '{target}' leads to no file")
                 elif anchor and resolved.endswith(".md") and anchor not in anchors(resolved):
                     faults.append(f"{document}:{number}: '{target}': no heading with the anchor #{anchor}")
+    return faults, count
+
+
+def check_links():
+    faults, count = link_faults()
     print(f"{count} links checked in {len(documents())} documents")
     return report(faults)
+
+
+# Planted faults, each of which the checks above must name.
+SELF_TEST_README = """# Planted
+
+## A heading: `with code`
+
+[a good link](#a-heading-with-code), [a good file](docs/guide.md#the-guide),
+[no such file](docs/missing.md), [no such anchor](docs/guide.md#nowhere),
+![no such picture](docs/missing.png), `[inside code](docs/ignored.md)`
+
+<!-- not run: -->
+```sh
+echo no reason
+```
+
+<!-- not run: CI: .ci/run runs it -->
+```sh
+bash scripts/in-ci.sh   # a comment
+bash scripts/not-in-ci.sh
+```
+
+```
+a block without a language
+```
+"""
+SELF_TEST_FAULTS = [
+    "README.md:6: 'docs/missing.md' leads to no file",
+    "README.md:6: 'docs/guide.md#nowhere': no heading with the anchor #nowhere",
+    "README.md:7: 'docs/missing.png' leads to no file",
+    "README.md:10: '<!-- not run: -->' needs its reason",
+    "README.md:15: marked as run by .ci/run, which does not run: bash scripts/not-in-ci.sh",
+    "README.md:20: a block without a language: 'sh' for commands, 'text' for output",
+]
+
+
+def self_test():
+    """The checks name every planted fault, and nothing else."""
+    with tempfile.TemporaryDirectory(prefix="kiv-docs-self-test-") as root:
+        os.makedirs(os.path.join(root, "docs"))
+        os.makedirs(os.path.join(root, ".ci"))
+        with open(os.path.join(root, "README.md"), "w") as f:
+            f.write(SELF_TEST_README)
+        with open(os.path.join(root, "docs", "guide.md"), "w") as f:
+            f.write("# The guide\n\n[back](../README.md#planted)\n")
+        with open(os.path.join(root, ".ci", "run"), "w") as f:
+            f.write("#!/usr/bin/env bash\nbash scripts/in-ci.sh\n")
+        found = link_faults(root)[0] + shell_blocks(root)[0]
+    missed = [f for f in SELF_TEST_FAULTS if f not in found]
+    extra = [f for f in found if f not in SELF_TEST_FAULTS]
+    for fault in found:
+        print(f"caught: {fault}")
+    return report([f"missed the planted fault: {f}" for f in missed] + [f"named a fault not planted: {f}" for f in extra])
 
 
 def check_help(build, write):
@@ -331,7 +397,8 @@ def report(faults):
 
 
 def main(argv):
-    if not argv or argv[0] in ("-h", "--help") or argv[0] not in ("commands", "links", "help", "pictures"):
+    if not argv or argv[0] in ("-h", "--help") or argv[0] not in ("commands", "links", "help", "pictures",
+                                                                  "--self-test"):
         print(__doc__.strip(), file=sys.stderr if argv and argv[0] not in ("-h", "--help") else sys.stdout)
         return 0 if argv and argv[0] in ("-h", "--help") else 2
     build = None
@@ -343,6 +410,8 @@ def main(argv):
         build = os.path.abspath(argv[i + 1])
     if argv[0] == "links":
         return check_links()
+    if argv[0] == "--self-test":
+        return self_test()
     if build is None:
         print(f"check_docs: {argv[0]} needs --build DIR", file=sys.stderr)
         return 2
