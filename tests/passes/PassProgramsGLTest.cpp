@@ -13,7 +13,7 @@
 #include "ffgl/FFGLShader.h"
 #include "framework/gl/PassDraw.h"
 #include "framework/passes/debris/DebrisPrograms.h"
-#include "framework/passes/PassPrograms.h"
+#include "framework/passes/field/FieldPrograms.h"
 #include "framework/passes/PassTexts.h"
 
 namespace {

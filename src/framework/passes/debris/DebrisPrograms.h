@@ -5,7 +5,7 @@
 #include <array>
 
 #include "framework/gl/PassProgram.h"
-#include "framework/passes/PassPrograms.h"
+#include "framework/passes/field/FieldPrograms.h"
 #include "framework/passes/PassTexts.h"
 
 namespace kivfx {

@@ -18,7 +18,7 @@
 #include "framework/gl/PassDraw.h"
 #include "framework/gl/PassProgram.h"
 #include "framework/core/PipelineEffect.h"
-#include "framework/passes/PassPrograms.h"
+#include "framework/passes/field/FieldPrograms.h"
 
 namespace kivfx {
 
