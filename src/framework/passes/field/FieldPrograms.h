@@ -1,38 +1,13 @@
-// The contracts of the framework's pass programs with their texts: each
-// description names the text's samplers with their units and its other
-// uniforms, in the order of its enums. A pass shares its stem with its text
-// (stem.frag -> kStemFS) and its description (StemProgram); a GL test checks
-// every description against its linked text in both directions.
+// The contracts of the "fields" group's pass programs with their texts (see
+// QuadPass.h for the form).
 #pragma once
 #include <array>
 
 #include "framework/gl/PassProgram.h"
 #include "framework/passes/PassTexts.h"
+#include "framework/passes/QuadPass.h"
 
 namespace kivfx {
-
-// The vertex text of the passes that draw the full-screen quad.
-struct QuadPass {
-  static constexpr const char* kVertex = kQuadVS;
-};
-
-struct CopyProgram : QuadPass {
-  static constexpr const char* kStem = "copy";
-  static constexpr const char* kFragment = kCopyFS;
-  enum Sampler { kSrc, kSamplerCount };
-  static constexpr std::array<SamplerUnit, kSamplerCount> kSamplers{{{"src", 0}}};
-  enum Uniform { kUniformCount };
-  static constexpr std::array<UniformSpec, kUniformCount> kUniforms{};
-};
-
-struct StabProgram : QuadPass {
-  static constexpr const char* kStem = "stab";
-  static constexpr const char* kFragment = kStabFS;
-  enum Sampler { kInputTexture, kPrevTex, kSamplerCount };
-  static constexpr std::array<SamplerUnit, kSamplerCount> kSamplers{{{"inputTexture", 0}, {"prevTex", 1}}};
-  enum Uniform { kAmin, kWarm, kUniformCount };
-  static constexpr std::array<UniformSpec, kUniformCount> kUniforms{{{"amin"}, {"warm"}}};
-};
 
 struct MaskProgram : QuadPass {
   static constexpr const char* kStem = "mask";
@@ -72,16 +47,6 @@ struct MotionProgram : QuadPass {
       {{"fieldTexel"}, {"sens"}, {"decay"}, {"warm"}}};
 };
 
-struct RevealProgram : QuadPass {
-  static constexpr const char* kStem = "reveal";
-  static constexpr const char* kFragment = kRevealFS;
-  enum Sampler { kCurTex, kPrevTex, kHistTex, kSamplerCount };
-  static constexpr std::array<SamplerUnit, kSamplerCount> kSamplers{
-      {{"curTex", 0}, {"prevTex", 1}, {"histTex", 2}}};
-  enum Uniform { kTexel, kThr, kDecay, kWarm, kUniformCount };
-  static constexpr std::array<UniformSpec, kUniformCount> kUniforms{{{"texel"}, {"thr"}, {"decay"}, {"warm"}}};
-};
-
 struct PhysDiffProgram : QuadPass {
   static constexpr const char* kStem = "phys_diff";
   static constexpr const char* kFragment = kPhysDiffFS;
@@ -109,15 +74,6 @@ struct InertiaProgram : QuadPass {
   static constexpr std::array<SamplerUnit, kSamplerCount> kSamplers{{{"physTex", 0}}};
   enum Uniform { kAspYX, kUniformCount };
   static constexpr std::array<UniformSpec, kUniformCount> kUniforms{{{"aspYX"}}};
-};
-
-struct EchoCopyProgram : QuadPass {
-  static constexpr const char* kStem = "echo_copy";
-  static constexpr const char* kFragment = kEchoCopyFS;
-  enum Sampler { kInputTexture, kSamplerCount };
-  static constexpr std::array<SamplerUnit, kSamplerCount> kSamplers{{{"inputTexture", 0}}};
-  enum Uniform { kMaxUV, kUniformCount };
-  static constexpr std::array<UniformSpec, kUniformCount> kUniforms{{{"maxUV"}}};
 };
 
 }  // namespace kivfx

@@ -18,7 +18,7 @@
 #include "framework/gl/PassDraw.h"
 #include "framework/gl/PassProgram.h"
 #include "framework/core/PipelineEffect.h"
-#include "framework/passes/field/FieldPrograms.h"
+#include "framework/passes/memory/MemoryPrograms.h"
 
 namespace kivfx {
 

@@ -10,7 +10,7 @@
 #include "ffgl/FFGLShader.h"
 #include "framework/core/FrameMath.h"
 #include "framework/gl/PassDraw.h"
-#include "framework/passes/field/FieldPrograms.h"
+#include "framework/passes/output/OutputPrograms.h"
 #include "framework/gl/TargetPool.h"
 
 namespace kivfx {

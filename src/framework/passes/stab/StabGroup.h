@@ -16,7 +16,7 @@
 #include "framework/core/GroupHistory.h"
 #include "framework/gl/PassDraw.h"
 #include "framework/gl/RenderTargets.h"
-#include "framework/passes/field/FieldPrograms.h"
+#include "framework/passes/stab/StabPrograms.h"
 
 namespace kivfx {
 
