@@ -57,12 +57,12 @@ void MainGroup::Draw(PassGroup, FrameDraw& draw) {
   EffectUniformTable& program = *chosen.uniforms;
   program.Resolve(effect_, *chosen.program);  // nothing to do unless it was compiled anew
   bindings.Program(program.GetGLID());
-  effect_.SendSdkUniforms(program.Sdk());
+  // Off-screen the effect sees the render size, sent here alone; directly it
+  // sees what the SDK sends (the viewport stored at initialisation or resize).
+  const bool offscreen = where != MainPassCase::Direct;
+  effect_.SendSdkUniforms(offscreen ? program.SdkLeavingResolution() : program.Sdk());
   BindInputs(draw, program);
-  // Off-screen the effect sees the render size; directly it keeps what the
-  // SDK sent (the viewport stored at initialisation or resize).
-  if (where != MainPassCase::Direct)
-    program.Set(EffectUniform::Resolution, Float2{render.width * 1.0f, render.height * 1.0f});
+  if (offscreen) program.Set(EffectUniform::Resolution, Float2{render.width * 1.0f, render.height * 1.0f});
 
   // A hook may bind what it likes: it finds unit 0 active, and afterwards
   // every binding is made again.

@@ -8,17 +8,16 @@ Float2 TexelOf(const ffglex::FFGLFBO& target) {
   return {1.0f / static_cast<float>(target.GetWidth()), 1.0f / static_cast<float>(target.GetHeight())};
 }
 
-// One draw of an effect stage into `target`: the SDK's default uniforms and
-// one uniform per parameter first, then `setInputs` binds the textures and
-// sets the framework's uniforms (after the defaults, so that its
-// `resolution` wins).
+// One draw of an effect stage into `target`: the SDK's default uniforms but
+// `resolution` and one uniform per parameter first, then `setInputs` binds
+// the textures and sets the framework's uniforms, `resolution` among them.
 template <class SetInputs>
 void DrawEffectStage(FrameBindings& bindings, const PipelineEffect& effect, const EffectUniformTable& program,
                      const ffglex::FFGLScreenQuad& quad, const ffglex::FFGLFBO& target, GLuint input,
                      SetInputs setInputs) {
   bindings.Target(target.GetGLID(), {0, 0, target.GetWidth(), target.GetHeight()});
   bindings.Program(program.GetGLID());
-  effect.SendSdkUniforms(program.Sdk());
+  effect.SendSdkUniforms(program.SdkLeavingResolution());
   EffectInputs inputs(bindings, input);
   setInputs(inputs);
   inputs.Finish();
