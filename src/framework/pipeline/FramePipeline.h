@@ -41,11 +41,13 @@ class FramePipeline {
   // drawn, when the field targets cannot be made.
   bool Render(const FFGLTextureStruct& input, const SdkFrame& sdk);
   // GL release: every program, target, pool slot and query goes; sizes,
-  // activity and failed flags start over.
+  // activity and the features a failure switched off start over.
   void Release();
 
-  // The values a frame computes at its start, for this input, host viewport
-  // and SDK call, with the parameters and the frame step as they are now.
+  // The plan a frame makes at its start (its values, the sizes of its
+  // textures, its pass list), for this input, host viewport and SDK call,
+  // with the parameters, the frame step and the switched-off features as
+  // they are now. No GL.
   FrameValues PlanFrame(const FFGLTextureStruct& input, const Viewport& hostViewport, const SdkFrame& sdk) const;
 
   // Targets, counters and flags, read-only (tests, diagnostics).
