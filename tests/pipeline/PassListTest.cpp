@@ -134,7 +134,7 @@ TEST(PassListTest, EachConfigurationRunsItsPassesInASoundOrder) {
     SCOPED_TRACE(c.name);
     const kivfx::FrameValues frame = PlanFor(c);
     EXPECT_EQ(Names(frame.passes), c.passes);
-    EXPECT_EQ(Faults(frame.passes), "");
+    EXPECT_EQ(Faults(frame.passes), "") << kivfx::DescribePasses(frame.passes);
   }
 }
 
