@@ -160,18 +160,6 @@ MainPassCase PassList::MainCase() const {
   return MainPassCase::Direct;
 }
 
-bool PassList::RunsAny(PassGroup group) const {
-  bool any = false;
-  ForEach([&any, group](Pass pass) { any = any || Declaration(pass).group == group; });
-  return any;
-}
-
-int PassList::Count() const {
-  int count = 0;
-  ForEach([&count](Pass) { ++count; });
-  return count;
-}
-
 namespace {
 
 const char* NameOf(Texture texture) { return Declaration(texture).name; }

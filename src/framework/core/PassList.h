@@ -183,8 +183,6 @@ class PassList {
   // FrameInput as this frame has it; any other texture unchanged.
   Texture Resolve(Texture texture) const;
   MainPassCase MainCase() const;
-  // Whether any pass of `group` runs.
-  bool RunsAny(PassGroup group) const;
 
   // Calls f(pass) for each pass that runs, in order.
   template <class F>
@@ -192,15 +190,11 @@ class PassList {
     for (int i = 0; i < kPassCount; ++i)
       if ((passes_ >> i) & 1u) f(static_cast<Pass>(i));
   }
-  int Count() const;
   // The same list without `pass` (tests make faulty lists with it).
   PassList Without(Pass pass) const {
     PassList list = *this;
     list.passes_ &= ~Bit(pass);
     return list;
-  }
-  bool operator==(const PassList& other) const {
-    return passes_ == other.passes_ && conditions_ == other.conditions_;
   }
 
  private:
