@@ -644,7 +644,8 @@ TEST_F(DebrisLifecycleGLTest, ADebrisProgramThatFailsSwitchesDebrisOffUntilTheRe
       debrisEffect.UseTexts(built);  // no retry, even though it would compile now
     }
     host.ReleaseGL();
-    EXPECT_FALSE(host.pipeline().switches.IsOffUntilRelease(kivfx::Feature::Debris)) << "the GL release switches it on again";
+    EXPECT_FALSE(host.pipeline().switches.IsOffUntilRelease(kivfx::Feature::Debris))
+        << "the GL release switches it on again";
     ASSERT_TRUE(host.InitGL());
     ASSERT_TRUE(host.Frame(*input));
     EXPECT_EQ(host.pipeline().lastFrame.MainCase(), kivfx::MainPassCase::Debris) << "not tried again after the release";

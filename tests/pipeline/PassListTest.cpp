@@ -54,15 +54,14 @@ std::string Names(const PassList& list) {
   return names;
 }
 
-std::string Faults(const PassList& list,
-                   const std::array<kivfx::PassDeclaration, kivfx::kPassCount>& declarations = kivfx::kPassDeclarations) {
+std::string Faults(const PassList& list, const std::array<kivfx::PassDeclaration, kivfx::kPassCount>& declarations =
+                                             kivfx::kPassDeclarations) {
   std::string text;
   for (const kivfx::DataFlowFault& fault : kivfx::DataFlowFaults(list, declarations)) text += fault.what + "\n";
   return text;
 }
 
-const char* const kFields =
-    "mask, blur x, blur y, field smoothing, motion, physics differences, physics";
+const char* const kFields = "mask, blur x, blur y, field smoothing, motion, physics differences, physics";
 const char* const kDebris = "debris simulation, debris atlas, debris culling, debris plain, debris drawing";
 
 struct Configuration {
@@ -83,7 +82,12 @@ const Configuration kConfigurations[] = {
      36,
      std::string(kFields) + ", main",
      {64, 36}},
-    {"motion reveal", false, {{"Motion_Mode", 1.0f}}, 64, 36, std::string("stab, reveal, ") + kFields + ", main",
+    {"motion reveal",
+     false,
+     {{"Motion_Mode", 1.0f}},
+     64,
+     36,
+     std::string("stab, reveal, ") + kFields + ", main",
      {64, 36}},
     {"debris",
      false,
@@ -100,16 +104,41 @@ const Configuration kConfigurations[] = {
      std::string("stab, ") + kFields + ", main (debris), " + kDebris,
      {32, 18}},
     {"memory on", true, {}, 64, 36, std::string("stab, ") + kFields + ", echo capture, pre, state, main", {64, 36}},
-    {"scale full", false, {{"Render_Scale", pipelinetest::kRenderScaleFull}}, 1920, 1080,
-     std::string("stab, ") + kFields + ", main", {1920, 1080}},
-    {"scale 75%", false, {{"Render_Scale", pipelinetest::kRenderScaleThreeQuarters}}, 1920, 1080,
-     std::string("stab, ") + kFields + ", main (scaled), blit", {1440, 810}},
-    {"scale 50%", false, {{"Render_Scale", pipelinetest::kRenderScaleHalf}}, 1920, 1080,
-     std::string("stab, ") + kFields + ", main (scaled), blit", {960, 540}},
-    {"scale auto, 4K", false, {{"Render_Scale", pipelinetest::kRenderScaleAuto}}, 3840, 2160,
-     std::string("stab, ") + kFields + ", inertia low-pass, main", {3840, 2160}},
-    {"scale auto, 5K", false, {{"Render_Scale", pipelinetest::kRenderScaleAuto}}, 5120, 2880,
-     std::string("stab, ") + kFields + ", inertia low-pass, main (scaled), blit", {3840, 2160}},
+    {"scale full",
+     false,
+     {{"Render_Scale", pipelinetest::kRenderScaleFull}},
+     1920,
+     1080,
+     std::string("stab, ") + kFields + ", main",
+     {1920, 1080}},
+    {"scale 75%",
+     false,
+     {{"Render_Scale", pipelinetest::kRenderScaleThreeQuarters}},
+     1920,
+     1080,
+     std::string("stab, ") + kFields + ", main (scaled), blit",
+     {1440, 810}},
+    {"scale 50%",
+     false,
+     {{"Render_Scale", pipelinetest::kRenderScaleHalf}},
+     1920,
+     1080,
+     std::string("stab, ") + kFields + ", main (scaled), blit",
+     {960, 540}},
+    {"scale auto, 4K",
+     false,
+     {{"Render_Scale", pipelinetest::kRenderScaleAuto}},
+     3840,
+     2160,
+     std::string("stab, ") + kFields + ", inertia low-pass, main",
+     {3840, 2160}},
+    {"scale auto, 5K",
+     false,
+     {{"Render_Scale", pipelinetest::kRenderScaleAuto}},
+     5120,
+     2880,
+     std::string("stab, ") + kFields + ", inertia low-pass, main (scaled), blit",
+     {3840, 2160}},
 };
 
 template <class Effect>
@@ -148,7 +177,8 @@ TEST(PassListTest, EachConfigurationSizesItsTextures) {
     EXPECT_EQ(frame.Size(SizeRule::Render), c.render);
     EXPECT_EQ(frame.Size(SizeRule::Host), (PixelSize{c.width, c.height}));
     EXPECT_EQ(frame.Size(SizeRule::Field).width, 480);
-    EXPECT_EQ(frame.Size(SizeRule::Field), kivfx::FieldSize(c.width, c.height)) << "the field follows the stored viewport";
+    EXPECT_EQ(frame.Size(SizeRule::Field), kivfx::FieldSize(c.width, c.height))
+        << "the field follows the stored viewport";
     const PixelSize stabilised = frame.Size(SizeRule::StabilisedInput);
     EXPECT_LE(stabilised.width, c.render.width);
     EXPECT_LE(stabilised.height, c.render.height);

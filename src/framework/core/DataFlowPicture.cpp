@@ -107,10 +107,11 @@ std::string DataFlowMarkdown() {
           UseList(d, d.reads, true) + " | " + UseList(d, Widen(d.writes), false) + " | " +
           kSizeRuleNames[static_cast<int>(size)] + " |\n";
   }
-  md += "\nSizes: input, the input's hardware size; stabilised input, the same within the render size below "
-        "full scale; field, 480 x the field height; render, the host viewport times the render scale; echo, "
-        "pre and state, the effect memory's sizes within its budgets; debris tiles, one texel per screen tile "
-        "of the host viewport.\n";
+  md +=
+      "\nSizes: input, the input's hardware size; stabilised input, the same within the render size below "
+      "full scale; field, 480 x the field height; render, the host viewport times the render scale; echo, "
+      "pre and state, the effect memory's sizes within its budgets; debris tiles, one texel per screen tile "
+      "of the host viewport.\n";
   return md;
 }
 

@@ -12,8 +12,8 @@ using G = PassGroup;
 }  // namespace
 
 const std::array<const char*, kSizeRuleCount> kSizeRuleNames{
-    "input",       "stabilised input", "field", "render",        "host viewport", "echo",
-    "pre",         "state",            "96 x 1", "384 x 256",    "debris tiles"};
+    "input", "stabilised input", "field",     "render",      "host viewport", "echo", "pre",
+    "state", "96 x 1",           "384 x 256", "debris tiles"};
 
 // In Texture order.
 const std::array<TextureDeclaration, kTextureCount> kTextureDeclarations{{
@@ -122,7 +122,8 @@ PassList PassList::Plan(const PassConditions& c) {
   };
   add(Pass::Stab, c.stabilisation);
   add(Pass::Reveal, c.stabilisation && c.reveal);
-  for (Pass pass : {Pass::Mask, Pass::BlurX, Pass::BlurY, Pass::FieldSmoothing, Pass::PhysicsDifferences, Pass::Physics})
+  for (Pass pass :
+       {Pass::Mask, Pass::BlurX, Pass::BlurY, Pass::FieldSmoothing, Pass::PhysicsDifferences, Pass::Physics})
     add(pass, true);
   add(Pass::Motion, c.motion);
   add(Pass::InertiaLowPass, c.inertiaLowPass);
@@ -133,8 +134,8 @@ PassList PassList::Plan(const PassConditions& c) {
   add(Pass::MainScaled, c.main == MainPassCase::Scaled);
   add(Pass::Blit, c.main == MainPassCase::Scaled);
   add(Pass::MainDebris, c.main == MainPassCase::Debris);
-  for (Pass pass : {Pass::DebrisSimulation, Pass::DebrisAtlas, Pass::DebrisCulling, Pass::DebrisPlain,
-                    Pass::DebrisDrawing})
+  for (Pass pass :
+       {Pass::DebrisSimulation, Pass::DebrisAtlas, Pass::DebrisCulling, Pass::DebrisPlain, Pass::DebrisDrawing})
     add(pass, c.main == MainPassCase::Debris);
 
   const auto hold = [&list](When when, bool holds) {
@@ -213,7 +214,8 @@ std::vector<DataFlowFault> DataFlowFaults(const PassList& list,
   for (int i = 0; i < kTextureCount; ++i) {
     const TextureDeclaration& t = kTextureDeclarations[i];
     if (t.lifetime == Lifetime::Frame && writer[i] != nullptr && !read[i])
-      faults.push_back({Pass::MainDirect, t.texture, std::string(writer[i]) + " writes " + t.name + ", which no pass reads"});
+      faults.push_back(
+          {Pass::MainDirect, t.texture, std::string(writer[i]) + " writes " + t.name + ", which no pass reads"});
   }
   return faults;
 }

@@ -50,17 +50,17 @@ inline constexpr int kTextureCount = static_cast<int>(Texture::None);
 
 // Where a texture's size comes from.
 enum class SizeRule : uint8_t {
-  Input,              // the input's hardware size
-  StabilisedInput,    // the input's hardware size, within the render size below full scale
-  Field,              // 480 x field height
-  Render,             // the host viewport times the render scale
-  Host,               // the host viewport
-  Echo,               // the host viewport times historyScale, within the memory budget
-  Pre,                // from the render size, preScale and the pre budget
-  State,              // the host viewport times stateScale, within the memory budget
-  DebrisPieces,       // one texel per piece
-  DebrisAtlas,        // one tile per piece
-  DebrisTiles,        // one texel per screen tile of the host viewport
+  Input,            // the input's hardware size
+  StabilisedInput,  // the input's hardware size, within the render size below full scale
+  Field,            // 480 x field height
+  Render,           // the host viewport times the render scale
+  Host,             // the host viewport
+  Echo,             // the host viewport times historyScale, within the memory budget
+  Pre,              // from the render size, preScale and the pre budget
+  State,            // the host viewport times stateScale, within the memory budget
+  DebrisPieces,     // one texel per piece
+  DebrisAtlas,      // one tile per piece
+  DebrisTiles,      // one texel per screen tile of the host viewport
 };
 inline constexpr int kSizeRuleCount = static_cast<int>(SizeRule::DebrisTiles) + 1;
 // In SizeRule order, for people.
@@ -165,7 +165,7 @@ struct PassConditions {
   bool reveal = false;         // its reveal pass too
   bool motion = false;         // the framework's motion field
   bool inertiaLowPass = false;
-  bool motionReveal = false;   // the effect has the reveal (the main pass may read its trail)
+  bool motionReveal = false;  // the effect has the reveal (the main pass may read its trail)
   bool echo = false;
   bool pre = false;
   bool state = false;

@@ -22,8 +22,8 @@ struct FrameClocks {
 };
 
 struct FrameValues {
-  PassList passes;   // the passes that run, in order
-  FrameSizes sizes;  // of every texture, by its size rule
+  PassList passes;       // the passes that run, in order
+  FrameSizes sizes;      // of every texture, by its size rule
   GLuint hostInput = 0;  // the host's input texture
   Float2 maxUV;
   Float2 fieldTexel;

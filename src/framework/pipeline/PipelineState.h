@@ -42,8 +42,8 @@ struct PipelineState {
   std::array<FrameGroup*, 6> PrepareOrder() { return {&fields, &stab, &memory, &main, &debris, &scaled}; }
   // The group that draws `label`'s passes.
   FrameGroup& Owner(PassGroup label) {
-    const std::array<FrameGroup*, kPassGroupCount> owners{&stab, &fields, &memory, &memory,
-                                                          &memory, &main, &scaled, &debris};
+    const std::array<FrameGroup*, kPassGroupCount> owners{&stab,   &fields, &memory, &memory,
+                                                          &memory, &main,   &scaled, &debris};
     return *owners[static_cast<int>(label)];
   }
 };

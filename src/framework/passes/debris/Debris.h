@@ -27,14 +27,14 @@
 #include "ffgl/FFGLFBO.h"
 #include "ffgl/FFGLScreenQuad.h"
 #include "ffgl/FFGLShader.h"
-#include "framework/passes/debris/DebrisMaterials.h"
-#include "framework/gl/MultiTargetFramebuffer.h"
 #include "framework/core/FXConfig.h"
 #include "framework/core/FrameMath.h"
+#include "framework/gl/MultiTargetFramebuffer.h"
 #include "framework/gl/PassDraw.h"
-#include "framework/passes/debris/DebrisPrograms.h"
 #include "framework/gl/TargetPool.h"
 #include "framework/passes/FrameGroup.h"
+#include "framework/passes/debris/DebrisMaterials.h"
+#include "framework/passes/debris/DebrisPrograms.h"
 
 namespace kivfx {
 

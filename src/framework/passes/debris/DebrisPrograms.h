@@ -5,8 +5,8 @@
 #include <array>
 
 #include "framework/gl/PassProgram.h"
-#include "framework/passes/QuadPass.h"
 #include "framework/passes/PassTexts.h"
+#include "framework/passes/QuadPass.h"
 
 namespace kivfx {
 

@@ -5,8 +5,9 @@
 namespace kivfx {
 
 bool FieldGroup::Compile() {
-  return mask_.Compile() && blur_.Compile() && (!config_.frameworkMotion || motionProgram_.Compile()) && physDiff_.Compile() &&
-         phys_.Compile() && fieldStab_.Compile() && (!config_.genericInertia || inertia_.Compile());
+  return mask_.Compile() && blur_.Compile() && (!config_.frameworkMotion || motionProgram_.Compile()) &&
+         physDiff_.Compile() && phys_.Compile() && fieldStab_.Compile() &&
+         (!config_.genericInertia || inertia_.Compile());
 }
 
 void FieldGroup::Release() {
@@ -42,7 +43,8 @@ void FieldGroup::Draw(PassGroup, FrameDraw& draw) {
   const PixelSize size = targets_.size;
   FrameTextures& textures = draw.textures;
   textures.Publish(Texture::MaskField, {targets_.maskField.Newest().GetTexture(), 0, size});
-  textures.Publish(Texture::MotionField, {config_.frameworkMotion ? targets_.motionField.Newest().GetTexture() : 0u, 0, size});
+  textures.Publish(Texture::MotionField,
+                   {config_.frameworkMotion ? targets_.motionField.Newest().GetTexture() : 0u, 0, size});
   textures.Publish(Texture::Physics, {targets_.physics.NewestPhysics().GetTexture(), 0, size});
   textures.Publish(Texture::Inertia, {targets_.inertia.GetTexture(), 0, size});
 }
@@ -51,8 +53,10 @@ void FieldGroup::Draw(PassGroup, FrameDraw& draw) {
 // with the framework's motion, the motion luma target.
 void FieldGroup::MaskPass(FrameDraw& draw) {
   const FieldTargets& fields = targets_;
-  const PassTarget output = draw.frame.passes.Runs(Pass::Motion) ? PassTarget::Into(fields.maskOutput) : PassTarget::Into(fields.first);
-  DrawPass(draw.bindings, mask_, draw.quad, output, {{MaskProgram::kInputTexture, draw.textures[Texture::FrameInput].texture}},
+  const PassTarget output =
+      draw.frame.passes.Runs(Pass::Motion) ? PassTarget::Into(fields.maskOutput) : PassTarget::Into(fields.first);
+  DrawPass(draw.bindings, mask_, draw.quad, output,
+           {{MaskProgram::kInputTexture, draw.textures[Texture::FrameInput].texture}},
            {{MaskProgram::kMaxUV, draw.frame.maxUV},
             {MaskProgram::kFieldTexel, draw.frame.fieldTexel},
             {MaskProgram::kMaskMode, draw.frame.maskMode},
@@ -62,14 +66,16 @@ void FieldGroup::MaskPass(FrameDraw& draw) {
 // In: the first field target. Out: the second, blurred along x into g and b.
 void FieldGroup::BlurHorizontalPass(FrameDraw& draw) {
   FieldTargets& fields = targets_;
-  DrawPass(draw.bindings, blur_, draw.quad, PassTarget::Into(fields.second), {{BlurProgram::kSrc, fields.first.GetTexture()}},
+  DrawPass(draw.bindings, blur_, draw.quad, PassTarget::Into(fields.second),
+           {{BlurProgram::kSrc, fields.first.GetTexture()}},
            {{BlurProgram::kDir, 1.0f / static_cast<float>(kFieldWidth), 0.0f}, {BlurProgram::kPassIndex, 0.0f}});
 }
 
 // In: the second field target. Out: the first, g and b blurred along y.
 void FieldGroup::BlurVerticalPass(FrameDraw& draw) {
   FieldTargets& fields = targets_;
-  DrawPass(draw.bindings, blur_, draw.quad, PassTarget::Into(fields.first), {{BlurProgram::kSrc, fields.second.GetTexture()}},
+  DrawPass(draw.bindings, blur_, draw.quad, PassTarget::Into(fields.first),
+           {{BlurProgram::kSrc, fields.second.GetTexture()}},
            {{BlurProgram::kDir, 0.0f, draw.frame.fieldTexel.y}, {BlurProgram::kPassIndex, 1.0f}});
 }
 

@@ -14,7 +14,6 @@
 #include <optional>
 
 #include "ffgl/FFGLScreenQuad.h"
-#include "framework/passes/field/FieldTargets.h"
 #include "framework/core/FXConfig.h"
 #include "framework/core/FrameMath.h"
 #include "framework/core/GroupHistory.h"
@@ -22,6 +21,7 @@
 #include "framework/gl/PassProgram.h"
 #include "framework/passes/FrameGroup.h"
 #include "framework/passes/field/FieldPrograms.h"
+#include "framework/passes/field/FieldTargets.h"
 
 namespace kivfx {
 

@@ -43,8 +43,7 @@ struct MotionProgram : QuadPass {
   enum Sampler { kLumaTex, kPrevTex, kSamplerCount };
   static constexpr std::array<SamplerUnit, kSamplerCount> kSamplers{{{"lumaTex", 0}, {"prevTex", 1}}};
   enum Uniform { kFieldTexel, kSens, kDecay, kWarm, kUniformCount };
-  static constexpr std::array<UniformSpec, kUniformCount> kUniforms{
-      {{"fieldTexel"}, {"sens"}, {"decay"}, {"warm"}}};
+  static constexpr std::array<UniformSpec, kUniformCount> kUniforms{{{"fieldTexel"}, {"sens"}, {"decay"}, {"warm"}}};
 };
 
 struct PhysDiffProgram : QuadPass {
@@ -63,8 +62,7 @@ struct PhysProgram : QuadPass {
   static constexpr std::array<SamplerUnit, kSamplerCount> kSamplers{
       {{"fieldTex", 0}, {"physTex", 1}, {"physVTex", 2}, {"diffTex", 3}}};
   enum Uniform { kFieldTexel, kDt, kWarm, kInertia, kUniformCount };
-  static constexpr std::array<UniformSpec, kUniformCount> kUniforms{
-      {{"fieldTexel"}, {"dt"}, {"warm"}, {"inertia"}}};
+  static constexpr std::array<UniformSpec, kUniformCount> kUniforms{{{"fieldTexel"}, {"dt"}, {"warm"}, {"inertia"}}};
 };
 
 struct InertiaProgram : QuadPass {

@@ -17,9 +17,9 @@
 
 #include "ffgl/FFGLFBO.h"
 #include "ffgl/FFGLShader.h"
+#include "framework/core/PipelineEffect.h"
 #include "framework/gl/EffectUniformTable.h"
 #include "framework/gl/RenderTargets.h"
-#include "framework/core/PipelineEffect.h"
 #include "framework/passes/FrameGroup.h"
 
 namespace kivfx {

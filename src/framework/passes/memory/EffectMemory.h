@@ -19,9 +19,9 @@
 
 #include "ffgl/FFGLFBO.h"
 #include "framework/core/FrameMath.h"
+#include "framework/core/TextureUnits.h"
 #include "framework/gl/RenderTargets.h"
 #include "framework/passes/FrameTextures.h"
-#include "framework/core/TextureUnits.h"
 #include "host/FrameClock.h"
 
 namespace kivfx {

@@ -96,12 +96,12 @@ void MemoryGroup::Draw(PassGroup label, FrameDraw& draw) {
 void MemoryGroup::CaptureEcho(FrameDraw& draw) {
   const FrameValues& frame = draw.frame;
   const GLuint input = draw.textures[Texture::FrameInput].texture;
-  draw.report.echoCaptures = memory_.CaptureEcho(
-      config_.historyFrames, frame.Size(SizeRule::Echo), frame.hostTime, frame.echoInterval,
-      [&](const ffglex::FFGLFBO& slot) {
-        DrawPass(draw.bindings, echoCopy_, quad_, PassTarget::Into(slot), {{EchoCopyProgram::kInputTexture, input}},
-                 {{EchoCopyProgram::kMaxUV, frame.maxUV}});
-      });
+  draw.report.echoCaptures = memory_.CaptureEcho(config_.historyFrames, frame.Size(SizeRule::Echo), frame.hostTime,
+                                                 frame.echoInterval, [&](const ffglex::FFGLFBO& slot) {
+                                                   DrawPass(draw.bindings, echoCopy_, quad_, PassTarget::Into(slot),
+                                                            {{EchoCopyProgram::kInputTexture, input}},
+                                                            {{EchoCopyProgram::kMaxUV, frame.maxUV}});
+                                                 });
 }
 
 void MemoryGroup::PrePass(FrameDraw& draw) {

@@ -14,12 +14,12 @@
 #include <GL/glew.h>
 
 #include "ffgl/FFGLShader.h"
-#include "framework/passes/memory/EffectMemory.h"
+#include "framework/core/PipelineEffect.h"
 #include "framework/gl/EffectUniformTable.h"
-#include "framework/passes/FrameGroup.h"
 #include "framework/gl/PassDraw.h"
 #include "framework/gl/PassProgram.h"
-#include "framework/core/PipelineEffect.h"
+#include "framework/passes/FrameGroup.h"
+#include "framework/passes/memory/EffectMemory.h"
 #include "framework/passes/memory/MemoryPrograms.h"
 
 namespace kivfx {

@@ -22,8 +22,7 @@ struct RevealProgram : QuadPass {
   static constexpr const char* kStem = "reveal";
   static constexpr const char* kFragment = kRevealFS;
   enum Sampler { kCurTex, kPrevTex, kHistTex, kSamplerCount };
-  static constexpr std::array<SamplerUnit, kSamplerCount> kSamplers{
-      {{"curTex", 0}, {"prevTex", 1}, {"histTex", 2}}};
+  static constexpr std::array<SamplerUnit, kSamplerCount> kSamplers{{{"curTex", 0}, {"prevTex", 1}, {"histTex", 2}}};
   enum Uniform { kTexel, kThr, kDecay, kWarm, kUniformCount };
   static constexpr std::array<UniformSpec, kUniformCount> kUniforms{{{"texel"}, {"thr"}, {"decay"}, {"warm"}}};
 };
