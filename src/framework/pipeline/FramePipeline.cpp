@@ -1,9 +1,10 @@
 // The frame pipeline's GL hooks and the frame: Init has each group compile
 // its programs, Render plans the frame's pass list, has every group make what
-// the list needs and runs it group by group, Release frees every GL object. Render binds the main program that draws
-// and sends it the SDK's uniforms itself; it leaves the picture in the host's
-// framebuffer inside the host's viewport and the context as the host handed
-// it over, put back once by the frame's bindings and its entry state.
+// the list needs and runs it group by group, Release frees every GL object.
+// Render binds the main program that draws and sends it the SDK's uniforms
+// itself; it leaves the picture in the host's framebuffer inside the host's
+// viewport and the context as the host handed it over, put back once by the
+// frame's bindings and its entry state.
 #include "framework/pipeline/FramePipeline.h"
 
 #include "framework/gl/HostEntryState.h"
