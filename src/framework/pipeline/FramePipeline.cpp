@@ -195,10 +195,13 @@ FrameSizes FramePipeline::PlanSizes(const FFGLTextureStruct& input, const Viewpo
   sizes[SizeRule::Field] = field;
   sizes[SizeRule::Render] = render;
   sizes[SizeRule::Host] = {host.width, host.height};
-  sizes[SizeRule::Echo] = EchoSize(host.width, host.height, config_.historyScale);
-  const PixelSize fixedPre{config_.preFixedSize.width, config_.preFixedSize.height};
-  sizes[SizeRule::Pre] = PreSize(render, config_.preScale, config_.prePixelBudget, fixedPre);
-  sizes[SizeRule::State] = StateSize(host.width, host.height, config_.stateScale);
+  // The effect memory's sizes only for the parts the effect has (0 x 0 else).
+  if (config_.historyFrames > 0) sizes[SizeRule::Echo] = EchoSize(host.width, host.height, config_.historyScale);
+  if (config_.preEnabled) {
+    const PixelSize fixedPre{config_.preFixedSize.width, config_.preFixedSize.height};
+    sizes[SizeRule::Pre] = PreSize(render, config_.preScale, config_.prePixelBudget, fixedPre);
+  }
+  if (config_.stateEnabled) sizes[SizeRule::State] = StateSize(host.width, host.height, config_.stateScale);
   sizes[SizeRule::DebrisPieces] = {kDebrisPieces, 1};
   sizes[SizeRule::DebrisAtlas] = {kDebrisAtlasWidth, kDebrisAtlasHeight};
   sizes[SizeRule::DebrisTiles] = DebrisCullGrid(sizes[SizeRule::Host]);
