@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "framework/core/FeatureSwitches.h"
 #include "framework/core/FrameMath.h"
 #include "framework/core/PassList.h"
 
@@ -17,6 +18,7 @@ struct FrameReport {
 
   bool Ran(Pass pass) const { return passes.Runs(pass); }
   MainPassCase MainCase() const { return passes.MainCase(); }
+  bool Off(Feature feature) const { return ((featuresOff >> static_cast<int>(feature)) & 1u) != 0; }
 };
 
 }  // namespace kivfx
