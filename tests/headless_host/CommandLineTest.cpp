@@ -128,6 +128,10 @@ TEST(CommandLineTest, CommandLineMistakesExitTwo) {
       {{"render", "x.so", "--frames", "2", "--seconds", "1"}, "not both"},
       {{"render"}, "give the plug-in library"},
       {{"bench", "x.so", "--sizes", "16x8,wide"}, "\"wide\" is not a size"},
+      // An option where a value belongs is the value forgotten, in any form.
+      {{"validate", "x.so", "--audio", "--junit", "x.xml"}, "--audio needs a value"},
+      {{"render", "x.so", "--out", "-o", "frames"}, "--out needs a value"},
+      {{"render", "x.so", "--set", "--frames=2"}, "--set needs a value"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
