@@ -292,6 +292,26 @@ TEST(CommandLineTest, StrictModeFailsOnStateLeftBehindAndNoStrictWarns) {
       << warned.err;
 }
 
+// The host framebuffer restored with GL_FRAMEBUFFER moves the read binding of
+// a host that reads from another framebuffer: render says so once as a note,
+// with the validator's words, and goes on (strict too); a fault still stops it.
+TEST(CommandLineTest, RenderNotesTheReadBindingAsTheValidatorDoes) {
+  const kivtest::TempFolder folder;
+  for (const char* fixture : {"restores_host_fbo", "joins_framebuffer_bindings"}) {
+    SCOPED_TRACE(fixture);
+    const auto result = RunTool({"render", FixturePlugin(fixture), "--size", "16x8", "--frames", "4", "--out",
+                                 folder.File(fixture), "--no-preview"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    std::vector<std::string> notes;
+    for (const std::string& line : kivtest::Lines(result.err))
+      if (line.rfind("note: after ", 0) == 0) notes.push_back(line);
+    ASSERT_EQ(notes.size(), 1u) << result.err;
+    EXPECT_TRUE(
+        Contains(notes[0], "as on entry: the host framebuffer restored with GL_FRAMEBUFFER (the common SDK's way)"))
+        << notes[0];
+  }
+}
+
 // Sources get no input and mixers two: the second from --input2 or, without
 // one, a built-in pattern (the note on stderr). A mixer's picture differs
 // with its second input.
