@@ -6,10 +6,12 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "host/PluginLibrary.h"
 #include "system/HostError.h"
 #include "system/TextParsing.h"
+#include "validation/CheckMessage.h"
 #include "validation/CheckProcess.h"
 #include "validation/ValidationChecks.h"
 
@@ -41,60 +43,40 @@ bool Selected(const ValidateOptions& options, const CheckDefinition& check) {
   return false;
 }
 
-// The faults a check reported, each distinct one once with how often it came.
-// Two faults are the same when they differ only in their numbers (frame,
-// size, pixel, value), so that one fault seen in every frame is one line.
-class FaultList {
+// The findings a check reported, each distinct one once with how often it
+// came: by what it is and the call it came after, shown where it was first seen.
+class FindingList {
  public:
-  void Add(const std::string& fault) {
-    const std::string key = Shape(fault);
-    auto found = index_.find(key);
-    if (found != index_.end()) {
-      ++faults_[found->second].second;
-      return;
-    }
-    index_.emplace(key, faults_.size());
-    faults_.push_back({fault, 1});
+  void Add(const Finding& finding) {
+    const auto found = index_.emplace(FindingShape(finding.call) + '\n' + FindingShape(finding.what), seen_.size());
+    if (found.second)
+      seen_.push_back({finding, 1});
+    else
+      ++seen_[found.first->second].count;
   }
-  bool empty() const { return faults_.empty(); }
+  bool empty() const { return seen_.empty(); }
+  size_t distinct() const { return seen_.size(); }
+  const std::vector<SeenFinding>& seen() const { return seen_; }
   // "first fault (3 times); second fault; ... and 4 more distinct faults"
   std::string Text() const {
     std::string text;
-    const size_t listed = std::min<size_t>(faults_.size(), kMaxFaultsListed);
+    const size_t listed = std::min<size_t>(seen_.size(), kMaxFaultsListed);
     for (size_t i = 0; i < listed; ++i) {
       if (i) text += "; ";
-      if (faults_.size() > 1) text += std::to_string(i + 1) + ") ";
-      text += faults_[i].first;
-      if (faults_[i].second > 1) text += " (" + std::to_string(faults_[i].second) + " times)";
+      if (seen_.size() > 1) text += std::to_string(i + 1) + ") ";
+      text += seen_[i].finding.Text();
+      if (seen_[i].count > 1) text += " (" + std::to_string(seen_[i].count) + " times)";
     }
-    if (faults_.size() > listed)
-      text += "; and " + std::to_string(faults_.size() - listed) + " more distinct fault" +
-              (faults_.size() - listed == 1 ? "" : "s");
+    if (seen_.size() > listed)
+      text += "; and " + std::to_string(seen_.size() - listed) + " more distinct fault" +
+              (seen_.size() - listed == 1 ? "" : "s");
     return text;
   }
-  size_t distinct() const { return faults_.size(); }
 
  private:
-  static std::string Shape(const std::string& fault) {
-    std::string shape;
-    for (size_t i = 0; i < fault.size(); ++i) {
-      const bool digit = (fault[i] >= '0' && fault[i] <= '9') || fault[i] == '.' || fault[i] == '-' || fault[i] == 'e';
-      if (digit && i > 0 && !shape.empty() && shape.back() == '#') continue;
-      shape += (fault[i] >= '0' && fault[i] <= '9') ? '#' : fault[i];
-    }
-    return shape;
-  }
-  std::vector<std::pair<std::string, int>> faults_;
+  std::vector<SeenFinding> seen_;
   std::map<std::string, size_t> index_;
 };
-
-// One line of the child's report: no line breaks or tabs inside.
-std::string OneLine(const std::string& text) {
-  std::string line = text;
-  for (char& c : line)
-    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
-  return line;
-}
 
 // Each check gets its own random sequence from the seed and its name, so that
 // running one check alone repeats exactly what it did in the full run.
@@ -110,48 +92,56 @@ CheckResult RunCheck(const CheckDefinition& check, const ValidateOptions& option
   result.name = check.name;
   result.kind = check.kind;
   const auto start = std::chrono::steady_clock::now();
-  std::string lastStep, outcome;
-  FaultList faults, notes;
-  const CheckProcessEnd end = RunCheckProcess(check, options, timeoutSeconds, [&](const std::string& line) {
-    if (line.rfind("S\t", 0) == 0)
-      lastStep = line.substr(2);
-    else if (line.rfind("X\t", 0) == 0)
-      faults.Add(line.substr(2));
-    else if (line.rfind("N\t", 0) == 0)
-      notes.Add(line.substr(2));
-    else
-      outcome = line;
+  std::string lastStep;
+  std::optional<CheckMessage> end;
+  FindingList faults, notes;
+  const CheckProcessEnd process = RunCheckProcess(check, options, timeoutSeconds, [&](const std::string& line) {
+    const std::optional<CheckMessage> message = DecodeCheckMessage(line);
+    if (!message) return;
+    switch (message->kind) {
+      case CheckMessageKind::Step: lastStep = message->text; break;
+      case CheckMessageKind::Fault: faults.Add({message->situation, message->text, message->call}); break;
+      case CheckMessageKind::Note: notes.Add({message->situation, message->text, message->call}); break;
+      default: end = message;
+    }
   });
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const std::string during = lastStep.empty() ? "" : " during: " + lastStep;
-  if (end.timedOut) {
-    result.status = CheckStatus::Failed;
+  result.output = process.output;
+  const std::string during = lastStep.empty() ? "" : "during: " + lastStep;
+  // How the check ended when that is a fault of its own: what it is, and when.
+  std::optional<Finding> ending;
+  if (process.timedOut) {
     char text[64];
     std::snprintf(text, sizeof text, "did not finish within %.0f s", timeoutSeconds);
-    result.detail = text + during;
-  } else if (!end.crash.empty()) {
-    result.status = CheckStatus::Failed;
-    result.detail = "the plug-in crashed: " + end.crash + during;
-  } else if (outcome.rfind("P\t", 0) == 0) {
+    ending = Finding(during, text);
+  } else if (!process.crash.empty()) {
+    ending = Finding(during, "the plug-in crashed: " + process.crash);
+  } else if (end && end->kind == CheckMessageKind::Passed) {
     result.status = faults.empty() ? CheckStatus::Passed : CheckStatus::Failed;
-    result.detail = faults.empty() ? outcome.substr(2) : "";
-  } else if (outcome.rfind("F\t", 0) == 0) {
-    result.status = CheckStatus::Failed;
-    result.detail = outcome.substr(2);
-  } else if (outcome.rfind("E\t", 0) == 0) {
-    result.status = CheckStatus::Failed;
-    result.detail = outcome.substr(2) + during;
+    result.detail = faults.empty() ? end->text : "";
+  } else if (end && end->kind == CheckMessageKind::Failed) {
+    ending = Finding(end->situation, end->text);
+  } else if (end && end->kind == CheckMessageKind::Error) {
+    ending = Finding(during, end->text);
   } else {
+    ending = Finding(during, "the check ended without a result (exit code " + std::to_string(process.exitCode) + ")");
+  }
+  if (ending) {
     result.status = CheckStatus::Failed;
-    result.detail = "the check ended without a result (exit code " + std::to_string(end.exitCode) + ")" + during;
+    // The end reads as a sentence, its situation after it: "the plug-in
+    // crashed: ... during: <step>", "instantiate (code 18) failed at 64x36".
+    result.detail = ending->what + (ending->situation.empty() ? "" : " " + ending->situation);
   }
   if (!notes.empty()) result.notes = notes.Text();
+  result.noted = notes.seen();
   // The faults seen before the end come with the reason it ended (if any).
   if (!faults.empty()) {
     const std::string listed = (faults.distinct() > 1 ? std::to_string(faults.distinct()) + " distinct faults: " : "") +
                                faults.Text();
     result.detail = result.detail.empty() ? listed : result.detail + "; before that: " + listed;
   }
+  result.faults = faults.seen();
+  if (ending) result.faults.insert(result.faults.begin(), SeenFinding{*ending, 1});
   return result;
 }
 
@@ -197,6 +187,34 @@ std::string XmlText(const std::string& text) {
   return out;
 }
 
+// A check's status as the text report and the progress lines show it.
+const char* StatusLabel(CheckStatus status) {
+  switch (status) {
+    case CheckStatus::Passed: return "PASS";
+    case CheckStatus::Failed: return "FAIL";
+    default: return "SKIP";
+  }
+}
+
+// The plug-in's printing under its check, each line quoted; the JSON report
+// has all of it.
+std::string QuotedOutput(const std::string& output) {
+  constexpr int kLinesShown = 12;
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < output.size()) {
+    const size_t end = output.find('\n', at);
+    lines.push_back(output.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    at = end == std::string::npos ? output.size() : end + 1;
+  }
+  std::string text =
+      "      printed by the plug-in (" + std::to_string(lines.size()) + (lines.size() == 1 ? " line" : " lines") + "):";
+  for (size_t i = 0; i < lines.size() && i < kLinesShown; ++i) text += "\n        | " + lines[i];
+  if (lines.size() > kLinesShown)
+    text += "\n        | ... " + std::to_string(lines.size() - kLinesShown) + " more (all of it in --json)";
+  return text;
+}
+
 const char* StatusWord(CheckStatus status) {
   switch (status) {
     case CheckStatus::Passed: return "pass";
@@ -208,22 +226,26 @@ const char* StatusWord(CheckStatus status) {
 }  // namespace
 
 void RunCheckHere(const CheckDefinition& check, const ValidateOptions& options, const ReportChannel& report) {
+  const auto send = [&report](CheckMessageKind kind, const Finding& finding) {
+    report(EncodeCheckMessage({kind, finding.what, finding.situation, finding.call}));
+  };
   CheckContext context{options, std::mt19937_64(CheckSeed(options.seed, check.name)),
-                       [&report](const std::string& step) { report("S\t" + OneLine(step) + "\n"); },
-                       [&report](const std::string& fault) { report("X\t" + OneLine(fault) + "\n"); },
-                       [&report](const std::string& note) { report("N\t" + OneLine(note) + "\n"); }};
-  std::string line;
+                       [&send](const std::string& step) { send(CheckMessageKind::Step, step); },
+                       [&send](const Finding& fault) { send(CheckMessageKind::Fault, fault); },
+                       [&send](const Finding& note) { send(CheckMessageKind::Note, note); }};
+  CheckMessage end;
   try {
-    line = "P\t" + OneLine(check.run(context)) + "\n";
+    end = {CheckMessageKind::Passed, check.run(context), "", ""};
   } catch (const CheckFailure& error) {
-    line = "F\t" + OneLine(error.what()) + "\n";
+    end = {CheckMessageKind::Failed, error.what(), error.situation(), ""};
   } catch (const std::exception& error) {
-    line = "E\t" + OneLine(error.what()) + "\n";
+    end = {CheckMessageKind::Error, error.what(), "", ""};
   } catch (...) {
-    line = "E\tan exception that is no std::exception\n";
+    end = {CheckMessageKind::Error, "an exception that is no std::exception", "", ""};
   }
-  report(line);
+  // What the plug-in printed reaches its destination before the end is known.
   std::fflush(nullptr);
+  report(EncodeCheckMessage(end));
 }
 
 const CheckDefinition* FindCheck(const std::string& name) {
@@ -236,6 +258,16 @@ void RunCheckAsChild(const std::string& name, const ValidateOptions& options) {
   const CheckDefinition* check = FindCheck(name);
   if (!check) throw UsageError("validate-check: no check named '" + name + "'");
   RunCheckHere(*check, options, TakeReportChannel());
+}
+
+std::string FindingShape(const std::string& text) {
+  std::string shape;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool digit = (text[i] >= '0' && text[i] <= '9') || text[i] == '.' || text[i] == '-' || text[i] == 'e';
+    if (digit && i > 0 && !shape.empty() && shape.back() == '#') continue;
+    shape += (text[i] >= '0' && text[i] <= '9') ? '#' : text[i];
+  }
+  return shape;
 }
 
 const char* CheckKindName(CheckKind kind) {
@@ -326,6 +358,12 @@ ValidationReport Validate(const ValidateOptions& options, const std::function<vo
     } else {
       result = RunCheck(*check, options, timeoutSeconds);
     }
+    if (check->kind == CheckKind::Reported && result.status == CheckStatus::Failed) {
+      // A measurement is never judged, so it cannot fail: it could not be taken.
+      result.status = CheckStatus::Skipped;
+      result.detail = "could not be measured: " + result.detail;
+      result.faults.clear();
+    }
     if (result.status == CheckStatus::Failed) result.reproduce = ReproduceCommand(options, *check);
     // Whether the library loads is known before any check runs: the other
     // checks are skipped when it does not.
@@ -338,13 +376,59 @@ ValidationReport Validate(const ValidateOptions& options, const std::function<vo
 
 std::string FormatResultLine(const CheckResult& result) {
   char head[96];
-  std::snprintf(head, sizeof head, "%-4s  %-27s %6.1f s  ",
-                result.status == CheckStatus::Passed ? "PASS" : result.status == CheckStatus::Failed ? "FAIL" : "SKIP",
-                result.name.c_str(), result.seconds);
+  std::snprintf(head, sizeof head, "%-4s  %-27s %6.1f s  ", StatusLabel(result.status), result.name.c_str(),
+                result.seconds);
   std::string line = head + result.detail;
   if (!result.notes.empty()) line += "\n      note: " + result.notes;
+  if (!result.output.empty()) line += "\n" + QuotedOutput(result.output);
   if (!result.reproduce.empty()) line += "\n      reproduce: " + result.reproduce;
   return line;
+}
+
+std::string FormatProgressLine(const CheckResult& result) {
+  const std::string line = std::string(StatusLabel(result.status)) + " " + result.name;
+  if (result.status != CheckStatus::Skipped) return line;
+  return line + " (" + (result.unavailable ? std::string(kUnavailableDetail) : result.detail) + ")";
+}
+
+std::vector<ReportedFinding> FindingsAcrossChecks(const ValidationReport& report, bool faults) {
+  std::vector<ReportedFinding> found;
+  std::map<std::string, size_t> index;
+  for (const CheckResult& result : report.results) {
+    if (faults && result.status != CheckStatus::Failed) continue;
+    for (const SeenFinding& seen : faults ? result.faults : result.noted) {
+      const auto entry = index.emplace(FindingShape(seen.finding.what), found.size());
+      if (entry.second) found.push_back({seen.finding, {}, false});
+      ReportedFinding& finding = found[entry.first->second];
+      if (finding.checks.empty() || finding.checks.back() != result.name) finding.checks.push_back(result.name);
+      finding.judged = finding.judged || report.Judged(result);
+    }
+  }
+  return found;
+}
+
+std::string FormatFindings(const ValidationReport& report) {
+  std::string text;
+  for (const bool faults : {true, false}) {
+    const std::vector<ReportedFinding> found = FindingsAcrossChecks(report, faults);
+    if (found.empty()) continue;
+    const std::string count = std::to_string(found.size());
+    text += faults ? count + (found.size() == 1 ? " distinct fault" : " distinct faults") +
+                         ", each once with the checks that saw it:\n"
+                   : count + (found.size() == 1 ? " note" : " notes") + " (no fault), each once:\n";
+    const size_t listed = std::min(found.size(), kMaxFindingsInSummary);
+    for (size_t i = 0; i < listed; ++i) {
+      const ReportedFinding& finding = found[i];
+      text += "  " + std::to_string(i + 1) + ") " + finding.first.what + " [" +
+              (finding.checks.size() > 1 ? std::to_string(finding.checks.size()) + " checks: " : "");
+      for (size_t k = 0; k < finding.checks.size(); ++k) text += (k ? ", " : "") + finding.checks[k];
+      text += "]";
+      if (faults && !finding.judged) text += " (hardening, not judged; --strict judges it)";
+      text += "\n";
+    }
+    if (found.size() > listed) text += "  and " + std::to_string(found.size() - listed) + " more\n";
+  }
+  return text;
 }
 
 std::string FormatKindHeading(CheckKind kind, bool strict) {
@@ -393,10 +477,25 @@ std::string FormatJson(const ValidationReport& report) {
             "\", \"seconds\": " + seconds + ", \"detail\": " + JsonString(result.detail);
     if (result.unavailable) json += ", \"available\": false";
     if (!result.notes.empty()) json += ", \"notes\": " + JsonString(result.notes);
+    if (!result.output.empty()) json += ", \"output\": " + JsonString(result.output);
     if (!result.reproduce.empty()) json += ", \"reproduce\": " + JsonString(result.reproduce);
     json += "}";
   }
-  json += "\n  ]\n}\n";
+  json += "\n  ]";
+  // Each fault and note once, with the checks that saw it.
+  for (const bool faults : {true, false}) {
+    json += std::string(",\n  \"") + (faults ? "faults" : "notes") + "\": [";
+    const std::vector<ReportedFinding> found = FindingsAcrossChecks(report, faults);
+    for (size_t i = 0; i < found.size(); ++i) {
+      json += std::string(i ? "," : "") + "\n    {\"text\": " + JsonString(found[i].first.what) + ", \"checks\": [";
+      for (size_t k = 0; k < found[i].checks.size(); ++k) json += (k ? ", " : "") + JsonString(found[i].checks[k]);
+      json += "]";
+      if (faults) json += std::string(", \"judged\": ") + (found[i].judged ? "true" : "false");
+      json += "}";
+    }
+    json += found.empty() ? "]" : "\n  ]";
+  }
+  json += "\n}\n";
   return json;
 }
 
@@ -432,7 +531,7 @@ std::string FormatJUnit(const ValidationReport& report) {
     if (!result.reproduce.empty()) body += "\nreproduce: " + result.reproduce;
     std::string out = result.status == CheckStatus::Passed ? result.detail : "";
     if (!result.notes.empty()) out += (out.empty() ? "" : "\n") + std::string("note: ") + result.notes;
-    if (result.status == CheckStatus::Passed && out.empty()) {
+    if (result.status == CheckStatus::Passed && out.empty() && result.output.empty()) {
       xml += "/>\n";
       continue;
     }
@@ -446,6 +545,7 @@ std::string FormatJUnit(const ValidationReport& report) {
     else if (result.status == CheckStatus::Skipped)
       xml += "      <skipped message=\"" + XmlText(result.detail) + "\"/>\n";
     if (!out.empty()) xml += "      <system-out>" + XmlText(out) + "</system-out>\n";
+    if (!result.output.empty()) xml += "      <system-err>" + XmlText(result.output) + "</system-err>\n";
     xml += "    </testcase>\n";
   }
   return xml + "  </testsuite>\n</testsuites>\n";

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ffglhost {
@@ -41,6 +42,36 @@ const char* CheckKindName(CheckKind kind);
 // At most this many distinct faults are listed per check; the rest are counted.
 constexpr int kMaxFaultsListed = 5;
 
+// A fault or a note as a check reports it: what it is, and where it was seen
+// when that is not in `what` already. The summary names a fault by `what`
+// alone, so that one fault seen in several checks is one line there; a
+// check's line tells apart the host calls it was seen after.
+struct Finding {
+  Finding(std::string what) : what(std::move(what)) {}
+  Finding(const char* what) : what(what) {}
+  Finding(std::string situation, std::string what, std::string call = "")
+      : what(std::move(what)), situation(std::move(situation)), call(std::move(call)) {}
+  std::string what;       // "GL_BLEND is enabled"
+  std::string situation;  // "in frame 1 at 64x36", or ""
+  std::string call;       // the host call it was seen after: "process frame (code 17)", or ""
+  // "after call situation: what", as a check's line shows it.
+  std::string Text() const {
+    const std::string where = call.empty() ? situation : "after " + call + (situation.empty() ? "" : " " + situation);
+    return where.empty() ? what : where + ": " + what;
+  }
+};
+
+// Two findings are one when their texts differ only in their numbers (frame,
+// size, pixel, value), so that one fault seen in every frame is one line:
+// the text with each number as '#'.
+std::string FindingShape(const std::string& text);
+
+// A distinct finding of a check: the first of its shape, and how often it came.
+struct SeenFinding {
+  Finding finding;
+  int count = 1;
+};
+
 struct CheckResult {
   std::string name;        // "parameters.string-buffers"
   CheckKind kind = CheckKind::Contract;
@@ -50,6 +81,9 @@ struct CheckResult {
   std::string notes;       // findings that are no fault (a convention of the ecosystem), or ""
   double seconds = 0.0;
   bool unavailable = false;  // the check cannot run on this platform: skipped, never judged
+  std::vector<SeenFinding> faults;  // every distinct fault, the reason it ended included, as first seen
+  std::vector<SeenFinding> noted;   // every distinct note
+  std::string output;               // what the plug-in printed (stdout and stderr) while the check ran
 };
 
 // The detail of a check that cannot run on this platform; its notes say why.
@@ -87,8 +121,27 @@ void RunCheckAsChild(const std::string& check, const ValidateOptions& options);
 ValidationReport Validate(const ValidateOptions& options,
                           const std::function<void(const CheckResult&)>& onResult = {});
 
-// One line per check ("PASS  name  detail"); the reproduce command under a failure.
+// One line per check ("PASS  name  detail"); under it its notes, what the
+// plug-in printed, and the reproduce command of a failure.
 std::string FormatResultLine(const CheckResult& result);
+// The progress line of a check as it ends, for a person watching a --json
+// run: "pass name", "FAIL name", "SKIP name (why)".
+std::string FormatProgressLine(const CheckResult& result);
+
+// One fault (or note) of a report as the summary names it: once, with every
+// check that saw it, whatever their kind.
+struct ReportedFinding {
+  Finding first;                    // as first seen
+  std::vector<std::string> checks;  // the checks that saw it, in the order they ran
+  bool judged = false;              // a check that saw it decides the verdict
+};
+// The faults of the failed checks (or the notes of all), by what they are.
+std::vector<ReportedFinding> FindingsAcrossChecks(const ValidationReport& report, bool faults);
+// At most this many are listed in the summary.
+constexpr size_t kMaxFindingsInSummary = 20;
+// The lines above the verdict: each distinct fault once with the checks that
+// saw it, then each note; "" when there are none.
+std::string FormatFindings(const ValidationReport& report);
 // The heading printed above the first result of each kind.
 std::string FormatKindHeading(CheckKind kind, bool strict);
 std::string FormatSummary(const ValidationReport& report);
