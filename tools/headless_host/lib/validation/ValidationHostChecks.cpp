@@ -274,11 +274,18 @@ std::string CheckTwoInstances(CheckContext& context) {
   LibraryInitialisation initialised(library);
   Host host(context, library, 64, 36);
   const ObjectCensus before = ObjectCensus::Take();
-  auto first = Instantiate(library, host.target.Viewport());
-  // The second is made at another size and resized to the host's
-  // framebuffer before it draws there, as a host does when it moves a clip
-  // to an output of another size.
-  auto second = Instantiate(library, {0, 0, 48, 48});
+  std::unique_ptr<PluginInstance> first, second;
+  {
+    const InSituation in(host.strict, "of the first instance");
+    first = Instantiate(library, host.target.Viewport());
+  }
+  {
+    // The second is made at another size and resized to the host's
+    // framebuffer before it draws there, as a host does when it moves a clip
+    // to an output of another size.
+    const InSituation in(host.strict, "of the second instance at 48x48");
+    second = Instantiate(library, {0, 0, 48, 48});
+  }
   FFGLViewportStruct viewport = host.target.Viewport();
   library.Call(ffgl::kResize, MixedPointer(&viewport), second->id(), "resize (code 23) of the second instance to 64x36");
   const int frames = context.Scaled(2);
@@ -322,9 +329,10 @@ std::string CheckTwoContexts(CheckContext& context) {
     library.SetObserver(&side.host->strict);
     side.host->strict.Rebind(side.host->target.Home());
   };
-  for (Side& side : sides) {
-    use(side);
-    side.instance = Instantiate(library, side.host->target.Viewport());
+  for (int i = 0; i < 2; ++i) {
+    use(sides[i]);
+    const InSituation in(sides[i].host->strict, "in context " + std::to_string(i + 1));
+    sides[i].instance = Instantiate(library, sides[i].host->target.Viewport());
   }
   const int frames = context.Scaled(2);
   for (int frame = 0; frame < frames; ++frame)
@@ -427,6 +435,7 @@ std::string CheckOddValues(CheckContext& context) {
     host.Frame(*instance, frames++, "with every parameter " + ValueText(value));
   }
   for (double seconds : {static_cast<double>(nan), static_cast<double>(inf), -1e300, 1e300}) {
+    const InSituation in(host.strict, "with the host time " + ValueText(float(seconds)));
     context.step("set time (code 20) to " + ValueText(float(seconds)) + ", beat info (code 38) NaN bpm");
     library.Call(ffgl::kSetTime, MixedPointer(&seconds), instance->id());
     SetBeatInfoStruct beat{nan, inf};
@@ -750,11 +759,16 @@ std::string CheckTopLeft(CheckContext& context) {
   Host host(context, library, 64, 36, 64, 36);
   constexpr int kFrame = 12;
   context.step("process frame (code 17) in bottom-left orientation");
-  auto plain = Instantiate(library, host.target.Viewport());
+  std::unique_ptr<PluginInstance> plain, instance;
+  {
+    const InSituation in(host.strict, "in bottom-left orientation");
+    plain = Instantiate(library, host.target.Viewport());
+  }
   host.Frame(*plain, kFrame, "in bottom-left orientation");
   const std::vector<float> bottomLeft = host.target.Pixels();
   host.Release(plain, "in bottom-left orientation");
-  auto instance = Instantiate(library, host.target.Viewport());
+  const InSituation inTopLeft(host.strict, "in top-left orientation");
+  instance = Instantiate(library, host.target.Viewport());
   context.step("enable capability (code 49) 16, top-left orientation");
   if (Failed(library.CallWithValue(ffgl::kEnablePluginCap, ffgl::kCapTopLeftTextureOrientation, instance->id())))
     throw CheckFailure("capability 16 (top-left orientation) answers 1, but enabling it (code 49) fails");
