@@ -20,12 +20,12 @@ using ffglhost::ValidationReport;
 
 bool Contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
-CheckResult Result(const char* name, CheckKind kind, CheckStatus status, bool unavailable = false) {
+CheckResult Result(const char* name, CheckKind kind, CheckStatus status) {
   CheckResult result;
   result.name = name;
   result.kind = kind;
   result.status = status;
-  result.unavailable = unavailable;
+  const bool unavailable = status == CheckStatus::Unavailable;
   result.detail = unavailable ? ffglhost::kUnavailableDetail : "checked";
   if (unavailable) result.notes = "needs Linux";
   return result;
@@ -37,7 +37,7 @@ ValidationReport Report(bool strict, CheckStatus hardening) {
   report.strict = strict;
   report.results = {Result("library.load", CheckKind::Contract, CheckStatus::Passed),
                     Result("hardening.odd-values", CheckKind::Hardening, hardening),
-                    Result("hardening.gl-faults", CheckKind::Hardening, CheckStatus::Skipped, true)};
+                    Result("hardening.gl-faults", CheckKind::Hardening, CheckStatus::Unavailable)};
   return report;
 }
 
@@ -55,7 +55,7 @@ TEST(ValidationReportTest, ACheckNotAvailableHereIsNeverJudged) {
 TEST(ValidationReportTest, ACheckNotAvailableHereIsCountedApartInEveryReport) {
   const ValidationReport report = Report(true, CheckStatus::Passed);
   EXPECT_EQ(report.Count(CheckKind::Hardening, CheckStatus::Skipped), 0);
-  EXPECT_EQ(report.Unavailable(CheckKind::Hardening), 1);
+  EXPECT_EQ(report.Count(CheckKind::Hardening, CheckStatus::Unavailable), 1);
   const std::string summary = ffglhost::FormatSummary(report);
   EXPECT_TRUE(Contains(summary,
                        "PASSED: host contract 1 passed, 0 failed, 0 skipped; hardening 1 passed, 0 failed, "
@@ -84,7 +84,7 @@ TEST(ValidationReportTest, ProgressLinesSaySkipForChecksThatDidNotRun) {
   } cases[] = {
       {Result("library.load", CheckKind::Contract, CheckStatus::Passed), "PASS library.load"},
       {Result("library.load", CheckKind::Contract, CheckStatus::Failed), "FAIL library.load"},
-      {Result("hardening.gl-faults", CheckKind::Hardening, CheckStatus::Skipped, true),
+      {Result("hardening.gl-faults", CheckKind::Hardening, CheckStatus::Unavailable),
        "SKIP hardening.gl-faults (not available on this platform)"},
       {notLoaded, "SKIP lifecycle.viewports (the library did not load)"},
   };
