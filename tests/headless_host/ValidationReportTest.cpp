@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "validation/CheckMessage.h"
+#include "validation/CheckProcess.h"
 #include "validation/Validation.h"
 
 namespace {
@@ -147,6 +148,22 @@ TEST(ValidationReportTest, ThePluginsPrintingIsQuotedUnderItsCheck) {
   EXPECT_TRUE(Contains(ffglhost::FormatJson(report), R"("output": "shader log: 0:1 error\nsecond line\n")"));
   EXPECT_TRUE(
       Contains(ffglhost::FormatJUnit(report), "<system-err>shader log: 0:1 error&#10;second line&#10;</system-err>"));
+}
+
+// A plug-in that prints without end costs a bounded piece of memory, and
+// what it prints is text every report can carry, whatever its bytes.
+TEST(ValidationReportTest, ThePluginsPrintingIsKeptBoundedAndAsText) {
+  ffglhost::PluginOutput output;
+  const std::string latin1 = "caf\xE9 ok \xC3\xA9\n";  // a Latin-1 byte, then UTF-8
+  output.Add(latin1.data(), latin1.size());
+  EXPECT_EQ(output.Text(), "caf? ok \xC3\xA9\n");
+  const std::string line(1000, 'x');
+  for (int i = 0; i < 40; ++i) output.Add(line.data(), line.size());
+  const std::string text = output.Text();
+  EXPECT_LT(text.size(), ffglhost::kMaxPluginOutput + 64);
+  EXPECT_NE(text.find("\n(and " + std::to_string(latin1.size() + 40000 - ffglhost::kMaxPluginOutput) + " more bytes)"),
+            std::string::npos)
+      << text.substr(text.size() - 40);
 }
 
 // Any text, the plug-in's included, crosses the channel as it was sent: line

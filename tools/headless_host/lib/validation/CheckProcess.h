@@ -22,11 +22,12 @@ struct CheckProcessEnd {
 // Of the plug-in's printing, at most this much is kept per check; the rest is counted.
 constexpr size_t kMaxPluginOutput = 16 * 1024;
 
-// Collects the plug-in's printing up to kMaxPluginOutput.
+// Collects the plug-in's printing up to kMaxPluginOutput, as UTF-8 text.
 class PluginOutput {
  public:
   void Add(const char* bytes, size_t size);
-  // The text kept, with a last line saying how much more there was.
+  // The text kept (a byte that is no UTF-8 as '?'), with a last line saying
+  // how much more there was.
   std::string Text() const;
 
  private:

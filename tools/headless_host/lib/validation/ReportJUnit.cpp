@@ -86,7 +86,7 @@ std::string FormatJUnit(const ValidationReport& report) {
     else if (result.status == CheckStatus::Failed)
       xml += "      <skipped message=\"a hardening fault, not judged without --strict: " + XmlText(result.detail) +
              "\">" + XmlText(body) + "</skipped>\n";
-    else if (result.status == CheckStatus::Skipped)
+    else if (result.status == CheckStatus::Skipped || result.status == CheckStatus::Unavailable)
       xml += "      <skipped message=\"" + XmlText(result.detail) + "\"/>\n";
     if (!out.empty()) xml += "      <system-out>" + XmlText(out) + "</system-out>\n";
     if (!result.output.empty()) xml += "      <system-err>" + XmlText(result.output) + "</system-err>\n";
