@@ -57,7 +57,19 @@ struct CheckDefinition {
   // Why the check cannot run on this platform, or null. Such a check is
   // skipped with this note and never judged.
   const char* unavailable = nullptr;
+  // For a contract check: what a real host does that the check protects,
+  // which is what makes its failures faults (the check table of the
+  // documentation shows it). What only departs from a convention is a note.
+  const char* protects = nullptr;
 };
+
+// A contract check that needs the library, with the host behaviour it protects.
+inline CheckDefinition ContractCheck(const char* name, std::function<std::string(CheckContext&)> run,
+                                     const char* protects) {
+  CheckDefinition check{name, CheckKind::Contract, true, std::move(run)};
+  check.protects = protects;
+  return check;
+}
 
 constexpr const char* kGLFaultsCheck = "hardening.gl-faults";
 

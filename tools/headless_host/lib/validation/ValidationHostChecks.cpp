@@ -25,6 +25,7 @@
 #include "host/PluginDescription.h"
 #include "host/PluginInstance.h"
 #include "host/PluginLibrary.h"
+#include "validation/TextRule.h"
 #include "validation/ValidationChecks.h"
 #include "validation/ValidationTarget.h"
 
@@ -516,13 +517,10 @@ std::string CheckInstanceParameterCalls(CheckContext& context) {
     context.step("parameter display (code 7) of " + parameter.name);
     const FFMixed text = library.CallWithValue(ffgl::kGetParameterDisplay, parameter.index, instance->id());
     if (Failed(text) || !text.PointerValue) continue;
-    const char* display = static_cast<const char*>(text.PointerValue);
-    for (size_t i = 0; i < 256 && display[i]; ++i)
-      if (display[i] < 0x20 || display[i] > 0x7E) {
-        if (static_cast<unsigned char>(display[i]) >= 0x80) continue;  // UTF-8
-        context.fault(parameter.name + "'s display text (code 7) has an unprintable character at " + std::to_string(i));
-        break;
-      }
+    const TextReading reading = ReadText(static_cast<const char*>(text.PointerValue), 256);
+    const std::string what = parameter.name + "'s display text (code 7) has " + reading.FlawText();
+    if (reading.flaw == TextFlaw::ControlByte) context.fault(what);
+    if (reading.flaw == TextFlaw::NotUtf8) context.note(what + ": a host shows other characters than meant");
   }
   host.Frame(*instance, 0, "after the parameter calls");
   Release(instance, "after the parameter calls");
@@ -625,15 +623,18 @@ std::string CheckHostileCalls(CheckContext& context) {
 }
 
 // Code 46 as hosts call it: first with no event buffer for the count, then
-// with a buffer of that many events. Each event names a parameter, and its
-// flags mean what the plug-in's declared API minor version says they mean.
+// with a buffer of that many events. What an event can break in a host: an
+// index that is no parameter (the host looks it up in its list), a count
+// past the buffer (the host reads what it never had), a flag no API version
+// defines (the host cannot know what to update). Which of the defined flags
+// a host acts on depends on the host's version, not on the API minor version
+// the plug-in declares: plug-ins that declare 2.1 raise them all.
 struct EventFlag {
   uint64_t bit;
-  uint32_t sinceMinor;
   const char* meaning;
 };
 constexpr EventFlag kEventFlags[] = {
-    {0x01, 0, "visibility"}, {0x02, 3, "display name"}, {0x04, 3, "value"}, {0x08, 3, "option elements"}};
+    {0x01, "visibility"}, {0x02, "display name"}, {0x04, "value"}, {0x08, "option elements"}};
 constexpr uint32_t kMaxEvents = 65536;
 
 void CheckEvents(CheckContext& context, PluginLibrary& library, PluginInstance& instance, const PluginDescription& info,
@@ -655,10 +656,8 @@ void CheckEvents(CheckContext& context, PluginLibrary& library, PluginInstance& 
   if (Failed(library.CallWithPointer(ffgl::kGetParameterEvents, &request, instance.id()))) return;
   if (request.numEvents > room || events[room].ParameterNumber != 0xA5A5A5A5u)
     context.fault(call + " reports " + std::to_string(request.numEvents) + " events: more than the buffer holds");
-  uint64_t allowed = 0;
-  for (const EventFlag& flag : kEventFlags)
-    if (info.apiMinor >= flag.sinceMinor) allowed |= flag.bit;
-  const std::string api = "API " + std::to_string(info.apiMajor) + "." + std::to_string(info.apiMinor);
+  uint64_t defined = 0;
+  for (const EventFlag& flag : kEventFlags) defined |= flag.bit;
   for (uint32_t i = 0; i < std::min(request.numEvents, room); ++i, ++seen) {
     const ParamEventStruct& event = events[i];
     char flags[24];
@@ -667,12 +666,14 @@ void CheckEvents(CheckContext& context, PluginLibrary& library, PluginInstance& 
       context.fault(call + ": event " + std::to_string(i) + " names parameter " +
                     std::to_string(event.ParameterNumber) + ", which does not exist (there are " +
                     std::to_string(info.parameters.size()) + ")");
-    if (event.eventFlags == 0 || (event.eventFlags & ~allowed) != 0) {
+    if ((event.eventFlags & ~defined) != 0) {
       std::string meanings;
       for (const EventFlag& flag : kEventFlags)
-        if (allowed & flag.bit) meanings += (meanings.empty() ? "" : ", ") + std::string(flag.meaning);
-      context.fault(call + ": event " + std::to_string(i) + " has the flags " + flags + "; " + api + " defines only " +
-                    meanings);
+        meanings += (meanings.empty() ? "" : ", ") + std::string(flag.meaning);
+      context.fault(call + ": event " + std::to_string(i) + " has the flags " + flags +
+                    ", bits that no FFGL version defines (they are " + meanings + ")");
+    } else if (event.eventFlags == 0) {
+      context.note(call + ": event " + std::to_string(i) + " has no flag: it asks the host for nothing");
     }
   }
 }
@@ -696,8 +697,7 @@ std::string CheckParameterEvents(CheckContext& context) {
   }
   Release(instance, "after the parameter events");
   return std::to_string(events) + " parameter events over " + std::to_string(frames) +
-         " frames; indices and flags as API " + std::to_string(info.apiMajor) + "." + std::to_string(info.apiMinor) +
-         " defines them";
+         " frames; each names a parameter with flags FFGL defines, inside the buffer";
 }
 
 // Mean absolute difference of two pictures of one size; `flipped` compares
@@ -798,16 +798,33 @@ std::string CheckTiming(CheckContext& context) {
 }  // namespace
 
 void AddHostChecks(std::vector<CheckDefinition>& checks) {
-  constexpr CheckKind kContract = CheckKind::Contract, kHardening = CheckKind::Hardening;
-  checks.push_back({"parameters.instance-calls", kContract, true, CheckInstanceParameterCalls});
-  checks.push_back({"lifecycle.viewports", kContract, true, CheckViewports});
-  checks.push_back({"lifecycle.cycles", kContract, true, CheckCycles});
-  checks.push_back({"lifecycle.two-instances", kContract, true, CheckTwoInstances});
-  checks.push_back({"lifecycle.two-contexts", kContract, true, CheckTwoContexts});
-  checks.push_back({"frames.random-parameters", kContract, true, CheckRandomParameters});
-  checks.push_back({"calls.host-calls", kContract, true, CheckHostCalls});
-  checks.push_back({"calls.parameter-events", kContract, true, CheckParameterEvents});
-  checks.push_back({"frames.top-left", kContract, true, CheckTopLeft});
+  constexpr CheckKind kHardening = CheckKind::Hardening;
+  checks.push_back(ContractCheck("parameters.instance-calls", CheckInstanceParameterCalls,
+                                 "a host reads values back (code 9) to show its controls where they are, and shows "
+                                 "each value's display text (code 7)"));
+  checks.push_back(ContractCheck("lifecycle.viewports", CheckViewports,
+                                 "a host instantiates at its output's size, from a thumbnail to 4K, draws and "
+                                 "de-instantiates, with its context in the default state and nothing left behind"));
+  checks.push_back(ContractCheck("lifecycle.cycles", CheckCycles,
+                                 "a host makes and destroys instances as clips start and stop: every GL object goes "
+                                 "with its instance"));
+  checks.push_back(ContractCheck("lifecycle.two-instances", CheckTwoInstances,
+                                 "a host runs several instances of one plug-in side by side in one context, and "
+                                 "resizes one when it moves to an output of another size"));
+  checks.push_back(ContractCheck("lifecycle.two-contexts", CheckTwoContexts,
+                                 "a host with several outputs runs instances in several GL contexts"));
+  checks.push_back(ContractCheck("frames.random-parameters", CheckRandomParameters,
+                                 "a host draws every frame with the values its controls send, the ends of every "
+                                 "range included, and composites the picture as the colour it expects"));
+  checks.push_back(ContractCheck("calls.host-calls", CheckHostCalls,
+                                 "hosts send time, beat, host info, sample rate, resize, connect, events, thumbnails "
+                                 "and element values in any order between frames"));
+  checks.push_back(ContractCheck("calls.parameter-events", CheckParameterEvents,
+                                 "a host reads parameter events (code 46) into a buffer of the count the plug-in "
+                                 "answered and looks up each event's parameter to update its control"));
+  checks.push_back(ContractCheck("frames.top-left", CheckTopLeft,
+                                 "a host that switched a plug-in to top-left orientation hands its inputs and takes "
+                                 "its output row 0 at the top"));
   checks.push_back({"hardening.instance-indices", kHardening, true, CheckInstanceIndices});
   checks.push_back({"hardening.odd-values", kHardening, true, CheckOddValues});
   checks.push_back({"hardening.host-calls", kHardening, true, CheckHostileCalls});
