@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"event_for_no_parameter", Verdict::FailsContract, "calls.parameter-events",
                     "event 0 names parameter 8, which does not exist (there are 5)", "1"},
         FixtureCase{"event_for_no_parameter", Verdict::FailsContract, "calls.parameter-events",
-                    "event 0 has the flags 0x4; API 2.1 defines only visibility", "1"},
+                    "event 1 has the flags 0x100, bits that no FFGL version defines", "1"},
         // Its GLEW is not the host's: never loaded, the first GL call crashes.
         FixtureCase{"skips_gl_loader", Verdict::FailsContract, "lifecycle.viewports", "the plug-in crashed: "}),
     [](const ::testing::TestParamInfo<FixtureCase>& info) {
@@ -201,7 +201,8 @@ TEST(ValidateToolTest, EntryStateCheckComparesThePictureAndTheStateHandedBack) {
 }
 
 // Correct plug-ins that differ from the strict contract only where no host
-// sees a fault: a source of API 2.1 drawing straight colour, the host
+// sees a fault: events and texts as real plug-ins raise and write them, a
+// source of API 2.1 drawing straight colour, the host
 // framebuffer restored with GL_FRAMEBUFFER (a note beside the result, never
 // a failure, --strict included), colour differences below half an 8-bit step,
 // standard parameters stored in steps or with float rounding.
@@ -241,7 +242,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CorrectCase{"joins_framebuffer_bindings", "lifecycle.viewports", kHostFramebufferNote},
                       CorrectCase{"sub_quantum_colour", nullptr, nullptr},
                       CorrectCase{"quantises_parameters", nullptr, nullptr},
-                      CorrectCase{"top_left_source", nullptr, nullptr}),
+                      CorrectCase{"top_left_source", nullptr, nullptr},
+                      // Display-name and value events from a plug-in of API 2.1; a description of
+                      // several lines with a tab and UTF-8.
+                      CorrectCase{"name_and_value_events", nullptr, nullptr},
+                      CorrectCase{"multiline_description", nullptr, nullptr}),
     [](const ::testing::TestParamInfo<CorrectCase>& info) { return std::string(info.param.fixture); });
 
 // A fault seen in every frame is one line with its count; distinct faults
