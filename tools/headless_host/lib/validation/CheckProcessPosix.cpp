@@ -37,9 +37,8 @@ std::string SignalName(int signal) {
 
 }  // namespace
 
-CheckProcessEnd RunCheckProcess(const CheckDefinition& check, const ValidateOptions& options, double timeoutSeconds,
+CheckProcessEnd RunCheckProcess(const CheckDefinition& check, const ValidateOptions& options, double silenceSeconds,
                                 const std::function<void(const std::string&)>& onLine) {
-  const auto start = std::chrono::steady_clock::now();
   int fds[2];
   if (pipe(fds) != 0) throw HostError("cannot create a pipe for a check");
   std::fflush(nullptr);
@@ -57,7 +56,10 @@ CheckProcessEnd RunCheckProcess(const CheckDefinition& check, const ValidateOpti
   close(fds[1]);
   CheckProcessEnd end;
   std::string buffer;
-  const auto deadline = start + std::chrono::duration<double>(timeoutSeconds);
+  // A check reports before each step: a silence this long is a call that never returns.
+  const auto silence = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(silenceSeconds));
+  auto deadline = std::chrono::steady_clock::now() + silence;
   for (;;) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -73,6 +75,7 @@ CheckProcessEnd RunCheckProcess(const CheckDefinition& check, const ValidateOpti
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     buffer.append(chunk, static_cast<size_t>(got));
+    deadline = std::chrono::steady_clock::now() + silence;
     size_t lineEnd;
     while ((lineEnd = buffer.find('\n')) != std::string::npos) {
       onLine(buffer.substr(0, lineEnd));
