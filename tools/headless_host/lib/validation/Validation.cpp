@@ -104,15 +104,16 @@ uint64_t CheckSeed(uint64_t seed, const std::string& name) {
   return seed ^ hash;
 }
 
-// Runs one check in a child process and waits for it at most `timeoutSeconds`.
-CheckResult RunCheck(const CheckDefinition& check, const ValidateOptions& options, double timeoutSeconds) {
+// Runs one check in a child process; stops it when it reports nothing for
+// `silenceSeconds`.
+CheckResult RunCheck(const CheckDefinition& check, const ValidateOptions& options, double silenceSeconds) {
   CheckResult result;
   result.name = check.name;
   result.kind = check.kind;
   const auto start = std::chrono::steady_clock::now();
   std::string lastStep, outcome;
   FaultList faults, notes;
-  const CheckProcessEnd end = RunCheckProcess(check, options, timeoutSeconds, [&](const std::string& line) {
+  const CheckProcessEnd end = RunCheckProcess(check, options, silenceSeconds, [&](const std::string& line) {
     if (line.rfind("S\t", 0) == 0)
       lastStep = line.substr(2);
     else if (line.rfind("X\t", 0) == 0)
@@ -127,7 +128,7 @@ CheckResult RunCheck(const CheckDefinition& check, const ValidateOptions& option
   if (end.timedOut) {
     result.status = CheckStatus::Failed;
     char text[64];
-    std::snprintf(text, sizeof text, "did not finish within %.0f s", timeoutSeconds);
+    std::snprintf(text, sizeof text, "did not finish: a call did not return within %.0f s", silenceSeconds);
     result.detail = text + during;
   } else if (!end.crash.empty()) {
     result.status = CheckStatus::Failed;
@@ -214,7 +215,10 @@ void RunCheckHere(const CheckDefinition& check, const ValidateOptions& options, 
                        [&report](const std::string& note) { report("N\t" + OneLine(note) + "\n"); }};
   std::string line;
   try {
-    line = "P\t" + OneLine(check.run(context)) + "\n";
+    std::string detail = check.run(context);
+    // A slow plug-in's checks did less than they planned: the detail says what.
+    if (!context.sizing.empty()) detail += "; sized for a slow plug-in: " + context.sizing;
+    line = "P\t" + OneLine(detail) + "\n";
   } catch (const CheckFailure& error) {
     line = "F\t" + OneLine(error.what()) + "\n";
   } catch (const std::exception& error) {
@@ -305,9 +309,10 @@ ValidationReport Validate(const ValidateOptions& options, const std::function<vo
   report.level = options.level;
   report.seed = options.seed;
   report.strict = options.strict;
-  // A hang is a failure too. The limit grows with the counts of the level and
-  // leaves room for a software renderer on a busy machine under sanitizers.
-  const double timeoutSeconds = 300.0 + 60.0 * options.level;
+  // A hang is a failure too: a call that does not return. A check reports
+  // before each step and sizes its frames from the time one takes, so a slow
+  // plug-in is measured, never stopped.
+  constexpr double kCallLimitSeconds = 600.0;
   bool loaded = true;
   for (const CheckDefinition* check : selected) {
     CheckResult result;
@@ -324,7 +329,7 @@ ValidationReport Validate(const ValidateOptions& options, const std::function<vo
       result.status = CheckStatus::Skipped;
       result.detail = "the library did not load";
     } else {
-      result = RunCheck(*check, options, timeoutSeconds);
+      result = RunCheck(*check, options, kCallLimitSeconds);
     }
     if (result.status == CheckStatus::Failed) result.reproduce = ReproduceCommand(options, *check);
     // Whether the library loads is known before any check runs: the other

@@ -36,6 +36,14 @@ struct CheckContext {
 
   // `base` at level 1, growing linearly with the level.
   int Scaled(int base) const { return base * options.level; }
+  // `planned` repetitions (already scaled) of work that draws about
+  // `framesEach` frames, sized from the time of a frame measured at the
+  // check's start: no more than fit in the check's frame budget, never fewer
+  // than `minimum`. A plug-in fast enough does all it planned (so that a seed
+  // repeats the same calls); a slow one does fewer, and `sizing` says so.
+  int Sized(int planned, double frameMilliseconds, const char* what, double framesEach = 1.0, int minimum = 1);
+  // What the check cut for a slow plug-in, for its detail ("" when nothing).
+  std::string sizing;
   float Uniform(float low, float high) {
     return std::uniform_real_distribution<float>(low, high)(random);
   }

@@ -48,6 +48,42 @@ std::string ValueText(float value) {
 }
 
 namespace {
+// What one sized loop of a check may spend on frames, per level: 15 s at the
+// default level, whatever the plug-in's frame time.
+constexpr double kFrameBudgetSecondsPerLevel = 3.0;
+}  // namespace
+
+namespace {
+// The time of a frame at a check's start: the quicker of its first two, as
+// the first often compiles programs and makes targets.
+class StartFrameTime {
+ public:
+  // Adds a frame's time; true when it was the second.
+  bool Add(double milliseconds) {
+    fastest_ = std::min(fastest_, milliseconds);
+    return ++frames_ == 2;
+  }
+  double Milliseconds() const { return fastest_; }
+
+ private:
+  double fastest_ = std::numeric_limits<double>::infinity();
+  int frames_ = 0;
+};
+}  // namespace
+
+int CheckContext::Sized(int planned, double frameMilliseconds, const char* what, double framesEach, int minimum) {
+  const double budget = kFrameBudgetSecondsPerLevel * options.level;
+  const double seconds = std::max(0.0, frameMilliseconds) / 1000.0 * std::max(1.0, framesEach);
+  if (planned <= minimum || seconds * planned <= budget) return planned;
+  const int sized = std::max(minimum, static_cast<int>(budget / seconds));
+  char text[160];
+  std::snprintf(text, sizeof text, "%s%d of %d %s (a frame took %.2f s)", sizing.empty() ? "" : ", ", sized, planned,
+                what, frameMilliseconds / 1000.0);
+  sizing += text;
+  return sized;
+}
+
+namespace {
 
 std::string SizeText(uint32_t width, uint32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
 
@@ -227,12 +263,17 @@ std::string CheckCycles(CheckContext& context) {
   LibraryInitialisation initialised(library);
   Host host(context, library, 64, 36);
   const ObjectCensus before = ObjectCensus::Take();
-  const int cycles = context.Scaled(3);
+  int cycles = context.Scaled(3);
+  StartFrameTime start;
   for (int cycle = 1; cycle <= cycles; ++cycle) {
     const std::string in = "in cycle " + std::to_string(cycle);
     context.step("cycle " + std::to_string(cycle));
     auto instance = Instantiate(library, host.target.Viewport());
-    for (int frame = 0; frame <= cycle % 3; ++frame) host.Frame(*instance, frame, in);
+    for (int frame = 0; frame <= cycle % 3; ++frame) {
+      const double ms = host.Frame(*instance, frame, in).milliseconds;
+      // A cycle draws two or three frames.
+      if (start.Add(ms)) cycles = context.Sized(cycles, start.Milliseconds(), "cycles", 2.5, 2);
+    }
     if (cycle % 2 == 0) {  // a resize and back, as a host does when its output changes
       FFGLViewportStruct other{0, 0, 32, 48};
       library.Call(ffgl::kResize, MixedPointer(&other), instance->id());
@@ -259,10 +300,12 @@ std::string CheckTwoInstances(CheckContext& context) {
   auto second = Instantiate(library, {0, 0, 48, 48});
   FFGLViewportStruct viewport = host.target.Viewport();
   library.Call(ffgl::kResize, MixedPointer(&viewport), second->id(), "resize (code 23) of the second instance to 64x36");
-  const int frames = context.Scaled(2);
+  int frames = context.Scaled(2);
+  StartFrameTime start;
   for (int frame = 0; frame < frames; ++frame) {
     context.step("process frame (code 17), frame " + std::to_string(frame + 1));
-    host.Frame(*first, frame, "of the first instance");
+    const double ms = host.Frame(*first, frame, "of the first instance").milliseconds;
+    if (start.Add(ms)) frames = context.Sized(frames, start.Milliseconds(), "frames", 2.0, 2);
     host.Frame(*second, frame, "of the second instance");
   }
   // The first made goes first: the second must not depend on it.
@@ -304,12 +347,14 @@ std::string CheckTwoContexts(CheckContext& context) {
     use(side);
     side.instance = Instantiate(library, side.host->target.Viewport());
   }
-  const int frames = context.Scaled(2);
+  int frames = context.Scaled(2);
+  StartFrameTime start;
   for (int frame = 0; frame < frames; ++frame)
     for (int i = 0; i < 2; ++i) {
       context.step("process frame (code 17), frame " + std::to_string(frame + 1) + " in context " + std::to_string(i + 1));
       use(sides[i]);
-      sides[i].host->Frame(*sides[i].instance, frame, "in context " + std::to_string(i + 1));
+      const double ms = sides[i].host->Frame(*sides[i].instance, frame, "in context " + std::to_string(i + 1)).milliseconds;
+      if (i == 0 && start.Add(ms)) frames = context.Sized(frames, start.Milliseconds(), "frames", 2.0, 2);
     }
   for (int i = 0; i < 2; ++i) {
     use(sides[i]);
@@ -348,8 +393,9 @@ std::string CheckRandomParameters(CheckContext& context) {
   // A fault at the default values is reported as such, not blamed on the
   // values set later.
   context.step("process frame (code 17), frame 0 at the default values");
-  host.Frame(*instance, 0, "at the default values (nothing set)");
-  const int frames = context.Scaled(8);
+  StartFrameTime start;
+  start.Add(host.Frame(*instance, 0, "at the default values (nothing set)").milliseconds);
+  int frames = context.Scaled(8);
   for (int frame = 0; frame < frames; ++frame) {
     std::string changes;
     for (int change = 0; change < 3 && !numeric.empty(); ++change) {
@@ -377,18 +423,26 @@ std::string CheckOddValues(CheckContext& context) {
   Host host(context, library, 64, 36);
   auto instance = Instantiate(library, host.target.Viewport());
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-  int frames = 0;
+  int numeric = 0;
+  for (const ParameterInfo& parameter : info.parameters) numeric += TakesNumber(parameter);
+  StartFrameTime start;
+  for (int frame = 0; frame < 2; ++frame) {
+    context.step("process frame (code 17) at the default values");
+    start.Add(host.Frame(*instance, frame, "at the default values").milliseconds);
+  }
+  int frames = 2;
+  // As many odd values per parameter as the level, taken in turn, so that
+  // even level 1 sends every kind of odd value to some parameter.
+  constexpr int kOddKinds = 7;
+  const int perParameter =
+      context.Sized(std::min(kOddKinds, context.options.level), start.Milliseconds(), "odd values per parameter", numeric);
   for (const ParameterInfo& parameter : info.parameters) {
     if (!TakesNumber(parameter)) continue;
     const float low = parameter.minimum.value_or(0.0f), high = parameter.maximum.value_or(1.0f);
     const float span = std::max(1.0f, high - low);
-    const float odd[] = {nan, inf, -1e30f, -inf, 1e30f, high + 10 * span, low - 10 * span};
-    constexpr int kOdd = sizeof odd / sizeof odd[0];
-    // As many odd values per parameter as the level, taken in turn, so that
-    // even level 1 sends every kind of odd value to some parameter.
-    const int perParameter = std::min(kOdd, context.options.level);
+    const float odd[kOddKinds] = {nan, inf, -1e30f, -inf, 1e30f, high + 10 * span, low - 10 * span};
     for (int i = 0; i < perParameter; ++i) {
-      const float value = odd[(static_cast<int>(parameter.index) + i) % kOdd];
+      const float value = odd[(static_cast<int>(parameter.index) + i) % kOddKinds];
       const std::string when = "with " + parameter.name + " = " + ValueText(value);
       context.step("set parameter (code 8) of " + parameter.name + " (index " + std::to_string(parameter.index) +
                    ") = " + ValueText(value) + ", then process frame (code 17)");
@@ -563,6 +617,27 @@ std::string CheckInstanceIndices(CheckContext& context) {
   return "codes 7, 8 and 9 past the last parameter answered harmlessly";
 }
 
+// A round of random calls draws about this many frames (a quarter of its calls).
+constexpr double kFuzzFramesPerRound = 10.0;
+
+// The time of one frame of an instance made for it, to size the rounds; 0
+// when the plug-in draws none (the calls will show why).
+double MeasureFrame(CheckContext& context, PluginLibrary& library, const CheckTarget& target,
+                    const InputTexture& input) {
+  context.step("one frame to measure the plug-in's frame time");
+  try {
+    PluginInstance instance(library, target.Viewport());
+    const std::vector<const InputTexture*> inputs(InputsToSend(ReadPluginDescription(library)), &input);
+    StartFrameTime start;
+    while (!start.Add(instance.ProcessFrame(inputs, target.framebuffer()).milliseconds)) {
+    }
+    instance.Release();
+    return start.Milliseconds();
+  } catch (const HostError&) {
+    return 0.0;
+  }
+}
+
 // Random host calls in rounds, the GL state checked after every call.
 std::string RunHostCalls(CheckContext& context, FuzzCalls kind, int rounds) {
   HostContext gl;
@@ -579,6 +654,8 @@ std::string RunHostCalls(CheckContext& context, FuzzCalls kind, int rounds) {
     stale = deleted.id();
   }
   const HostBindings bindings = target.Home();
+  ApplyDefaultState(bindings);
+  rounds = context.Sized(rounds, MeasureFrame(context, library, target, input), "rounds", kFuzzFramesPerRound);
   ApplyDefaultState(bindings);
   const ObjectCensus before = ObjectCensus::Take();
   FuzzHostObjects objects;
@@ -687,12 +764,14 @@ std::string CheckParameterEvents(CheckContext& context) {
   auto instance = Instantiate(library, host.target.Viewport());
   int events = 0;
   CheckEvents(context, library, *instance, info, "after instantiation", events);
-  const int frames = context.Scaled(2);
+  int frames = context.Scaled(2);
+  StartFrameTime start;
   for (int frame = 0; frame < frames; ++frame) {
     for (const ParameterInfo& parameter : info.parameters)
       if (TakesNumber(parameter) && context.Below(2))
         SendValue(library, instance->id(), parameter.index, RandomValue(context, parameter));
-    host.Frame(*instance, frame, "in frame " + std::to_string(frame + 1));
+    const double ms = host.Frame(*instance, frame, "in frame " + std::to_string(frame + 1)).milliseconds;
+    if (start.Add(ms)) frames = context.Sized(frames, start.Milliseconds(), "frames", 1.0, 2);
     CheckEvents(context, library, *instance, info, "after frame " + std::to_string(frame + 1), events);
   }
   Release(instance, "after the parameter events");
@@ -773,9 +852,10 @@ std::string CheckTiming(CheckContext& context) {
     ApplyDefaultState(host.target.Home());
     return ms;
   };
-  for (int frame = 0; frame < 2; ++frame) frameTime(frame);
+  double warm = 0.0;
+  for (int frame = 0; frame < 2; ++frame) warm = frameTime(frame);
   constexpr double kBudgetMilliseconds = 60000.0;
-  const int wanted = context.Scaled(4);
+  const int wanted = context.Sized(context.Scaled(4), warm, "timed frames", 1.0, 2);
   int frames = 0;
   double total = 0.0, worst = 0.0;
   while (frames < wanted && (frames < 2 || total < kBudgetMilliseconds)) {
