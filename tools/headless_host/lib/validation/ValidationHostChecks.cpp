@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -165,13 +166,14 @@ struct Host {
   }
   // One frame of clip frame `index`; a refused frame or a picture that is
   // not premultiplied colour is a fault `when`.
-  FrameResult Frame(PluginInstance& instance, int index, const std::string& when) {
+  // The framebuffer is filled with `fill` first (transparent, as hosts clear it).
+  FrameResult Frame(PluginInstance& instance, int index, const std::string& when, const float* fill = kTransparent) {
     // In top-left orientation the inputs are handed with row 0 at the top.
     const auto picture = [this](int frame) { return topLeft ? FlipRows(clip.Frame(frame)) : clip.Frame(frame); };
     input.Upload(picture(index));
     if (inputCount > 1) input2.Upload(picture(index + kSecondInputOffset));
     ApplyDefaultState(target.Home());
-    target.Fill(kTransparent);
+    target.Fill(fill);
     instance.SetTime(index / 30.0);
     instance.SetBeatInfo(120.0f, static_cast<float>(std::fmod(index / 30.0 * 2.0 / 4.0, 1.0)));
     audioRefusals += audio.Feed(instance, index / 30.0);
@@ -287,6 +289,90 @@ std::string CheckCycles(CheckContext& context) {
   return std::to_string(cycles) + " cycles of instantiate, frames, de-instantiate";
 }
 
+// A colour no plug-in draws by chance (exact in a float framebuffer): a
+// pixel that keeps it after a frame is one the plug-in did not draw.
+constexpr float kUndrawn[4] = {0.1171875f, 0.3515625f, 0.8046875f, 1.0f};
+
+// The drawn part of a picture filled with kUndrawn before the frame: the
+// pixels still undrawn and the corner of the rectangle the drawn ones span.
+struct Coverage {
+  size_t undrawn = 0;
+  int drawnWidth = 0, drawnHeight = 0;
+};
+Coverage CoverageOf(const std::vector<float>& pixels, int width) {
+  Coverage coverage;
+  for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+    if (pixels[i] == kUndrawn[0] && pixels[i + 1] == kUndrawn[1] && pixels[i + 2] == kUndrawn[2] &&
+        pixels[i + 3] == kUndrawn[3]) {
+      ++coverage.undrawn;
+      continue;
+    }
+    const int x = static_cast<int>(i / 4 % static_cast<size_t>(width)), y = static_cast<int>(i / 4 / width);
+    coverage.drawnWidth = std::max(coverage.drawnWidth, x + 1);
+    coverage.drawnHeight = std::max(coverage.drawnHeight, y + 1);
+  }
+  return coverage;
+}
+
+// The sizes a host resizes an instance through (code 23): made at the first,
+// then up to a host's usual output and down below where it began.
+struct ResizeStep {
+  int width, height;
+};
+constexpr ResizeStep kResizeSteps[] = {{160, 90}, {1920, 1080}, {48, 27}};
+
+// A host resizes an instance when its output changes size; the picture must
+// fill the new viewport, as it fills the one it was made at. Judged only for
+// a plug-in that draws its whole viewport at the size it was made at.
+std::string CheckResize(CheckContext& context) {
+  HostContext gl;
+  PluginLibrary library(context.options.plugin);
+  LibraryInitialisation initialised(library);
+  // A host framebuffer of each size; the library's observer follows the one in use.
+  std::vector<std::unique_ptr<Host>> hosts;
+  for (const ResizeStep& step : kResizeSteps)
+    hosts.push_back(std::make_unique<Host>(context, library, step.width, step.height));
+  const auto use = [&library](Host& host) {
+    library.SetObserver(&host.strict);
+    host.strict.Rebind(host.target.Home());
+  };
+  use(*hosts[0]);
+  const std::string made = SizeText(kResizeSteps[0].width, kResizeSteps[0].height);
+  context.step("instantiate (code 18) at " + made);
+  auto instance = Instantiate(library, hosts[0]->target.Viewport());
+  std::string detail;
+  for (size_t i = 0; i < hosts.size(); ++i) {
+    Host& host = *hosts[i];
+    const std::string size = SizeText(host.target.width(), host.target.height());
+    std::string when = "at " + size + ", the size it was made at";
+    if (i > 0) {
+      use(host);
+      when = "after a resize (code 23) from " + SizeText(hosts[i - 1]->target.width(), hosts[i - 1]->target.height()) +
+             " to " + size;
+      FFGLViewportStruct viewport = host.target.Viewport();
+      context.step("resize (code 23) to " + size);
+      library.Call(ffgl::kResize, MixedPointer(&viewport), instance->id(), "resize (code 23) to " + size);
+    }
+    context.step("process frame (code 17) " + when);
+    if (!host.Frame(*instance, static_cast<int>(i), when, kUndrawn).succeeded) continue;
+    const Coverage coverage = CoverageOf(host.target.Pixels(), host.target.width());
+    if (coverage.undrawn == 0) continue;
+    if (i == 0) {  // it leaves part of its viewport as it was: a resize cannot be judged by what it draws
+      detail = "; the plug-in leaves part of its viewport undrawn at " + made + ", so its coverage is not judged";
+      break;
+    }
+    context.fault(when + ": " + std::to_string(coverage.undrawn) + " of " +
+                  std::to_string(static_cast<size_t>(host.target.width()) * host.target.height()) +
+                  " pixels not drawn, the picture spans " + SizeText(coverage.drawnWidth, coverage.drawnHeight) +
+                  ": it does not fill the new viewport");
+  }
+  use(*hosts[0]);
+  Release(instance, "after the resizes");
+  library.SetObserver(nullptr);
+  return "instantiated at " + made + ", resized to 1920x1080 and down to 48x27: the picture fills each viewport" +
+         detail;
+}
+
 std::string CheckTwoInstances(CheckContext& context) {
   HostContext gl;
   PluginLibrary library(context.options.plugin);
@@ -377,6 +463,37 @@ void SendValue(PluginLibrary& library, FFInstanceID instance, uint32_t index, fl
                DescribeCall(ffgl::kSetParameter) + " of parameter " + std::to_string(index) + " = " + ValueText(value));
 }
 
+// The ends of a parameter's range: its lowest and highest option value, or
+// its range (0..1 when it gives none).
+float LowestValue(const ParameterInfo& parameter) {
+  if (parameter.isOption() && !parameter.options.empty())
+    return std::min_element(parameter.options.begin(), parameter.options.end(),
+                            [](const auto& a, const auto& b) { return a.value < b.value; })
+        ->value;
+  return parameter.minimum.value_or(0.0f);
+}
+float HighestValue(const ParameterInfo& parameter) {
+  if (parameter.isOption() && !parameter.options.empty())
+    return std::max_element(parameter.options.begin(), parameter.options.end(),
+                            [](const auto& a, const auto& b) { return a.value < b.value; })
+        ->value;
+  return parameter.maximum.value_or(1.0f);
+}
+
+// Every parameter at an end of its range: the first at its maximum or its
+// minimum, the others at the same end or, `alternating`, at the other end
+// than the one before.
+struct Corner {
+  const char* name;
+  bool firstHigh, alternating;
+};
+constexpr Corner kCorners[] = {
+    {"every parameter at its minimum", false, false},
+    {"every parameter at its maximum", true, false},
+    {"the parameters at alternate ends (the first at its minimum)", false, true},
+    {"the parameters at alternate ends (the first at its maximum)", true, true},
+};
+
 std::string CheckRandomParameters(CheckContext& context) {
   HostContext gl;
   PluginLibrary library(context.options.plugin);
@@ -407,11 +524,25 @@ std::string CheckRandomParameters(CheckContext& context) {
       changes += (changes.empty() ? "" : ", ") + parameter.name + "=" + ValueText(value);
     }
     context.step("process frame (code 17), frame " + std::to_string(frame + 1) + " after " + changes);
-    host.Frame(*instance, frame + 1, "in frame " + std::to_string(frame + 1) + " after " + changes);
+    const double ms = host.Frame(*instance, frame + 1, "in frame " + std::to_string(frame + 1) + " after " + changes)
+                          .milliseconds;
+    if (start.Add(ms)) frames = context.Sized(frames, start.Milliseconds(), "frames", 1.0, 2);
+  }
+  // Random values never put every parameter at an end of its range at once:
+  // the corners, as a user who pulls every control to a stop sends them.
+  for (const Corner& corner : kCorners) {
+    for (size_t i = 0; i < numeric.size(); ++i) {
+      const ParameterInfo& parameter = *numeric[i];
+      const bool high = corner.alternating && i % 2 == 1 ? !corner.firstHigh : corner.firstHigh;
+      SendValue(library, instance->id(), parameter.index, high ? HighestValue(parameter) : LowestValue(parameter));
+    }
+    context.step(std::string("process frame (code 17) with ") + corner.name);
+    host.Frame(*instance, frames + 1, std::string("with ") + corner.name);
   }
   Release(instance, "after the frames");
   return std::to_string(frames) + " frames of the performer clip, " + std::to_string(numeric.size()) +
-         " parameters changed at random inside their ranges, inputs 96x54 in textures of 128x86; pixels judged as " +
+         " parameters changed at random inside their ranges, then at " + std::to_string(std::size(kCorners)) +
+         " corners of their ranges; inputs 96x54 in textures of 128x86; pixels judged as " +
          ColourRuleText(host.colour) + SoundText(host);
 }
 
@@ -833,6 +964,76 @@ std::string CheckTopLeft(CheckContext& context) {
   return std::string("top-left orientation enabled with code 49; inputs and output row 0 at the top ") + text;
 }
 
+// A plug-in that takes the host's time (capability 5, set time) is drawn
+// twice from a fresh instance at the same host times, with the same inputs
+// and values: a host that records, renders again or previews expects the
+// same pictures. A plug-in that animates on another clock still draws a valid
+// picture, so a difference is a note; but checks that compare pictures may
+// judge it differently from run to run, and the note says so.
+std::string CheckHostTime(CheckContext& context) {
+  HostContext gl;
+  PluginLibrary library(context.options.plugin);
+  LibraryInitialisation initialised(library);
+  if (library.CallWithValue(ffgl::kGetPluginCaps, ffgl::kCapSetTime).UIntValue != 1)
+    return "the host's time not taken (capability 5 answers 0): not compared";
+  Host host(context, library, 64, 36);
+  constexpr int kFirstFrame = 20, kFrames = 3;
+  std::vector<float> pictures[2][kFrames];
+  for (int run = 0; run < 2; ++run) {
+    const std::string which = run == 0 ? "the first instance" : "the second instance";
+    context.step("instantiate (code 18) " + which);
+    auto instance = Instantiate(library, host.target.Viewport());
+    for (int frame = 0; frame < kFrames; ++frame) {
+      context.step("process frame (code 17) of " + which + " at the host time " +
+                   ValueText(static_cast<float>((kFirstFrame + frame) / 30.0)));
+      host.Frame(*instance, kFirstFrame + frame, "of " + which);
+      pictures[run][frame] = host.target.Pixels();
+    }
+    Release(instance, "of " + which);
+  }
+  constexpr float kVisible = 0.5f / 255.0f;
+  const std::string compared = "two instances drew " + std::to_string(kFrames) + " frames at the same host times";
+  for (int frame = 0; frame < kFrames; ++frame) {
+    const std::string difference = PictureDifference(pictures[0][frame], pictures[1][frame], host.target.width(),
+                                                     kVisible, "where the first instance drew it");
+    if (difference.empty()) continue;
+    context.note("at the host time " + ValueText(static_cast<float>((kFirstFrame + frame) / 30.0)) +
+                 " (set time, code 20) a second instance drew another picture: " + difference +
+                 ". The plug-in takes the host's time but animates on another clock, so the same host times do "
+                 "not repeat its pictures, and the verdicts of checks that compare pictures may vary from run to run");
+    return compared + ": other pictures";
+  }
+  return compared + ": the same pictures";
+}
+
+// Hardening: a source handed no input (count 0) two ways: with no array, as
+// hosts send it, and with an array of null texture pointers. A source that
+// reads input 0 whatever the count is harmless only while no host hands it
+// an array.
+std::string CheckSourceInputs(CheckContext& context) {
+  HostContext gl;
+  PluginLibrary library(context.options.plugin);
+  LibraryInitialisation initialised(library);
+  const PluginDescription info = ReadPluginDescription(library);
+  if (info.type != ffgl::kTypeSource) return "not a source: no frames without inputs";
+  Host host(context, library, 32, 32);
+  auto instance = Instantiate(library, host.target.Viewport());
+  FFGLTextureStruct* nullInputs[2] = {nullptr, nullptr};
+  for (bool array : {false, true}) {
+    const std::string call = std::string("process frame (code 17) of a source with 0 inputs and ") +
+                             (array ? "an array of null texture pointers" : "no array");
+    ProcessOpenGLStruct process{0, array ? nullInputs : nullptr, host.target.framebuffer()};
+    ApplyDefaultState(host.target.Home());
+    host.target.Fill(kTransparent);
+    context.step(call);
+    const FFMixed result = library.Call(ffgl::kProcessOpenGL, MixedPointer(&process), instance->id(), call);
+    const std::string invalid = InvalidPixel(host.target.Pixels(), host.target.width(), host.colour);
+    if (!Failed(result) && !invalid.empty()) context.fault(invalid + " after " + call);
+  }
+  Release(instance, "after the frames without inputs");
+  return "frames with 0 inputs, with no array and with an array of null texture pointers";
+}
+
 std::string CheckTiming(CheckContext& context) {
   HostContext gl;
   PluginLibrary library(context.options.plugin);
@@ -888,6 +1089,9 @@ void AddHostChecks(std::vector<CheckDefinition>& checks) {
   checks.push_back(ContractCheck("lifecycle.cycles", CheckCycles,
                                  "a host makes and destroys instances as clips start and stop: every GL object goes "
                                  "with its instance"));
+  checks.push_back(ContractCheck("lifecycle.resize", CheckResize,
+                                 "a host resizes an instance (code 23) when its output changes size, up to 1920x1080 "
+                                 "and down, and shows the picture drawn over the whole new viewport"));
   checks.push_back(ContractCheck("lifecycle.two-instances", CheckTwoInstances,
                                  "a host runs several instances of one plug-in side by side in one context, and "
                                  "resizes one when it moves to an output of another size"));
@@ -896,6 +1100,10 @@ void AddHostChecks(std::vector<CheckDefinition>& checks) {
   checks.push_back(ContractCheck("frames.random-parameters", CheckRandomParameters,
                                  "a host draws every frame with the values its controls send, the ends of every "
                                  "range included, and composites the picture as the colour it expects"));
+  checks.push_back(ContractCheck("frames.host-time", CheckHostTime,
+                                 "a host that sends its time (set time) records, renders again and previews "
+                                 "expecting the same host times to draw the same pictures; another clock is a note, "
+                                 "the pictures themselves are judged by the other checks"));
   checks.push_back(ContractCheck("calls.host-calls", CheckHostCalls,
                                  "hosts send time, beat, host info, sample rate, resize, connect, events, thumbnails "
                                  "and element values in any order between frames"));
@@ -908,6 +1116,7 @@ void AddHostChecks(std::vector<CheckDefinition>& checks) {
   checks.push_back({"hardening.instance-indices", kHardening, true, CheckInstanceIndices});
   checks.push_back({"hardening.odd-values", kHardening, true, CheckOddValues});
   checks.push_back({"hardening.host-calls", kHardening, true, CheckHostileCalls});
+  checks.push_back({"hardening.source-inputs", kHardening, true, CheckSourceInputs});
   checks.push_back({"timing.frames", CheckKind::Reported, true, CheckTiming});
 }
 
