@@ -710,7 +710,7 @@ std::string CheckInstanceParameterCalls(CheckContext& context) {
   host.Frame(*instance, 0, "after the parameter calls");
   Release(instance, "after the parameter calls");
   return std::to_string(checked) +
-         " values read back as set (within 1e-4 of the range) or as a step the plug-in keeps; display texts printable";
+         " values read back as set (within 1e-4 of the range) or as a step the plug-in keeps; display texts are text";
 }
 
 // Hardening: codes 7, 8 and 9 past the last parameter. A plug-in may fail
