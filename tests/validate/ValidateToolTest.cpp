@@ -471,11 +471,11 @@ TEST(ValidateToolTest, OneCheckRunsAsAProcessOfItsOwnAndReportsAsItGoes) {
 }
 
 // A slow plug-in is measured, not stopped: a check sizes its frames from the
-// time of the first, draws fewer when they would not fit in its budget (3 s
-// per level), and says so; it passes. (A 3-second frame at the default level
+// time of its first two, draws fewer when they would not fit in its budget
+// (5 s per level), and says so; it passes. (A 3-second frame at the default level
 // is the same sizing; its whole run ends in minutes.)
 TEST(ValidateToolTest, ASlowPlugInDrawsFewerFramesAndIsNeverTimedOut) {
-  setenv("FIXTURE_FRAME_SECONDS", "0.4", 1);
+  setenv("FIXTURE_FRAME_SECONDS", "0.7", 1);
   const ToolOutput result =
       Validate({Fixture("slow_frames"), "--level", "1", "--only", "frames.random-parameters"});
   unsetenv("FIXTURE_FRAME_SECONDS");
@@ -483,7 +483,7 @@ TEST(ValidateToolTest, ASlowPlugInDrawsFewerFramesAndIsNeverTimedOut) {
   const std::string line = LineOf(result.out, "frames.random-parameters");
   EXPECT_EQ(line.rfind("PASS", 0), 0u) << line;
   EXPECT_NE(line.find("7 frames of the performer clip"), std::string::npos) << line;
-  EXPECT_NE(line.find("; sized for a slow plug-in: 7 of 8 frames (a frame took 0.4"), std::string::npos) << line;
+  EXPECT_NE(line.find("; sized for a slow plug-in: 7 of 8 frames (a frame took 0.7"), std::string::npos) << line;
 }
 
 TEST(ValidateToolTest, CommandLineMistakesExitWithCodeTwo) {

@@ -49,9 +49,9 @@ std::string ValueText(float value) {
 }
 
 namespace {
-// What one sized loop of a check may spend on frames, per level: 15 s at the
+// What one sized loop of a check may spend on frames, per level: 25 s at the
 // default level, whatever the plug-in's frame time.
-constexpr double kFrameBudgetSecondsPerLevel = 3.0;
+constexpr double kFrameBudgetSecondsPerLevel = 5.0;
 }  // namespace
 
 namespace {
