@@ -23,10 +23,10 @@ TEST(TextRuleTest, FindsTheFirstByteNoTextHas) {
       {"bell\x07", TextFlaw::ControlByte, 4},
       {"esc\x1B[0m", TextFlaw::ControlByte, 3},
       {"del\x7F", TextFlaw::ControlByte, 3},
-      {"caf\xE9", TextFlaw::NotUtf8, 3},             // Latin-1
-      {"\x90\x1B", TextFlaw::NotUtf8, 0},            // a continuation byte alone
-      {"over\xC0\xAFlong", TextFlaw::NotUtf8, 4},    // an overlong '/'
-      {"half\xE2\x80", TextFlaw::NotUtf8, 4},        // a sequence cut short
+      {"caf\xE9", TextFlaw::NotUtf8, 3},           // Latin-1
+      {"\x90\x1B", TextFlaw::NotUtf8, 0},          // a continuation byte alone
+      {"over\xC0\xAFlong", TextFlaw::NotUtf8, 4},  // an overlong '/'
+      {"half\xE2\x80", TextFlaw::NotUtf8, 4},      // a sequence cut short
       {"surrogate\xED\xA0\x80", TextFlaw::NotUtf8, 9},
   };
   for (const Case& c : cases) {

@@ -476,8 +476,7 @@ TEST(ValidateToolTest, OneCheckRunsAsAProcessOfItsOwnAndReportsAsItGoes) {
 // is the same sizing; its whole run ends in minutes.)
 TEST(ValidateToolTest, ASlowPlugInDrawsFewerFramesAndIsNeverTimedOut) {
   setenv("FIXTURE_FRAME_SECONDS", "0.7", 1);
-  const ToolOutput result =
-      Validate({Fixture("slow_frames"), "--level", "1", "--only", "frames.random-parameters"});
+  const ToolOutput result = Validate({Fixture("slow_frames"), "--level", "1", "--only", "frames.random-parameters"});
   unsetenv("FIXTURE_FRAME_SECONDS");
   EXPECT_EQ(result.exitCode, 0) << result.out;
   const std::string line = LineOf(result.out, "frames.random-parameters");

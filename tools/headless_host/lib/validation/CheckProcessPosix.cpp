@@ -57,8 +57,8 @@ CheckProcessEnd RunCheckProcess(const CheckDefinition& check, const ValidateOpti
   CheckProcessEnd end;
   std::string buffer;
   // A check reports before each step: a silence this long is a call that never returns.
-  const auto silence = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(silenceSeconds));
+  const auto silence =
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(silenceSeconds));
   auto deadline = std::chrono::steady_clock::now() + silence;
   for (;;) {
     const auto left =

@@ -110,8 +110,8 @@ CheckProcessEnd RunCheckProcess(const CheckDefinition& check, const ValidateOpti
   ChildProcess child = StartChild(ThisExecutable(), arguments, pipe);
   CheckProcessEnd end;
   // A check reports before each step: a silence this long is a call that never returns.
-  const auto silence = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(silenceSeconds));
+  const auto silence =
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(silenceSeconds));
   auto deadline = std::chrono::steady_clock::now() + silence;
   const auto secondsLeft = [&deadline] {
     return std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();

@@ -12,10 +12,10 @@ namespace ffglhost {
 enum class TextFlaw { None, ControlByte, NotUtf8 };
 
 struct TextReading {
-  std::string text;          // up to the terminator or the limit
-  bool terminated = false;   // a NUL ended it within the limit
+  std::string text;         // up to the terminator or the limit
+  bool terminated = false;  // a NUL ended it within the limit
   TextFlaw flaw = TextFlaw::None;
-  size_t flawAt = 0;         // the offset of the first flawed byte
+  size_t flawAt = 0;  // the offset of the first flawed byte
   unsigned char flawByte = 0;
   // "an unprintable character (byte 7) at 3", "a byte that is no UTF-8 (byte 233) at 5", or "".
   std::string FlawText() const;

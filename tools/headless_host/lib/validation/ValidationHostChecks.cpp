@@ -17,15 +17,15 @@
 #include "host/EntryBindings.h"
 #include "host/GLContext.h"
 #include "host/GLObjects.h"
-#include "validation/HostCallFuzzer.h"
 #include "host/HostContext.h"
-#include "system/HostError.h"
 #include "host/InputTexture.h"
 #include "host/ObjectCensus.h"
-#include "media/PerformerClip.h"
 #include "host/PluginDescription.h"
 #include "host/PluginInstance.h"
 #include "host/PluginLibrary.h"
+#include "media/PerformerClip.h"
+#include "system/HostError.h"
+#include "validation/HostCallFuzzer.h"
 #include "validation/TextRule.h"
 #include "validation/ValidationChecks.h"
 #include "validation/ValidationTarget.h"
@@ -439,7 +439,8 @@ std::string CheckTwoContexts(CheckContext& context) {
     for (int i = 0; i < 2; ++i) {
       context.step("process frame (code 17), frame " + std::to_string(frame + 1) + " in context " + std::to_string(i + 1));
       use(sides[i]);
-      const double ms = sides[i].host->Frame(*sides[i].instance, frame, "in context " + std::to_string(i + 1)).milliseconds;
+      const double ms =
+          sides[i].host->Frame(*sides[i].instance, frame, "in context " + std::to_string(i + 1)).milliseconds;
       if (i == 0 && start.Add(ms)) frames = context.Sized(frames, start.Milliseconds(), "frames", 2.0, 2);
     }
   for (int i = 0; i < 2; ++i) {
@@ -524,8 +525,8 @@ std::string CheckRandomParameters(CheckContext& context) {
       changes += (changes.empty() ? "" : ", ") + parameter.name + "=" + ValueText(value);
     }
     context.step("process frame (code 17), frame " + std::to_string(frame + 1) + " after " + changes);
-    const double ms = host.Frame(*instance, frame + 1, "in frame " + std::to_string(frame + 1) + " after " + changes)
-                          .milliseconds;
+    const double ms =
+        host.Frame(*instance, frame + 1, "in frame " + std::to_string(frame + 1) + " after " + changes).milliseconds;
     if (start.Add(ms)) frames = context.Sized(frames, start.Milliseconds(), "frames", 1.0, 2);
   }
   // Random values never put every parameter at an end of its range at once:
@@ -565,8 +566,8 @@ std::string CheckOddValues(CheckContext& context) {
   // As many odd values per parameter as the level, taken in turn, so that
   // even level 1 sends every kind of odd value to some parameter.
   constexpr int kOddKinds = 7;
-  const int perParameter =
-      context.Sized(std::min(kOddKinds, context.options.level), start.Milliseconds(), "odd values per parameter", numeric);
+  const int perParameter = context.Sized(std::min(kOddKinds, context.options.level), start.Milliseconds(),
+                                         "odd values per parameter", numeric);
   for (const ParameterInfo& parameter : info.parameters) {
     if (!TakesNumber(parameter)) continue;
     const float low = parameter.minimum.value_or(0.0f), high = parameter.maximum.value_or(1.0f);
@@ -876,8 +877,7 @@ void CheckEvents(CheckContext& context, PluginLibrary& library, PluginInstance& 
                     std::to_string(info.parameters.size()) + ")");
     if ((event.eventFlags & ~defined) != 0) {
       std::string meanings;
-      for (const EventFlag& flag : kEventFlags)
-        meanings += (meanings.empty() ? "" : ", ") + std::string(flag.meaning);
+      for (const EventFlag& flag : kEventFlags) meanings += (meanings.empty() ? "" : ", ") + std::string(flag.meaning);
       context.fault(call + ": event " + std::to_string(i) + " has the flags " + flags +
                     ", bits that no FFGL version defines (they are " + meanings + ")");
     } else if (event.eventFlags == 0) {

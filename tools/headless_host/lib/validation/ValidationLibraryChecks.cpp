@@ -199,7 +199,8 @@ std::string CheckParameterNames(CheckContext& context) {
   const ParameterTable table = ReadNames(library);
   std::set<std::string> seen;
   for (uint32_t index = 0; index < table.count; ++index) {
-    const std::string name = CheckedText(context, table.nameTexts[index], 16, ParameterLabel(index, "") + "'s name", false);
+    const std::string name =
+        CheckedText(context, table.nameTexts[index], 16, ParameterLabel(index, "") + "'s name", false);
     // An empty name is a control without a label; two are a name used twice.
     if (name.empty()) context.note(ParameterLabel(index, "") + " has an empty name: its control has no label");
     if (!seen.insert(name).second) throw CheckFailure(ParameterLabel(index, name) + ": the name is used twice");
@@ -311,7 +312,8 @@ std::string CheckOptions(CheckContext& context) {
       const FFMixed value = library.CallWithPointer(ffgl::kGetElementValue, &request);
       const std::string option = label + " option " + std::to_string(element);
       if (Failed(name) || !name.PointerValue) throw CheckFailure(option + " has no name (code 35)");
-      const std::string text = CheckedText(context, static_cast<const char*>(name.PointerValue), kMaxText, option + "'s name", true);
+      const std::string text =
+          CheckedText(context, static_cast<const char*>(name.PointerValue), kMaxText, option + "'s name", true);
       // A menu entry with no label, or two with one, still send their own
       // values: the host works, the user is left to guess.
       if (text.empty()) context.note(option + " has an empty name: its menu entry has no label");
@@ -413,7 +415,8 @@ std::string CheckParameterIndices(CheckContext& context) {
       if (code == ffgl::kGetParameterName && !Failed(answer) && answer.PointerValue) {
         const std::string garbage = GarbageText(static_cast<const char*>(answer.PointerValue), 16);
         if (!garbage.empty())
-          context.fault(past(code, index) + " answers a name that has " + garbage + " (it reads past its parameter list)");
+          context.fault(past(code, index) + " answers a name that has " + garbage +
+                        " (it reads past its parameter list)");
       }
     }
     context.step(past(ffgl::kGetRange, index));
@@ -432,7 +435,8 @@ std::string CheckParameterIndices(CheckContext& context) {
       if (code == ffgl::kGetElementName && !Failed(answer) && answer.PointerValue) {
         const std::string garbage = GarbageText(static_cast<const char*>(answer.PointerValue), kMaxText);
         if (!garbage.empty())
-          context.fault(past(code, index) + " answers a name that has " + garbage + " (it reads past its parameter list)");
+          context.fault(past(code, index) + " answers a name that has " + garbage +
+                        " (it reads past its parameter list)");
       }
     }
     for (uint32_t code : {ffgl::kGetParameterGroup, ffgl::kGetParameterDisplayName}) {
@@ -469,8 +473,8 @@ std::string CheckParameterIndices(CheckContext& context) {
 }  // namespace
 
 void AddLibraryChecks(std::vector<CheckDefinition>& checks) {
-  CheckDefinition load = ContractCheck("library.load", CheckLoad,
-                                       "a host lists a plug-in only when its file loads and exports plugMain");
+  CheckDefinition load =
+      ContractCheck("library.load", CheckLoad, "a host lists a plug-in only when its file loads and exports plugMain");
   load.needsLibrary = false;
   checks.push_back(load);
   checks.push_back(ContractCheck("library.initialise", CheckInitialise,
