@@ -173,8 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "after a resize (code 23) from 160x90 to 1920x1080: 2059200 of 2073600 pixels not drawn, the "
                     "picture spans 160x90: it does not fill the new viewport",
                     "1"},
-        FixtureCase{"nan_at_range_ends", Verdict::FailsContract, "frames.random-parameters",
-                    ": not a finite colour with every parameter at its minimum", "1"},
+        FixtureCase{"nan_at_range_ends", Verdict::FailsContract, "frames.random-parameters", ": not a finite colour",
+                    "1", "with every parameter at its minimum: pixel ("},
         FixtureCase{"source_reads_input", Verdict::FailsHardening, "hardening.source-inputs",
                     "during: process frame (code 17) of a source with 0 inputs and an array of null texture pointers",
                     "1"},
