@@ -140,7 +140,8 @@ void RunCheckHere(const CheckDefinition& check, const ValidateOptions& options, 
   CheckContext context{options, std::mt19937_64(CheckSeed(options.seed, check.name)),
                        [&send](const std::string& step) { send(CheckMessageKind::Step, step); },
                        [&send](const Finding& fault) { send(CheckMessageKind::Fault, fault); },
-                       [&send](const Finding& note) { send(CheckMessageKind::Note, note); }};
+                       [&send](const Finding& note) { send(CheckMessageKind::Note, note); },
+                       /*sizing=*/""};
   CheckMessage end;
   try {
     std::string detail = check.run(context);
