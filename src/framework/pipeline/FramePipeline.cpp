@@ -6,7 +6,7 @@
 // it over, put back once by the frame's bindings and its entry state.
 #include "framework/pipeline/FramePipeline.h"
 
-#include "framework/gl/HostEntryState.h"
+#include "ffgl/HostEntryState.h"
 
 namespace kivfx {
 

@@ -1,4 +1,4 @@
-#include "framework/gl/HostEntryState.h"
+#include "ffgl/HostEntryState.h"
 
 namespace kivfx {
 
