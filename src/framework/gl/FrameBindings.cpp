@@ -47,9 +47,21 @@ void FrameBindings::Texture(GLuint unit, GLuint texture) {
     glActiveTexture(GL_TEXTURE0 + unit);
     activeUnit_ = unit;
   }
+  if ((samplerUnits_ & (1u << unit)) == 0) TakeSampler(unit);
   glBindTexture(GL_TEXTURE_2D, texture);
   textures_[unit] = texture;
   usedUnits_ |= 1u << unit;
+}
+
+void FrameBindings::TakeSampler(GLuint unit) {
+  GLint host = 0;
+  glGetIntegerv(GL_SAMPLER_BINDING, &host);
+  hostSamplers_[unit] = static_cast<GLuint>(host);
+  samplerUnits_ |= 1u << unit;
+  const GLuint wanted = samplers_.For(hostSamplers_[unit]);
+  if (wanted == hostSamplers_[unit]) return;
+  glBindSampler(unit, wanted);
+  changedSamplers_ |= 1u << unit;
 }
 
 void FrameBindings::VertexArray(GLuint vertexArray) {
@@ -70,6 +82,9 @@ void FrameBindings::Forget() {
 }
 
 void FrameBindings::Restore() {
+  for (GLuint unit = 0; unit < kMaxPassInputs; ++unit)
+    if (changedSamplers_ & (1u << unit)) glBindSampler(unit, hostSamplers_[unit]);
+  samplerUnits_ = changedSamplers_ = 0;
   for (GLuint unit = 0; unit < kMaxPassInputs; ++unit) {
     if (textures_[unit] == 0) continue;
     glActiveTexture(GL_TEXTURE0 + unit);

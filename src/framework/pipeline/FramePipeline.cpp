@@ -2,11 +2,10 @@
 // its programs, Render runs the eight pass groups in their fixed order,
 // Release frees every GL object. Render binds the main program that draws
 // and sends it the SDK's uniforms itself; it leaves the picture in the host's
-// framebuffer inside the host's viewport and the context as the host handed
-// it over, put back once by the frame's bindings and its entry state.
+// framebuffer inside the host's viewport and its bindings as the host handed
+// them over, put back once by the frame's bindings (the rest of the host's
+// state is the FFGL layer's entry state's, taken before the frame starts).
 #include "framework/pipeline/FramePipeline.h"
-
-#include "ffgl/HostEntryState.h"
 
 namespace kivfx {
 
@@ -39,9 +38,6 @@ void FramePipeline::CompileOnDemandPrograms(const EffectProgramTexts& texts) {
 // Plan, prepare, draw: the frame's values once, then every target it draws
 // into, then the passes, which only draw.
 bool FramePipeline::Render(const FFGLTextureStruct& input, const SdkFrame& sdk) {
-  // Before anything binds or clears: the passes rely on unit 0, no blending,
-  // no scissor and no depth test, and the host gets its own values back.
-  const HostEntryState entry;
   if (!PrepareFields(sdk)) return false;
 
   const Viewport host = CurrentViewport();
@@ -57,7 +53,7 @@ bool FramePipeline::Render(const FFGLTextureStruct& input, const SdkFrame& sdk) 
   const FrameTargets targets = PrepareTargets(frame);
   // Every pass binds through this record; the host's bindings come back
   // once, when the frame ends.
-  FrameBindings bindings(frame.Host());
+  FrameBindings bindings(frame.Host(), sdk.samplers);
 
   PassTimerBegin(PassGroup::Stab);
   if (targets.stab) RunStabGroup(bindings, frame);
