@@ -79,6 +79,7 @@ class FrameBindings {
   // what the passes need. Asked once per unit the frame uses: a host that
   // keeps no sampler objects costs one query per unit and nothing else.
   void TakeSampler(GLuint unit);
+  void ChangeSampler(GLuint unit);
 
   HostBindings host_;
   ffglex::EntrySamplers samplers_;
@@ -92,8 +93,8 @@ class FrameBindings {
   GLuint activeUnit_ = 0;
   std::array<GLuint, kMaxPassInputs> textures_{};
   uint32_t usedUnits_ = 0;  // units this frame bound a texture on
-  uint32_t samplerUnits_ = 0;    // units whose sampler binding is taken
-  uint32_t changedSamplers_ = 0;  // of those, units where it was changed
+  uint32_t samplerUnits_ = 0;     // units whose host sampler binding is known
+  uint32_t changedSamplers_ = 0;  // of those, units where another is bound now
   std::array<GLuint, kMaxPassInputs> hostSamplers_{};
 };
 
