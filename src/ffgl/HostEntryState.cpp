@@ -37,6 +37,7 @@ HostEntryState::HostEntryState(const EntryScope& scope, const ProcessOpenGLStruc
   glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray_);
   glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer_);
   glGetIntegerv(GL_POLYGON_MODE, polygonMode_);
+  glGetIntegerv(GL_PROVOKING_VERTEX, &provokingVertex_);
   for (size_t i = 0; i < std::size(kOffCapabilities); ++i)
     if (glIsEnabled(kOffCapabilities[i])) capabilitiesOn_ |= 1u << i;
   if (glIsEnabledi(GL_SCISSOR_TEST, 0)) capabilitiesOn_ |= kScissorBit;
@@ -52,6 +53,7 @@ HostEntryState::HostEntryState(const EntryScope& scope, const ProcessOpenGLStruc
   if (vertexArray_ != 0) glBindVertexArray(0);
   if (unpackBuffer_ != 0) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
   if (polygonMode_[0] != GL_FILL || polygonMode_[1] != GL_FILL) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  if (provokingVertex_ != GL_LAST_VERTEX_CONVENTION) glProvokingVertex(GL_LAST_VERTEX_CONVENTION);
   for (size_t i = 0; i < std::size(kOffCapabilities); ++i)
     if (capabilitiesOn_ & (1u << i)) glDisable(kOffCapabilities[i]);
   if (capabilitiesOn_ & kScissorBit) glDisablei(GL_SCISSOR_TEST, 0);
@@ -155,6 +157,7 @@ HostEntryState::~HostEntryState() {
       glPolygonMode(GL_BACK, static_cast<GLenum>(polygonMode_[1]));
     }
   }
+  if (provokingVertex_ != GL_LAST_VERTEX_CONVENTION) glProvokingVertex(static_cast<GLenum>(provokingVertex_));
   for (size_t i = 0; i < std::size(kOffCapabilities); ++i)
     if (capabilitiesOn_ & (1u << i)) glEnable(kOffCapabilities[i]);
   if (capabilitiesOn_ & kScissorBit) glEnablei(GL_SCISSOR_TEST, 0);
@@ -170,7 +173,8 @@ HostEntryState::~HostEntryState() {
 // The passes leave unit 0 active and every unit they used without a texture.
 void HostEntryState::GiveInputsBack() {
   bool bound = false;
-  for (uint32_t i = 0; i < inputCount_; ++i) {
+  // Backwards: a mixer may get one texture twice, the second look after the first change.
+  for (uint32_t i = inputCount_; i-- > 0;) {
     const Input& input = inputs_[i];
     if (!input.swizzled && input.baseLevel == 0) continue;
     glBindTexture(GL_TEXTURE_2D, input.texture);

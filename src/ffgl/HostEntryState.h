@@ -50,7 +50,9 @@ inline constexpr EntryItem kEntryItems[] = {
     {"rasterizer-discard", EntryHandling::SetAndPutBack, "rasterizer discard off"},
     {"clip-distances", EntryHandling::SetAndPutBack, "clip distances 0 to 7 off (no pass writes one)"},
     {"depth-clamp", EntryHandling::Unaffected, "the passes draw at depth 0, inside the clip volume"},
-    {"provoking-vertex", EntryHandling::Unaffected, "no pass has a flat output"},
+    {"provoking-vertex", EntryHandling::SetAndPutBack,
+     "the last vertex: no pass has a flat output, but a rasterizer may set up a triangle from its provoking vertex "
+     "and round otherwise"},
     {"scissor-test", EntryHandling::SetAndPutBack, "the scissor test of viewport 0 off"},
     {"depth-test", EntryHandling::SetAndPutBack, "depth test off (its function and mask then do nothing)"},
     {"stencil-test", EntryHandling::SetAndPutBack, "stencil test off (its functions, operations and masks then do nothing)"},
@@ -158,6 +160,7 @@ class HostEntryState {
   GLint vertexArray_ = 0;
   GLint unpackBuffer_ = 0;
   GLint polygonMode_[2] = {GL_FILL, GL_FILL};
+  GLint provokingVertex_ = GL_LAST_VERTEX_CONVENTION;
   uint32_t capabilitiesOn_ = 0;   // a bit per capability of the list that was on
   uint32_t multisampleOn_ = 0;    // the same for the multisample operations
   bool multisamplingOff_ = false;

@@ -1,7 +1,7 @@
 // What a frame asks of GL besides drawing. A state query (glGet*) stalls a
 // threaded driver until its queue drains, and a program compile costs frames:
 // a steady-state frame makes the entry state's queries together at its start
-// (ffglex::HostEntryState: the whole list of what a host may leave, 41), the
+// (ffglex::HostEntryState: the whole list of what a host may leave, 42), the
 // usable input's check and the host's viewport, draw framebuffer and read
 // framebuffer (a host may keep the two bindings apart, and each goes back as
 // found), and one sampler binding per unit the passes bind, asked as a unit
@@ -142,7 +142,7 @@ std::unique_ptr<EffectHost> LumivaneHost() {
 class GLCallCountGLTest : public kivtest::GLTest {};
 
 TEST_F(GLCallCountGLTest, SteadyStateFrameAsksOnlyForTheHostBindingsAndEntryState) {
-  constexpr int kEntryQueries = 41;  // ffglex::HostEntryState with an input and the frame's units left to it
+  constexpr int kEntryQueries = 42;  // ffglex::HostEntryState with an input and the frame's units left to it
   constexpr int kFrameQueries = 4;   // the input's check, the host's viewport, draw and read framebuffer
   // Each setting takes a different way through the pipeline.
   const std::vector<std::pair<const char*, float>> cases[] = {
