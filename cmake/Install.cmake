@@ -91,9 +91,9 @@ if(KIV_BUILD_TOOLS AND NOT CMAKE_CROSSCOMPILING)
     set(man ${KIV_PACKAGE_FILES}/ffglhost.1)
     add_custom_command(OUTPUT ${man}.gz
       COMMAND ${KIV_HELP2MAN} --no-info --section=1 --name "run an FFGL 2.x video effect plug-in headless"
-              --output=${man} $<TARGET_FILE:ffglhost>
+              --include=${CMAKE_SOURCE_DIR}/cmake/ffglhost.h2m --output=${man} $<TARGET_FILE:ffglhost>
       COMMAND ${KIV_GZIP} -9nf ${man}
-      DEPENDS ffglhost
+      DEPENDS ffglhost ${CMAKE_SOURCE_DIR}/cmake/ffglhost.h2m
       COMMENT "Manual page of ffglhost")
     list(APPEND KIV_PACKAGE_OUTPUTS ${man}.gz)
     install(FILES ${man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ffglhost)

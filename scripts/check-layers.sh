@@ -10,6 +10,9 @@
 #   src/framework/           core gl diagnostics passes pipeline, then the author's
 #                            side (FXBase and its configuration, "." below) on top
 #   tools/headless_host/lib/ system media host validation commands
+# And one floor of rooms: each folder of src/framework/passes/ is a pass group,
+# which includes its own folder and the files of passes/ itself, never another
+# group's folder; the files of passes/ include no group's.
 # Usage: scripts/check-layers.sh [--root DIR]   (DIR holds src/; default: this checkout)
 #        scripts/check-layers.sh --self-test    (shows that upward includes fail)
 set -euo pipefail
@@ -21,7 +24,10 @@ houses=(
   "tools/headless_host/lib||system media host validation commands"
 )
 
-usage() { sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; }
+# Floors whose folders are rooms: root of the floor | prefix of its includes.
+rooms=("src/framework/passes|framework/passes/")
+
+usage() { sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; }
 
 # The floor of `path` (relative to a house's root): its first folder, or "."
 # for a file in the root itself.
@@ -61,11 +67,38 @@ check_house() {
   return $bad
 }
 
+# The room of `path` (relative to the floor's root): its first folder, or ""
+# for a file of the floor itself.
+room_of() { case "$1" in */*) echo "${1%%/*}" ;; *) echo "" ;; esac; }
+
+check_rooms() {
+  local root=$1 floor=$2 prefix=$3 bad=0 file target from to
+  [ -d "$root/$floor" ] || return 0
+  local pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)"'
+  while IFS=: read -r file _ target; do
+    [[ $target =~ $pattern ]] || continue
+    target=${BASH_REMATCH[1]}
+    [[ $target == "$prefix"* ]] || continue
+    to=$(room_of "${target#"$prefix"}")
+    from=$(room_of "${file#"$root/$floor"/}")
+    if [ -n "$to" ] && [ "$to" != "$from" ]; then
+      echo "${file#"$root"/}: includes \"$target\", another room of $floor (${from:-the floor itself} may not)" >&2
+      bad=1
+    fi
+  done < <(grep -rn -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$root/$floor" \
+             --include='*.h' --include='*.cpp' --include='*.hpp' || true)
+  return $bad
+}
+
 check() {
-  local root=$1 bad=0 entry house prefix floors
+  local root=$1 bad=0 entry house prefix floors floor
   for entry in "${houses[@]}"; do
     IFS='|' read -r house prefix floors <<<"$entry"
     check_house "$root" "$house" "$prefix" "$floors" || bad=1
+  done
+  for entry in "${rooms[@]}"; do
+    IFS='|' read -r floor prefix <<<"$entry"
+    check_rooms "$root" "$floor" "$prefix" || bad=1
   done
   return $bad
 }
@@ -83,6 +116,9 @@ self_test() {
   echo '#include "ffgl/Low.h"' >"$tree/src/framework/High.h"
   echo '#include "framework/gl/Low.h"' >"$tree/src/framework/pipeline/High.h"
   echo '#include "media/Low.h"' >"$tree/tools/headless_host/lib/validation/High.h"
+  mkdir -p "$tree/src/framework/passes/one" "$tree/src/framework/passes/two"
+  printf '#include "framework/passes/Shared.h"\n#include "framework/passes/one/Own.h"\n' \
+    >"$tree/src/framework/passes/one/Group.h"
   check "$tree" 2>/dev/null || { echo "self-test: a downward include was refused" >&2; failed=1; }
   local -a upward=(
     "src/ffgl/Low.h|#include \"framework/High.h\""
@@ -91,6 +127,8 @@ self_test() {
     "tools/headless_host/lib/media/Low.h|#include \"validation/High.h\""
     "tools/headless_host/lib/Loose.cpp|"
     "src/framework/stray/Any.h|"
+    "src/framework/passes/two/Other.h|#include \"framework/passes/one/Group.h\""
+    "src/framework/passes/Shared.h|#include \"framework/passes/one/Group.h\""
   )
   local case file line
   for case in "${upward[@]}"; do
@@ -103,7 +141,7 @@ self_test() {
     fi
     rm "$tree/$file"
   done
-  [ $failed = 0 ] && echo "self-test: upward includes and files on no floor are caught"
+  [ $failed = 0 ] && echo "self-test: upward includes, files on no floor and includes across rooms are caught"
   return $failed
 }
 

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake g++ make libglew-dev libegl-dev libgl-dev libgles-dev
           libgl1-mesa-dri libegl-mesa0 libpng-dev libgtest-dev googletest
-          libglfw3-dev libimgui-dev libstb-dev xvfb xauth ffmpeg help2man dpkg-dev)
+          libglfw3-dev libimgui-dev libstb-dev xvfb xauth ffmpeg help2man dpkg-dev python3)
 # More for one script, e.g. EXTRA_PACKAGES="clang libclang-rt-14-dev".
 read -r -a extra <<<"${EXTRA_PACKAGES:-}"
 packages+=("${extra[@]}")

@@ -9,7 +9,11 @@
 #     prints use one kind of separator;
 #   - 'ffglhost.exe validate' gives four fixture DLLs the verdicts the Linux
 #     build gives their .so, check by check (a crash included), passes
-#     KivLumivane.dll with --strict, and 'soak --minutes 1' passes;
+#     KivLumivane.dll with --strict (its --json progress lines say SKIP, not
+#     FAIL, for the check this build cannot run), and 'soak --minutes 1' passes;
+#   - a 32-bit DLL and a DLL missing a library are refused with the reason
+#     (the host is 64-bit; the library that is missing), a missing file with
+#     an example path of this platform;
 #   - 'preview', not in this build, exits with 69 and says so;
 #   - both carry a version resource with the project's version, and
 #     THIRD-PARTY-NOTICES covers everything they link;
@@ -231,6 +235,11 @@ validate_wine "$work/validate-kiv.json" "$build/KivLumivane.dll" --level 1 --str
   fail "KivLumivane.dll does not pass ffglhost.exe validate --strict"
 }
 python3 "$root/scripts/compare-verdicts.py" --show "$work/validate-kiv.json"
+# The progress lines on stderr: a check this build cannot run is SKIP, never FAIL.
+tr -d '\r' <"$work/validate-kiv.json.err" | grep -q '^SKIP hardening.gl-faults (not available on this platform)$' ||
+  fail "ffglhost.exe validate --json does not show hardening.gl-faults as SKIP on stderr: $(tr -d '\r' <"$work/validate-kiv.json.err" | grep gl-faults)"
+! tr -d '\r' <"$work/validate-kiv.json.err" | grep '^FAIL ' ||
+  fail "ffglhost.exe validate --json shows FAIL on stderr for KivLumivane.dll, which passes"
 # A check that crashes is reported with its exception and the call, and the next check runs.
 grep -q '"the plug-in crashed: access violation (exception 0xC0000005) during: set time (code 20) to nan' \
   "$work/validate-crashes_on_odd_time-windows.json" ||
@@ -242,6 +251,36 @@ run_wine "ffglhost.exe soak" "$work/soak.txt" "$build/ffglhost.exe" soak "$build
   --sample-seconds 2 --memory-tolerance 256 --object-tolerance 8
 tr -d '\r' <"$work/soak.txt"
 echo "validate and soak under Wine took $((SECONDS - validate_started)) s"
+
+# --- A DLL that does not load says why ------------------------------------------------
+# Copies of a fixture DLL: one marked as built for 32-bit x86, one importing a
+# library that does not exist (OPENGL32.dll renamed in its import table).
+step "a 32-bit DLL and a DLL missing a library say why they do not load"
+python3 - "$build/fixture_plugins/fixture_passthrough.dll" "$work" <<'PYTHON'
+import struct, sys
+dll = bytearray(open(sys.argv[1], "rb").read())
+x86 = bytearray(dll)
+struct.pack_into("<H", x86, struct.unpack_from("<I", dll, 0x3C)[0] + 4, 0x014C)
+open(sys.argv[2] + "/fixture_32bit.dll", "wb").write(x86)
+at = dll.find(b"OPENGL32.dll")
+if at < 0:
+    sys.exit("fixture_passthrough.dll imports no OPENGL32.dll")
+dll[at:at + 12] = b"OPENGL99.dll"
+open(sys.argv[2] + "/fixture_missing_library.dll", "wb").write(dll)
+PYTHON
+for case in "fixture_32bit|Bad EXE format|the plug-in is a 32-bit x86 DLL and this ffglhost.exe is 64-bit x64" \
+            "fixture_missing_library|Module not found|it needs OPENGL99.dll, which is neither beside it"; do
+  IFS='|' read -r name system reason <<<"$case"
+  code=0
+  wine "$build/ffglhost.exe" info "$work/$name.dll" >/dev/null 2>"$work/$name.err" || code=$?
+  message=$(tr -d '\r' <"$work/$name.err" | grep '^ffglhost: ' || true)
+  [ $code -eq 1 ] && [[ "$message" == *"$system"*"$reason"* ]] ||
+    fail "ffglhost.exe info $name.dll (exit code $code) says: $message; expected \"$system ... $reason\""
+done
+code=0
+wine "$build/ffglhost.exe" info "$work/none.dll" >/dev/null 2>"$work/none.err" || code=$?
+tr -d '\r' <"$work/none.err" | grep -q 'e.g. KivLumivane.dll)$' ||
+  fail "ffglhost.exe info of a missing file suggests: $(tr -d '\r' <"$work/none.err")"
 
 # --- Commands this build does not have ---------------------------------------------
 step "preview: not in this build (exit code 69), said without Linux package names"

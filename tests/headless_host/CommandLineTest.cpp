@@ -128,6 +128,10 @@ TEST(CommandLineTest, CommandLineMistakesExitTwo) {
       {{"render", "x.so", "--frames", "2", "--seconds", "1"}, "not both"},
       {{"render"}, "give the plug-in library"},
       {{"bench", "x.so", "--sizes", "16x8,wide"}, "\"wide\" is not a size"},
+      // An option where a value belongs is the value forgotten, in any form.
+      {{"validate", "x.so", "--audio", "--junit", "x.xml"}, "--audio needs a value"},
+      {{"render", "x.so", "--out", "-o", "frames"}, "--out needs a value"},
+      {{"render", "x.so", "--set", "--frames=2"}, "--set needs a value"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -286,6 +290,26 @@ TEST(CommandLineTest, StrictModeFailsOnStateLeftBehindAndNoStrictWarns) {
   EXPECT_EQ(warned.exitCode, 0) << warned.err;
   EXPECT_TRUE(Contains(warned.err, "warning: after process frame (code 17), frame 1 the GL state differs: GL_BLEND"))
       << warned.err;
+}
+
+// The host framebuffer restored with GL_FRAMEBUFFER moves the read binding of
+// a host that reads from another framebuffer: render says so once as a note,
+// with the validator's words, and goes on (strict too); a fault still stops it.
+TEST(CommandLineTest, RenderNotesTheReadBindingAsTheValidatorDoes) {
+  const kivtest::TempFolder folder;
+  for (const char* fixture : {"restores_host_fbo", "joins_framebuffer_bindings"}) {
+    SCOPED_TRACE(fixture);
+    const auto result = RunTool({"render", FixturePlugin(fixture), "--size", "16x8", "--frames", "4", "--out",
+                                 folder.File(fixture), "--no-preview"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    std::vector<std::string> notes;
+    for (const std::string& line : kivtest::Lines(result.err))
+      if (line.rfind("note: after ", 0) == 0) notes.push_back(line);
+    ASSERT_EQ(notes.size(), 1u) << result.err;
+    EXPECT_TRUE(
+        Contains(notes[0], "as on entry: the host framebuffer restored with GL_FRAMEBUFFER (the common SDK's way)"))
+        << notes[0];
+  }
 }
 
 // Sources get no input and mixers two: the second from --input2 or, without

@@ -176,7 +176,7 @@ TEST_F(EffectMemoryGLTest, PrePassDrawsOncePerFrameAtItsSizeAndIsBoundAsPreTex) 
     for (float phase : phases) {
       host.SetBarPhase(phase);
       ASSERT_TRUE(host.Frame(*input));
-      EXPECT_TRUE(host.pipeline().lastFrame.prePass);
+      EXPECT_TRUE(host.pipeline().lastFrame.Ran(kivfx::Pass::Pre));
     }
     EXPECT_EQ(probe.barCounter(), 1.0f);
     ASSERT_NE(probe.memory().PreTarget(), nullptr);

@@ -63,8 +63,13 @@ TEST_F(MemoryLifecycleGLTest, TargetThatCannotBeCreatedSkipsItsGroupAndIsTriedAg
     ASSERT_TRUE(host.Frame(*input)) << "a memory target never fails the frame";
     const kivfx::FrameReport& ran = host.pipeline().lastFrame;
     EXPECT_EQ(ran.echoCaptures, c.echo ? 2 : 0);
-    EXPECT_EQ(ran.prePass, c.pre);
+    EXPECT_EQ(ran.Ran(kivfx::Pass::Pre), c.pre);
     EXPECT_EQ(ran.stateDraws, c.state ? 1 : 0);
+    // One record says what was off, and the list drawn without it is sound.
+    EXPECT_EQ(ran.Off(kivfx::Feature::Echo), !c.echo);
+    EXPECT_EQ(ran.Off(kivfx::Feature::Pre), !c.pre);
+    EXPECT_EQ(ran.Off(kivfx::Feature::State), !c.state);
+    EXPECT_TRUE(kivfx::DataFlowFaults(ran.passes).empty()) << kivfx::DescribePasses(ran.passes);
     EXPECT_EQ(memory.EchoSlotSize(), c.echo ? kEcho : kivfx::PixelSize{});
     EXPECT_EQ(memory.PreTargetSize(), c.pre ? kPre : kivfx::PixelSize{});
     EXPECT_EQ(memory.StatePairSize(), c.state ? kState : kivfx::PixelSize{});
@@ -83,8 +88,9 @@ TEST_F(MemoryLifecycleGLTest, TargetThatCannotBeCreatedSkipsItsGroupAndIsTriedAg
     // What failed is made now: the echoes fill every slot, the state resets;
     // the rest goes on (no capture due yet, a step of 0.02 s).
     EXPECT_EQ(ran.echoCaptures, c.echo ? 0 : 2);
-    EXPECT_TRUE(ran.prePass);
+    EXPECT_TRUE(ran.Ran(kivfx::Pass::Pre));
     EXPECT_EQ(ran.stateDraws, 1);
+    EXPECT_EQ(ran.featuresOff, 0u) << "a target that could not be made is off for its frame alone";
     EXPECT_NEAR(host.pipeline().memory.Memory().StateDt(), c.state ? 0.02f : 1.0f / 60.0f, 1e-6f);
     EXPECT_NEAR(host.host().at(8, 8)[1], 1.0f, 2.0f / 255.0f);
     EXPECT_NEAR(host.host().at(8, 8)[2], 1.0f, 2.0f / 255.0f);
@@ -127,7 +133,7 @@ TEST_F(MemoryLifecycleGLTest, ReleaseFreesEveryMemoryTargetAndTheNextFrameStarts
   EXPECT_EQ(host->pipeline().lastFrame.echoCaptures, 4) << "a fresh history fills every slot";
   EXPECT_EQ(memory.EchoWriteIndex(), 0);
   EXPECT_NEAR(memory.StateDt(), 1.0f / 60.0f, 1e-6f);
-  EXPECT_TRUE(host->pipeline().lastFrame.prePass);
+  EXPECT_TRUE(host->pipeline().lastFrame.Ran(kivfx::Pass::Pre));
   host.reset();
   EXPECT_EQ(kivtest::GLObjectCensus::Take().NewSince(before), "");
 }

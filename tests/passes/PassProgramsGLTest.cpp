@@ -12,9 +12,12 @@
 #include "PassRun.h"
 #include "ffgl/FFGLShader.h"
 #include "framework/gl/PassDraw.h"
-#include "framework/passes/debris/DebrisPrograms.h"
-#include "framework/passes/PassPrograms.h"
 #include "framework/passes/PassTexts.h"
+#include "framework/passes/debris/DebrisPrograms.h"
+#include "framework/passes/field/FieldPrograms.h"
+#include "framework/passes/memory/MemoryPrograms.h"
+#include "framework/passes/output/OutputPrograms.h"
+#include "framework/passes/stab/StabPrograms.h"
 
 namespace {
 

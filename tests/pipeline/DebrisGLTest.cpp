@@ -132,7 +132,7 @@ TEST_F(DebrisGLTest, OffDrawsTheEffectAloneAndRunsNothing) {
       ASSERT_TRUE(host.Frame(*input));
     }
     const kivfx::Debris& debris = host.pipeline().debris;
-    EXPECT_EQ(host.pipeline().lastFrame.mainCase, kivfx::MainPassCase::Direct);
+    EXPECT_EQ(host.pipeline().lastFrame.MainCase(), kivfx::MainPassCase::Direct);
     EXPECT_EQ(debris.FrameCounter(), 0u) << "a debris pass ran";
     EXPECT_FALSE(debris.ProgramsReady());
     EXPECT_EQ(debris.EffectTarget(), nullptr);
@@ -158,7 +158,7 @@ TEST_F(DebrisGLTest, StillFigureShedsNothingAndTheOutputIsTheEffectPicture) {
       on.SetTime(frame / 30.0);
       ASSERT_TRUE(off.Frame(*input));
       ASSERT_TRUE(on.Frame(*input));
-      ASSERT_EQ(on.pipeline().lastFrame.mainCase, kivfx::MainPassCase::Debris);
+      ASSERT_EQ(on.pipeline().lastFrame.MainCase(), kivfx::MainPassCase::Debris);
       EXPECT_EQ(LivePieces(ReadPieces(on.pipeline().debris.Current())), 0) << "frame " << frame;
     }
     EXPECT_EQ(on.pipeline().debris.FrameCounter(), 6u);
@@ -181,7 +181,7 @@ TEST_F(DebrisGLTest, DrawsInsideTheHostViewportOnly) {
   host.ClearHost(kHostColour);
   host.SetHostViewport(6, 4, 30, 20);
   ASSERT_TRUE(host.Frame(*input));
-  ASSERT_EQ(host.pipeline().lastFrame.mainCase, kivfx::MainPassCase::Debris);
+  ASSERT_EQ(host.pipeline().lastFrame.MainCase(), kivfx::MainPassCase::Debris);
   EXPECT_EQ(host.pipeline().debris.StoredSize(), (kivfx::PixelSize{30, 20}));
   // One screen tile per 16 x 16 pixels of the viewport, the last ones cut short.
   EXPECT_EQ(host.pipeline().debris.Tiles().GetWidth(), 2);
@@ -396,7 +396,7 @@ Piece Simulate(EffectHost& host, const kivtest::ProbeTexture& input, const Piece
     host.SetTime(t);
     EXPECT_TRUE(host.Frame(input));
   }
-  EXPECT_EQ(host.pipeline().lastFrame.mainCase, kivfx::MainPassCase::Debris);
+  EXPECT_EQ(host.pipeline().lastFrame.MainCase(), kivfx::MainPassCase::Debris);
   return ReadPieces(debris.Current())[0];
 }
 
@@ -601,7 +601,7 @@ TEST_F(DebrisLifecycleGLTest, ReleaseFreesEverythingAndTheNextStartHasNoPieces) 
   ASSERT_TRUE(host->InitGL());
   host->SetTime(5.0);
   ASSERT_TRUE(host->Frame(*empty));
-  EXPECT_EQ(host->pipeline().lastFrame.mainCase, kivfx::MainPassCase::Debris);
+  EXPECT_EQ(host->pipeline().lastFrame.MainCase(), kivfx::MainPassCase::Debris);
   EXPECT_EQ(LivePieces(ReadPieces(debris.Current())), 0) << "a piece survived the GL release";
   EXPECT_EQ(debris.FrameCounter(), 4u);
   host.reset();
@@ -636,18 +636,19 @@ TEST_F(DebrisLifecycleGLTest, ADebrisProgramThatFailsSwitchesDebrisOffUntilTheRe
     const kivfx::Debris& debris = host.pipeline().debris;
     for (int frame = 0; frame < 2; ++frame) {
       ASSERT_TRUE(host.Frame(*input));
-      EXPECT_EQ(host.pipeline().lastFrame.mainCase, kivfx::MainPassCase::Direct);
-      EXPECT_TRUE(debris.Failed());
+      EXPECT_EQ(host.pipeline().lastFrame.MainCase(), kivfx::MainPassCase::Direct);
+      EXPECT_TRUE(host.pipeline().switches.IsOffUntilRelease(kivfx::Feature::Debris));
       EXPECT_FALSE(debris.ProgramsReady()) << "a half-compiled set of programs is kept";
       EXPECT_EQ(debris.EffectTarget(), nullptr);
       EXPECT_EQ(host.host().read(), expected);
       debrisEffect.UseTexts(built);  // no retry, even though it would compile now
     }
     host.ReleaseGL();
-    EXPECT_FALSE(debris.Failed()) << "the GL release clears the failed flag";
+    EXPECT_FALSE(host.pipeline().switches.IsOffUntilRelease(kivfx::Feature::Debris))
+        << "the GL release switches it on again";
     ASSERT_TRUE(host.InitGL());
     ASSERT_TRUE(host.Frame(*input));
-    EXPECT_EQ(host.pipeline().lastFrame.mainCase, kivfx::MainPassCase::Debris) << "not tried again after the release";
+    EXPECT_EQ(host.pipeline().lastFrame.MainCase(), kivfx::MainPassCase::Debris) << "not tried again after the release";
   }
   EXPECT_EQ(kivtest::GLObjectCensus::Take().NewSince(before), "");
 }

@@ -81,7 +81,7 @@ TEST(FramePlanTest, InertiaLowPassRunsOnlyForBigOutputs) {
     effect.Set("Render_Scale", c.renderScale);
     effect.Set("Inertia", c.inertia);
     const kivfx::FrameValues frame = effect.Plan(c.width, c.height);
-    EXPECT_EQ(frame.renderSize, c.renderSize);
+    EXPECT_EQ(frame.Size(kivfx::SizeRule::Render), c.renderSize);
     EXPECT_EQ(frame.bigOutput, c.big);
     EXPECT_EQ(frame.inertiaLowPass, c.lowPass);
   }
@@ -97,13 +97,13 @@ TEST(FramePlanTest, FieldFollowsTheStoredViewportAndTheRenderSizeTheFrame) {
   Effect effect;
   effect.Resize({0, 0, 1080, 1920});  // portrait
   const kivfx::FrameValues frame = effect.Plan(1920, 1080);
-  EXPECT_EQ(frame.fieldSize, (PixelSize{480, 853}));
+  EXPECT_EQ(frame.Size(kivfx::SizeRule::Field), (PixelSize{480, 853}));
   EXPECT_FLOAT_EQ(frame.fieldTexel.x, 0.0020833334f);
   EXPECT_FLOAT_EQ(frame.fieldTexel.y, 1.0f / 853.0f);
-  EXPECT_EQ(frame.renderSize, (PixelSize{1920, 1080}));
+  EXPECT_EQ(frame.Size(kivfx::SizeRule::Render), (PixelSize{1920, 1080}));
   effect.Set("Render_Scale", pipelinetest::kRenderScaleThreeQuarters);
-  EXPECT_EQ(effect.Plan(1920, 1080).renderSize, (PixelSize{1440, 810}));
-  EXPECT_EQ(effect.Plan(1920, 1080).fieldSize, (PixelSize{480, 853}));
+  EXPECT_EQ(effect.Plan(1920, 1080).Size(kivfx::SizeRule::Render), (PixelSize{1440, 810}));
+  EXPECT_EQ(effect.Plan(1920, 1080).Size(kivfx::SizeRule::Field), (PixelSize{480, 853}));
 }
 
 TEST(FramePlanTest, InputSizesAndCoverage) {
@@ -111,10 +111,10 @@ TEST(FramePlanTest, InputSizesAndCoverage) {
   const kivfx::FrameValues full = effect.Plan(64, 36, {40, 30, 64, 32, 7});
   EXPECT_FLOAT_EQ(full.maxUV.x, 40.0f / 64.0f);
   EXPECT_FLOAT_EQ(full.maxUV.y, 30.0f / 32.0f);
-  EXPECT_EQ(full.currentInput, 7u);
-  EXPECT_EQ(full.stabilisedInputSize, (PixelSize{64, 32})) << "the hardware size at full scale";
+  EXPECT_EQ(full.hostInput, 7u);
+  EXPECT_EQ(full.Size(kivfx::SizeRule::StabilisedInput), (PixelSize{64, 32})) << "the hardware size at full scale";
   effect.Set("Render_Scale", pipelinetest::kRenderScaleHalf);  // 32 x 18, so at most that
-  EXPECT_EQ(effect.Plan(64, 36, {40, 30, 64, 32, 7}).stabilisedInputSize, (PixelSize{32, 18}));
+  EXPECT_EQ(effect.Plan(64, 36, {40, 30, 64, 32, 7}).Size(kivfx::SizeRule::StabilisedInput), (PixelSize{32, 18}));
 }
 
 TEST(FramePlanTest, MaskSmoothingAndRevealSettings) {
@@ -200,8 +200,6 @@ TEST(FramePlanTest, ClocksArePlannedOnceAndMoveNothing) {
     EXPECT_EQ(frame.beatClockBeforeBar, c.beatClock);
     EXPECT_EQ(frame.beatClock, c.beatClock);
     EXPECT_EQ(frame.clocksAfter.beatCounter.barCounter, 0.0f);
-    EXPECT_EQ(frame.debris.dt, frame.step);
-    EXPECT_EQ(frame.fields.step, frame.step);
     EXPECT_EQ(effect.FrameStepTime(), -1.0) << "planning moved the pipeline's frame step";
   }
 }

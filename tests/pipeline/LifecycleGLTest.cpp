@@ -131,7 +131,7 @@ TEST_F(LifecycleGLTest, CleanFreesEverythingAndANewInitialisationRebuilds) {
   ASSERT_TRUE(host->InitGL());
   ASSERT_TRUE(host->Frame(*input));
   EXPECT_TRUE(pipeline.stab.Targets().reveal.Exists());
-  EXPECT_EQ(pipeline.lastFrame.mainCase, kivfx::MainPassCase::Scaled);
+  EXPECT_EQ(pipeline.lastFrame.MainCase(), kivfx::MainPassCase::Scaled);
   EXPECT_EQ(pipeline.fields.FieldWarmUp().Count(), 1) << "the new field did not start cold";
   host.reset();
   EXPECT_EQ(kivtest::GLObjectCensus::Take().NewSince(before), "");

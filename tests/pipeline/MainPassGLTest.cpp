@@ -54,13 +54,13 @@ TEST_F(MainPassGLTest, ScaledPictureIsTheHalfSizePictureScaledUp) {
   EffectHost scaled(WithBody(kGradientBody), 64, 36);
   scaled.Set("Render_Scale", pipelinetest::kRenderScaleHalf);
   ASSERT_TRUE(scaled.Frame(*input));
-  ASSERT_EQ(scaled.pipeline().lastFrame.mainCase, kivfx::MainPassCase::Scaled);
+  ASSERT_EQ(scaled.pipeline().lastFrame.MainCase(), kivfx::MainPassCase::Scaled);
   ASSERT_EQ(scaled.pipeline().scaled.Size(), (kivfx::PixelSize{32, 18}));
 
   EffectHost half(WithBody(kGradientBody), 32, 18);
   half.Set("Render_Scale", pipelinetest::kRenderScaleFull);
   ASSERT_TRUE(half.Frame(*input));
-  ASSERT_EQ(half.pipeline().lastFrame.mainCase, kivfx::MainPassCase::Direct);
+  ASSERT_EQ(half.pipeline().lastFrame.MainCase(), kivfx::MainPassCase::Direct);
   const std::vector<float> reference = half.host().read();
 
   const ffglex::FFGLFBO* scaleTarget = scaled.pipeline().scaled.Slot().Target();

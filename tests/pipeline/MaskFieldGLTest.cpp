@@ -110,7 +110,7 @@ TEST_F(MaskFieldGLTest, SmoothingRetentionHoldsPerSecond) {
       host.SetTime(frame / c.fps + c.late);
       ASSERT_TRUE(host.Frame(*greyB));
     }
-    EXPECT_FALSE(host.pipeline().lastFrame.stabilisation);
+    EXPECT_FALSE(host.pipeline().lastFrame.Ran(kivfx::Pass::Stab));
     EXPECT_NEAR(NewestField(host, 240, 120)[3], B + (A - B) * c.retained, 1.5e-3f);
   }
 }

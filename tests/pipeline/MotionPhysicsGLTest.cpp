@@ -41,8 +41,8 @@ TEST_F(MotionPhysicsGLTest, FirstTwoFramesAreAtRest) {
     });
     host.SetTime(frame / 60.0);
     ASSERT_TRUE(host.Frame(*input));
-    ASSERT_TRUE(pipeline.lastFrame.motionField);
-    ASSERT_TRUE(pipeline.lastFrame.reveal);
+    ASSERT_TRUE(pipeline.lastFrame.Ran(kivfx::Pass::Motion));
+    ASSERT_TRUE(pipeline.lastFrame.Ran(kivfx::Pass::Reveal));
     const kivfx::PhysicsPairs& physics = pipeline.fields.Targets().physics;
     if (frame < 2) {
       EXPECT_TRUE(AllTexels(pipeline.fields.Targets().motionField.Newest(), [](const RGBA& t) {
@@ -80,7 +80,7 @@ TEST_F(MotionPhysicsGLTest, InertiaOutOfRangeDrawsAsTheNearestValueInRange) {
       host.SetTime(frame / 60.0);
       EXPECT_TRUE(host.Frame(*input));
     }
-    EXPECT_EQ(host.pipeline().lastFrame.mainCase, kivfx::MainPassCase::Debris);
+    EXPECT_EQ(host.pipeline().lastFrame.MainCase(), kivfx::MainPassCase::Debris);
     return host.host().read();
   };
   const std::vector<float> atTwo = picture(2.0f);
@@ -135,7 +135,7 @@ TEST_F(MotionPhysicsGLTest, BigOutputsLowPassTheInertiaAtFieldSize) {
     host.Set("Inertia", c.inertia);
     ASSERT_TRUE(host.Frame(*input));
     const kivfx::PipelineState& pipeline = host.pipeline();
-    EXPECT_EQ(pipeline.lastFrame.inertiaLowPass, c.lowPass);
+    EXPECT_EQ(pipeline.lastFrame.Ran(kivfx::Pass::InertiaLowPass), c.lowPass);
     ASSERT_TRUE(pipeline.fields.Targets().inertia.Exists());
     if (c.lowPass) {
       EXPECT_TRUE(AllTexels(pipeline.fields.Targets().inertia, [](const RGBA& t) {

@@ -44,8 +44,8 @@ TEST_F(StabGroupGLTest, WhichPassesRun) {
     host.Set("Motion", c.motion);
     ASSERT_TRUE(host.Frame(*input));
     const kivfx::PipelineState& pipeline = host.pipeline();
-    EXPECT_EQ(pipeline.lastFrame.stabilisation, c.stabilisation);
-    EXPECT_EQ(pipeline.lastFrame.reveal, c.reveal);
+    EXPECT_EQ(pipeline.lastFrame.Ran(kivfx::Pass::Stab), c.stabilisation);
+    EXPECT_EQ(pipeline.lastFrame.Ran(kivfx::Pass::Reveal), c.reveal);
     EXPECT_EQ(pipeline.stab.Targets().stabilised.Exists(), c.stabilisation);
     EXPECT_EQ(pipeline.stab.Targets().reveal.Exists(), c.reveal);
     EXPECT_EQ(pipeline.stab.Activity().StabilisationActive(), c.stabilisation);
@@ -69,19 +69,19 @@ TEST_F(StabGroupGLTest, ActivityFromFrameToFrame) {
 
   host.Set("Edge_Smooth", 0.0f);
   ASSERT_TRUE(host.Frame(*input));
-  EXPECT_FALSE(pipeline.lastFrame.stabilisation);
+  EXPECT_FALSE(pipeline.lastFrame.Ran(kivfx::Pass::Stab));
   EXPECT_EQ(pipeline.stab.Targets().stabilised.Newest().GetGLID(), stabilised) << "switching off released the pair";
 
   host.Set("Edge_Smooth", 0.8f);
   ASSERT_TRUE(host.Frame(*input));
-  EXPECT_TRUE(pipeline.lastFrame.stabilisation);
+  EXPECT_TRUE(pipeline.lastFrame.Ran(kivfx::Pass::Stab));
   EXPECT_EQ(stab.StabilisationWarmUp().Count(), 1) << "switching on again did not start cold";
   ASSERT_TRUE(host.Frame(*input));
   EXPECT_EQ(stab.StabilisationWarmUp().Count(), 0);
 
   host.Set("Motion_Mode", 1.0f);
   ASSERT_TRUE(host.Frame(*input));
-  EXPECT_TRUE(pipeline.lastFrame.reveal);
+  EXPECT_TRUE(pipeline.lastFrame.Ran(kivfx::Pass::Reveal));
   EXPECT_EQ(stab.StabilisationWarmUp().Count(), 0) << "the reveal coming on restarted the stabilisation";
   EXPECT_EQ(stab.RevealWarmUp().Count(), 1);
 }

@@ -131,7 +131,7 @@ TEST_F(TargetPoolGLTest, InstancesShareTheScaleTarget) {
   for (auto* host : {first.get(), second.get()}) {
     host->Set("Render_Scale", pipelinetest::kRenderScaleHalf);  // 20 x 12, at least 16 x 16
     ASSERT_TRUE(host->Frame(*input));
-    EXPECT_EQ(host->pipeline().lastFrame.mainCase, kivfx::MainPassCase::Scaled);
+    EXPECT_EQ(host->pipeline().lastFrame.MainCase(), kivfx::MainPassCase::Scaled);
     EXPECT_EQ(host->pipeline().scaled.Size(), (kivfx::PixelSize{20, 16}));
   }
   EXPECT_EQ(first->pipeline().scaled.Slot().Target(), second->pipeline().scaled.Slot().Target());
@@ -139,7 +139,7 @@ TEST_F(TargetPoolGLTest, InstancesShareTheScaleTarget) {
 
   first->Set("Render_Scale", pipelinetest::kRenderScaleFull);  // the slot keeps its entry
   ASSERT_TRUE(first->Frame(*input));
-  EXPECT_EQ(first->pipeline().lastFrame.mainCase, kivfx::MainPassCase::Direct);
+  EXPECT_EQ(first->pipeline().lastFrame.MainCase(), kivfx::MainPassCase::Direct);
   EXPECT_EQ(Widths(), (std::vector<std::pair<int, int>>{{20, 2}}));
 
   first->ReleaseGL();

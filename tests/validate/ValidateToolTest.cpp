@@ -20,25 +20,43 @@ namespace {
 struct ToolOutput {
   int exitCode = -1;
   std::string out;
+  std::string err;
 };
 
-ToolOutput Validate(const std::vector<std::string>& arguments) {
-  char path[] = "/tmp/kiv_validate_XXXXXX";
-  const int fd = mkstemp(path);
-  EXPECT_GE(fd, 0);
-  close(fd);
-  std::vector<std::string> all = {"validate"};
-  all.insert(all.end(), arguments.begin(), arguments.end());
-  ffglhost::ProcessOptions options;
-  options.stdoutFile = path;
-  ToolOutput result;
-  result.exitCode = ffglhost::RunProcess(kivtest::BuildPath("KIV_FFGLHOST"), all, options);
+// The text of a temporary file, which goes.
+std::string TakeFile(const char* path) {
   std::ifstream file(path);
   std::stringstream text;
   text << file.rdbuf();
-  result.out = text.str();
   std::remove(path);
+  return text.str();
+}
+
+ToolOutput Validate(const std::vector<std::string>& arguments) {
+  char out[] = "/tmp/kiv_validate_XXXXXX";
+  char err[] = "/tmp/kiv_validate_err_XXXXXX";
+  for (char* path : {out, err}) {
+    const int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    close(fd);
+  }
+  std::vector<std::string> all = {"validate"};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  ffglhost::ProcessOptions options;
+  options.stdoutFile = out;
+  options.stderrFile = err;
+  ToolOutput result;
+  result.exitCode = ffglhost::RunProcess(kivtest::BuildPath("KIV_FFGLHOST"), all, options);
+  result.out = TakeFile(out);
+  result.err = TakeFile(err);
   return result;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 std::string Fixture(const std::string& name) {
@@ -64,7 +82,11 @@ struct FixtureCase {
   const char* check;   // the check that catches the fault
   const char* reason;  // a part of the reason it gives
   const char* level = "5";
+  const char* situation = nullptr;  // where the line says it was seen, ahead of the reason
 };
+
+// A fault in the first frame, before any value was set, is named as such.
+constexpr const char* kAtTheDefaults = "at the default values (nothing set): pixel (";
 
 void PrintTo(const FixtureCase& c, std::ostream* out) { *out << c.fixture; }
 
@@ -79,6 +101,9 @@ TEST_P(FixtureVerdictTest, TheCheckThatCatchesItsFaultFailsWithItsReason) {
   const std::string line = LineOf(result.out, c.check);
   EXPECT_EQ(line.rfind("FAIL", 0), 0u) << c.check << " in\n" << result.out;
   EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+  if (c.situation) {
+    EXPECT_LT(line.find(c.situation), line.find(c.reason)) << line;
+  }
   const std::string strict = c.verdict == Verdict::FailsHardening ? " --strict" : "";
   EXPECT_NE(result.out.find("reproduce: ffglhost validate " + Fixture(c.fixture) + " --level " + c.level +
                             " --seed 1 --only " + c.check + strict),
@@ -98,22 +123,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FixtureCase{"no_plugmain", Verdict::FailsContract, "library.load", "exports no plugMain"},
         FixtureCase{"fails_instantiate", Verdict::FailsContract, "lifecycle.viewports",
-                    "instantiate (code 18) at 64x36 failed"},
+                    "instantiate (code 18) failed at 64x36"},
         FixtureCase{"leaves_blend", Verdict::FailsContract, "lifecycle.viewports", "GL_BLEND is enabled"},
         FixtureCase{"leaves_texture", Verdict::FailsContract, "lifecycle.viewports", "GL_TEXTURE_BINDING_2D on unit 3"},
-        FixtureCase{"raises_gl_error", Verdict::FailsContract, "lifecycle.viewports",
-                    "GL error pending: GL_INVALID_OPERATION"},
+        FixtureCase{
+            "raises_gl_error", Verdict::FailsContract, "lifecycle.viewports",
+            "after process frame (code 17), frame 1 in frame 1 at 64x36: GL error pending: GL_INVALID_OPERATION"},
         FixtureCase{"leaks_texture", Verdict::FailsContract, "lifecycle.viewports",
-                    "GL objects left after de-instantiating at 64x36: 1 texture (6 times)"},
+                    "after de-instantiating at 64x36: GL objects left: 1 texture (6 times)"},
         FixtureCase{"release_leaks_colour", Verdict::FailsContract, "lifecycle.viewports",
-                    "GL objects left after de-instantiating at 64x36: 1 texture"},
+                    "after de-instantiating at 64x36: GL objects left: 1 texture"},
         FixtureCase{"release_leaks_colour", Verdict::FailsContract, "lifecycle.cycles",
-                    "after de-instantiate (code 19): GL_TEXTURE_BINDING_2D on unit 0"},
+                    "after de-instantiate (code 19) in cycle 1: GL_TEXTURE_BINDING_2D on unit 0"},
         FixtureCase{"overflows_display_name", Verdict::FailsContract, "parameters.string-buffers", "(past maxToWrite)"},
         FixtureCase{"draws_straight_colour", Verdict::FailsContract, "frames.random-parameters",
-                    "colour above alpha (straight alpha), not premultiplied colour at the default values"},
-        FixtureCase{"alpha_above_one", Verdict::FailsContract, "frames.random-parameters",
-                    ": alpha above 1 at the default values"},
+                    "colour above alpha (straight alpha), not premultiplied colour", "5", kAtTheDefaults},
+        FixtureCase{"alpha_above_one", Verdict::FailsContract, "frames.random-parameters", ": alpha above 1", "5",
+                    kAtTheDefaults},
         // The crash names its call; the signal is the sanitizer's abort in a sanitized build.
         FixtureCase{"crashes_on_odd_time", Verdict::FailsHardening, "hardening.odd-values",
                     "during: set time (code 20) to nan"},
@@ -133,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "with texture storage failing: GL error pending: GL_OUT_OF_MEMORY"},
         // From API 2.3 on a source's output is premultiplied colour, as an effect's.
         FixtureCase{"straight_colour_source_api23", Verdict::FailsContract, "frames.random-parameters",
-                    "colour above alpha (straight alpha), not premultiplied colour at the default values", "1"},
+                    "colour above alpha (straight alpha), not premultiplied colour", "1", kAtTheDefaults},
         FixtureCase{"reads_other_parameter", Verdict::FailsContract, "parameters.instance-calls",
                     "(get parameter, code 9), the value set on Fade_Out", "1"},
         FixtureCase{"throws_from_plugmain", Verdict::FailsContract, "parameters.instance-calls",
@@ -268,11 +294,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ValidateToolTest, ReportsEachDistinctFaultOnceWithItsCount) {
   const ToolOutput result = Validate({Fixture("release_leaks_colour"), "--only", "lifecycle.viewports"});
   const std::string line = LineOf(result.out, "lifecycle.viewports");
-  EXPECT_NE(line.find("3 distinct faults: 1) after instantiate (code 18): GL_TEXTURE_BINDING_2D on unit 0"),
+  EXPECT_NE(line.find("3 distinct faults: 1) after instantiate (code 18) at 64x36: GL_TEXTURE_BINDING_2D on unit 0"),
             std::string::npos)
       << line;
-  EXPECT_NE(line.find("2) after de-instantiate (code 19): GL_TEXTURE_BINDING_2D on unit 0"), std::string::npos) << line;
-  EXPECT_NE(line.find("3) GL objects left after de-instantiating at 64x36: 1 texture (6 times)"), std::string::npos)
+  EXPECT_NE(line.find("2) after de-instantiate (code 19) at 64x36: GL_TEXTURE_BINDING_2D on unit 0"), std::string::npos)
+      << line;
+  EXPECT_NE(line.find("3) after de-instantiating at 64x36: GL objects left: 1 texture (6 times)"), std::string::npos)
       << line;
 }
 
@@ -446,6 +473,81 @@ TEST(ValidateToolTest, OneCheckRunsAsAProcessOfItsOwnAndReportsAsItGoes) {
   EXPECT_EQ(crashes.out.compare(last, 27, "S\tset time (code 20) to nan"), 0) << crashes.out;
   EXPECT_EQ(crashes.out.find('\n', last), crashes.out.size() - 1) << "the call that crashed is the last line";
   EXPECT_EQ(run({"no.such-check", Fixture("passthrough")}).exitCode, 2);
+}
+
+// A texture left bound after every frame is seen by every check that draws,
+// contract and hardening alike: one line of the summary names them all, and
+// each check's line says where it was seen.
+TEST(ValidateToolTest, OneFaultIsOneSummaryLineNamingTheChecksThatSawIt) {
+  const ToolOutput result = Validate({Fixture("leaves_texture"), "--level", "1", "--only", "lifecycle.viewports",
+                                      "--only", "lifecycle.cycles", "--only", "hardening.odd-values"});
+  EXPECT_EQ(result.exitCode, 1) << result.out;
+  std::vector<std::string> summary;
+  for (const std::string& line : Lines(result.out))
+    if (line.rfind("  ", 0) == 0 && line.find("GL_TEXTURE_BINDING_2D on unit 3") != std::string::npos)
+      summary.push_back(line);
+  ASSERT_EQ(summary.size(), 1u) << result.out;
+  EXPECT_EQ(summary[0],
+            "  1) GL_TEXTURE_BINDING_2D on unit 3 is 2, not 0 [3 checks: lifecycle.viewports, lifecycle.cycles, "
+            "hardening.odd-values]")
+      << result.out;
+  EXPECT_NE(result.out.find("1 distinct fault, each once with the checks that saw it:"), std::string::npos)
+      << result.out;
+  EXPECT_NE(LineOf(result.out, "lifecycle.cycles").find("in cycle 1: GL_TEXTURE_BINDING_2D on unit 3"),
+            std::string::npos)
+      << result.out;
+}
+
+// A measurement is never judged: when the plug-in cannot be instantiated it
+// is not taken, and the report says so and why, with no failure.
+TEST(ValidateToolTest, AMeasurementThatCannotBeTakenIsNoFailure) {
+  const ToolOutput result = Validate({Fixture("fails_instantiate"), "--level", "1", "--only", "timing"});
+  EXPECT_EQ(result.exitCode, 0) << result.out;
+  EXPECT_EQ(LineOf(result.out, "timing.frames").rfind("SKIP", 0), 0u) << result.out;
+  EXPECT_NE(LineOf(result.out, "timing.frames").find("could not be measured: instantiate (code 18) failed at 640x360"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.out.find("distinct fault"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("reproduce:"), std::string::npos) << result.out;
+}
+
+// What the plug-in prints on its standard output and error never lands in
+// the report: it is quoted under the check it came in (in the JSON report,
+// in the check's "output"), and nothing of it reaches the validator's own
+// standard error, where --json's progress lines say PASS, FAIL or SKIP.
+TEST(ValidateToolTest, ThePluginsPrintingIsQuotedUnderItsCheck) {
+  const ToolOutput text = Validate({Fixture("prints_logs"), "--level", "1", "--only", "lifecycle.cycles"});
+  EXPECT_EQ(text.exitCode, 0) << text.out;
+  const std::vector<std::string> lines = Lines(text.out);
+  size_t check = 0;
+  while (check < lines.size() && lines[check].rfind("PASS  lifecycle.cycles", 0) != 0) ++check;
+  ASSERT_LT(check + 3, lines.size()) << text.out;
+  EXPECT_EQ(lines[check + 1].rfind("      printed by the plug-in (", 0), 0u) << text.out;
+  EXPECT_EQ(lines[check + 2], "        | fixture log: program compiled") << text.out;
+  EXPECT_EQ(lines[check + 3], "        | fixture warning: no GPU timer") << text.out;
+  for (const std::string& line : lines)
+    if (line.find("fixture ") != std::string::npos) {
+      EXPECT_EQ(line.rfind("        | fixture ", 0), 0u) << line;
+    }
+  EXPECT_EQ(text.err.find("fixture"), std::string::npos) << text.err;
+
+  const ToolOutput json = Validate({Fixture("prints_logs"), "--level", "1", "--only", "lifecycle.cycles", "--json"});
+  EXPECT_EQ(json.out.rfind("{\n", 0), 0u) << json.out;
+  EXPECT_NE(json.out.find("\"output\": \"fixture log: program compiled\\nfixture warning: no GPU timer\\n"),
+            std::string::npos)
+      << json.out;
+  EXPECT_EQ(json.err, "PASS lifecycle.cycles\n");
+}
+
+TEST(ValidateToolTest, JsonProgressSaysSkipForChecksThatDidNotRun) {
+  const ToolOutput result = Validate({Fixture("no_plugmain"), "--level", "1", "--json"});
+  EXPECT_EQ(result.exitCode, 1);
+  const std::vector<std::string> progress = Lines(result.err);
+  ASSERT_GT(progress.size(), 2u) << result.err;
+  EXPECT_EQ(progress[0], "FAIL library.load");
+  for (size_t i = 1; i < progress.size(); ++i)
+    EXPECT_NE(progress[i].find(" (the library did not load)"), std::string::npos) << progress[i];
+  EXPECT_EQ(progress[1].rfind("SKIP library.initialise", 0), 0u) << result.err;
 }
 
 TEST(ValidateToolTest, CommandLineMistakesExitWithCodeTwo) {

@@ -1,25 +1,24 @@
-// What the last frame ran, for tests and diagnostics: each pass group notes
-// its passes here.
+// What the last frame ran, for tests and diagnostics: its pass list, the
+// features that were off, and what the passes counted as they drew.
 #pragma once
+#include <cstdint>
+
+#include "framework/core/FeatureSwitches.h"
 #include "framework/core/FrameMath.h"
+#include "framework/core/PassList.h"
 
 namespace kivfx {
 
-// Where the main pass draws: straight into the host's framebuffer, into the
-// pooled scale target (then the blit pass), or into the pooled effect target
-// (then the debris passes).
-enum class MainPassCase { Direct, Scaled, Debris };
-
 struct FrameReport {
-  bool stabilisation = false;
-  bool reveal = false;
-  bool motionField = false;
-  bool inertiaLowPass = false;
-  int echoCaptures = 0;  // echo slots drawn
-  bool prePass = false;
+  PassList passes;           // the passes that ran, in order
+  uint32_t featuresOff = 0;  // FeatureSwitches::Off() as the frame drew
+  int echoCaptures = 0;      // echo slots drawn
   int stateDraws = 0;
-  MainPassCase mainCase = MainPassCase::Direct;
   MainVariant mainProgram = MainVariant::Full;  // which main program drew
+
+  bool Ran(Pass pass) const { return passes.Runs(pass); }
+  MainPassCase MainCase() const { return passes.MainCase(); }
+  bool Off(Feature feature) const { return ((featuresOff >> static_cast<int>(feature)) & 1u) != 0; }
 };
 
 }  // namespace kivfx

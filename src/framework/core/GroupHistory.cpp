@@ -2,10 +2,14 @@
 
 namespace kivfx {
 
-StabDecision StabActivity::Decide(std::optional<float> scope, std::optional<float> edgeSmooth, bool revealDue) {
+bool StabRuns(std::optional<float> scope, std::optional<float> edgeSmooth, bool revealDue) {
   const bool scopeOn = !ScopeIsFullFrame(scope);
+  return (scopeOn && ParameterOr(edgeSmooth, kEdgeSmoothMissing) > kOffEpsilon) || revealDue;
+}
+
+StabDecision StabActivity::Decide(std::optional<float> scope, std::optional<float> edgeSmooth, bool revealDue) {
   StabDecision decision;
-  decision.runs = (scopeOn && ParameterOr(edgeSmooth, kEdgeSmoothMissing) > kOffEpsilon) || revealDue;
+  decision.runs = StabRuns(scope, edgeSmooth, revealDue);
   if (!decision.runs) {
     stabilisationActive_ = revealActive_ = false;
     return decision;

@@ -15,6 +15,10 @@ struct StabDecision {
   bool resetRevealWarmUp = false;
 };
 
+// Whether the "stab" group runs: the person scope with edge smoothing, or
+// the reveal due.
+bool StabRuns(std::optional<float> scope, std::optional<float> edgeSmooth, bool revealDue);
+
 // The activity of the "stab" group from frame to frame: switching it on
 // restarts the stabilisation and reveal histories, switching the reveal on
 // restarts the reveal history; switching off keeps every target.

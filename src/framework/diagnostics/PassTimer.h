@@ -1,13 +1,13 @@
 // The pass timer: with FX_PASS_TIMES present when the library loads, the GPU
-// time of each of the eight pass groups, measured with elapsed-time queries
+// time of each pass group (PassGroup.h), measured with elapsed-time queries
 // and printed every 30 frames as per-frame averages on standard error:
 //   "passes ms: stab 0.012 fields 0.340 hist 0.000 ... debris 0.000"
 // It reads its results with a blocking query at the end of every frame, so it
 // slows the frame down: a diagnostic only. One per process.
 //
 // Query objects belong to one GL context, so each context the timer runs in
-// has its own eight queries and its own running group; hosts may run frames
-// in several contexts on several threads at once. The sums and the line are
+// has its own queries, one per group, and its own running group; hosts may
+// run frames in several contexts on several threads at once. The sums and the line are
 // the process's. A context's queries go when its last instance lets go of the
 // timer (Detach, at GL release), so a new context that happens to get a
 // destroyed one's handle starts with queries of its own.

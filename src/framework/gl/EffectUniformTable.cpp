@@ -20,6 +20,8 @@ void EffectUniformTable::Resolve(const PipelineEffect& effect, const ffglex::FFG
                                        return param.location == inertia;
                                      }),
                       sdk_.params.end());
+  sdkLeavingResolution_ = sdk_;
+  sdkLeavingResolution_.defaults[ffglqs::ProgramUniforms::kResolution] = -1;  // GL ignores location -1
   if (id == 0) return;
   // Every sampler of the table reads its own unit for the program's life; a
   // unit whose feature is off gets the input texture (EffectInputs::Finish).

@@ -53,6 +53,9 @@ class EffectUniformTable {
   }
   GLuint GetGLID() const { return sdk_.program; }
   const ffglqs::ProgramUniforms& Sdk() const { return sdk_; }
+  // The same, less `resolution`: for a draw whose `resolution` the framework
+  // sends (off-screen, at its own size), so that it is set once.
+  const ffglqs::ProgramUniforms& SdkLeavingResolution() const { return sdkLeavingResolution_; }
 
   // Values for this program, bound now (the passes bind it first).
   void Set(EffectUniform uniform, GLfloat x) const { glUniform1f(Location(uniform), x); }
@@ -65,6 +68,7 @@ class EffectUniformTable {
 
  private:
   ffglqs::ProgramUniforms sdk_;
+  ffglqs::ProgramUniforms sdkLeavingResolution_;
   std::array<GLint, kEffectUniformCount> locations_{};
 };
 

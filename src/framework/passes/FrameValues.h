@@ -1,16 +1,16 @@
-// The values a frame computes at its start (FramePipeline::PlanFrame), for
-// every pass group to read; only the clocks as the frame leaves them carry
-// into the next frame (FramePipeline keeps them).
+// The plan of a frame (FramePipeline::PlanFrame): every value the passes
+// read, worked out once at the frame's start, the sizes of its textures and
+// the list of the passes that run. Nothing here changes while the frame
+// draws; only the clocks as the frame leaves them carry into the next frame
+// (FramePipeline keeps them). Each group reads what it needs of it.
 #pragma once
 #include <GL/glew.h>
 
 #include <optional>
 
 #include "framework/core/FrameMath.h"
+#include "framework/core/PassList.h"
 #include "framework/gl/FrameBindings.h"
-#include "framework/passes/debris/Debris.h"
-#include "framework/passes/field/FieldGroup.h"
-#include "framework/passes/stab/StabGroup.h"
 #include "host/FrameClock.h"
 
 namespace kivfx {
@@ -21,17 +21,16 @@ struct FrameClocks {
   BeatCounter beatCounter;
 };
 
-// Computed at the start of every frame; only `clocksAfter` carries into the next.
 struct FrameValues {
+  PassList passes;       // the passes that run, in order
+  FrameSizes sizes;      // of every texture, by its size rule
+  GLuint hostInput = 0;  // the host's input texture
   Float2 maxUV;
-  PixelSize fieldSize;
   Float2 fieldTexel;
   Viewport host;                                 // the viewport current on entry
   ffglex::FramebufferBindings hostFramebuffers;  // the draw and read framebuffers bound on entry
   float renderScale = 1.0f;
-  PixelSize renderSize;
   bool bigOutput = false;
-  PixelSize stabilisedInputSize;
   std::optional<float> scope;
   float maskMode = 0.0f;
   float lumaKey = 0.0f;
@@ -61,17 +60,10 @@ struct FrameValues {
   float beatClockBeforeBar = 0.0f;  // bar counter + phase, the new bar not counted ("pre", "state")
   float beatClock = 0.0f;           // the new bar counted ("main")
   FrameClocks clocksAfter;          // the frame step and bar counter as this frame leaves them
-  // Each group's values, filled by the plan. The current input and the field
-  // pictures are the draw's: the "stab" group's output becomes the fields'
-  // input, and debris reads the fields' newest pictures.
-  StabFrame stab;
-  FieldFrame fields;
-  DebrisFrame debris;
+
+  PixelSize Size(SizeRule rule) const { return sizes[rule]; }
   // What the frame puts back at its end: read once per frame, no query per pass.
   HostBindings Host() const { return {hostFramebuffers, host}; }
-  // The host's input; the newest stabilised picture once the input
-  // stabilisation has run.
-  GLuint currentInput = 0;
 };
 
 }  // namespace kivfx

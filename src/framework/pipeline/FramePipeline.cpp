@@ -1,10 +1,11 @@
 // The frame pipeline's GL hooks and the frame: Init has each group compile
-// its programs, Render runs the eight pass groups in their fixed order,
-// Release frees every GL object. Render binds the main program that draws
-// and sends it the SDK's uniforms itself; it leaves the picture in the host's
-// framebuffer inside the host's viewport and its bindings as the host handed
-// them over, put back once by the frame's bindings (the rest of the host's
-// state is the FFGL layer's entry state's, taken before the frame starts).
+// its programs, Render plans the frame's pass list, has every group make what
+// the list needs and runs it group by group, Release frees every GL object.
+// Render binds the main program that draws and sends it the SDK's uniforms
+// itself; it leaves the picture in the host's framebuffer inside the host's
+// viewport and its bindings as the host handed them over, put back once by
+// the frame's bindings (the rest of the host's state is the FFGL layer's
+// entry state's, taken before the frame starts).
 #include "framework/pipeline/FramePipeline.h"
 
 namespace kivfx {
@@ -21,8 +22,7 @@ bool FramePipeline::Init(const EffectProgramTexts& texts) {
 // Group by group; the first failure ends it (the SDK's release then runs Clean).
 bool FramePipeline::CompileGroupPrograms(const EffectProgramTexts& texts) {
   state_.main.ResolveMainProgram();
-  return state_.stab.Compile() && state_.fields.Compile(config_.frameworkMotion, config_.genericInertia) &&
-         state_.memory.Compile(texts);
+  return state_.stab.Compile() && state_.fields.Compile() && state_.memory.Compile(texts);
 }
 
 // Programs for what a parameter switches: made now, so that no frame
@@ -30,42 +30,32 @@ bool FramePipeline::CompileGroupPrograms(const EffectProgramTexts& texts) {
 // (the copy: scaled drawing; the reveal) or leaves the full main program
 // drawing (a lean variant).
 void FramePipeline::CompileOnDemandPrograms(const EffectProgramTexts& texts) {
-  state_.scaled.PrepareCopyProgram();
-  if (config_.motionReveal) state_.stab.PrepareRevealProgram();
+  if (!state_.scaled.Compile()) state_.switches.OffUntilRelease(Feature::ScaledOutput);
+  if (config_.motionReveal && !state_.stab.CompileReveal()) state_.switches.OffUntilRelease(Feature::Reveal);
   state_.main.CompileLeanVariants(texts);
 }
 
-// Plan, prepare, draw: the frame's values once, then every target it draws
-// into, then the passes, which only draw.
+// Plan, prepare, draw: the frame's values and pass list once, then every
+// target the list draws into, then the passes, which only draw.
 bool FramePipeline::Render(const FFGLTextureStruct& input, const SdkFrame& sdk) {
-  if (!PrepareFields(sdk)) return false;
-
+  state_.switches.NewFrame();
   const Viewport host = CurrentViewport();
-  PerfFrameBegin();
   FrameValues frame = PlanFrame(input, host, sdk);
-  state_.frameStep = frame.clocksAfter.frameStep;
-  state_.beatCounter = frame.clocksAfter.beatCounter;
   // Asked once, not taken from the frame record: a host may hand over a name
   // that is no framebuffer, and binding it back would leave a GL error; and
   // it may read from another framebuffer (or none) than it draws into.
   frame.hostFramebuffers = ffglex::CurrentFramebufferBindings();
-  state_.lastFrame = {};
-  const FrameTargets targets = PrepareTargets(frame);
+  FrameTextures textures;
+  if (!PrepareTargets(frame, textures)) return false;
+
+  PerfFrameBegin();
+  state_.frameStep = frame.clocksAfter.frameStep;
+  state_.beatCounter = frame.clocksAfter.beatCounter;
+  state_.lastFrame = {frame.passes, state_.switches.Off()};
   // Every pass binds through this record; the host's bindings come back
   // once, when the frame ends.
   FrameBindings bindings(frame.Host(), sdk.samplers);
-
-  PassTimerBegin(PassGroup::Stab);
-  if (targets.stab) RunStabGroup(bindings, frame);
-  PassTimerBegin(PassGroup::Fields);
-  RunFieldsGroup(bindings, frame);
-  RunMemoryGroup(bindings, frame, targets.memory);
-  PassTimerBegin(PassGroup::Main);
-  RunMainGroup(bindings, frame, targets.main);
-  PassTimerBegin(PassGroup::Blit);
-  if (targets.main == MainPassCase::Scaled) state_.scaled.Render(bindings, quad_);
-  PassTimerBegin(PassGroup::Debris);
-  if (targets.main == MainPassCase::Debris) RenderDebris(bindings, frame);
+  DrawGroups(frame, bindings, textures);
 
   bindings.Restore();
   PassTimerFrameEnd();
@@ -73,16 +63,60 @@ bool FramePipeline::Render(const FFGLTextureStruct& input, const SdkFrame& sdk) 
   return true;
 }
 
-// In the groups' order, so that targets are made (and pool slots taken) in
-// the order they always were. Making a target may delete and reuse GL names
-// and bind what it likes: done before the frame's bindings exist, no pass
-// finds a binding record made stale.
-FramePipeline::FrameTargets FramePipeline::PrepareTargets(const FrameValues& frame) {
-  FrameTargets targets;
-  targets.stab = state_.stab.Prepare(frame.stab);
-  targets.memory = state_.memory.Prepare(frame);
-  targets.main = ChooseMainTarget(frame);
-  return targets;
+// In the order of PipelineState::PrepareOrder, so that targets are made (and
+// pool slots taken) in the order they always were. Making a target may
+// delete and reuse GL names and bind what it likes: done before the frame's
+// bindings exist, no pass finds a binding record made stale.
+bool FramePipeline::PrepareTargets(FrameValues& frame, FrameTextures& textures) {
+  textures.Publish(Texture::HostInput, {frame.hostInput, 0, frame.Size(SizeRule::Input)});
+  textures.Publish(Texture::FrameInput, textures[Texture::HostInput]);
+  FramePreparation preparation{frame, state_.switches, textures};
+  for (FrameGroup* group : state_.PrepareOrder()) {
+    const uint32_t off = state_.switches.Off();
+    group->Prepare(preparation);
+    if (preparation.failed) return false;
+    // A feature switched off: the groups still to prepare see the list without it.
+    if (state_.switches.Off() != off) frame.passes = PlanPasses(frame);
+  }
+  return true;
+}
+
+void FramePipeline::DrawGroups(const FrameValues& frame, FrameBindings& bindings, FrameTextures& textures) {
+  FrameDraw draw{frame, quad_, bindings, textures, state_.lastFrame};
+  for (int i = 0; i < kPassGroupCount; ++i) {
+    const PassGroup label = static_cast<PassGroup>(i);
+    PassTimerBegin(label);
+    state_.Owner(label).Draw(label, draw);
+    if (label == PassGroup::Fields) BeforeEffectPasses(bindings);
+  }
+}
+
+void FramePipeline::BeforeEffectPasses(FrameBindings& bindings) {
+  if (!effect_.Overrides(FXHook::BeforeEffectPasses)) return;
+  // The hook finds the host's bindings, as after every pass before.
+  bindings.Restore();
+  effect_.BeforeEffectPasses();
+  bindings.Forget();
+}
+
+PassList FramePipeline::PlanPasses(const FrameValues& frame) const {
+  const FeatureSwitches& off = state_.switches;
+  PassConditions c;
+  c.stabilisation = StabGroup::Runs(frame) && !off.IsOff(Feature::Stabilisation);
+  c.reveal = frame.revealDue && !off.IsOff(Feature::Reveal);
+  c.motion = config_.frameworkMotion;
+  c.inertiaLowPass = frame.inertiaLowPass;
+  c.motionReveal = config_.motionReveal;
+  c.echo = config_.historyFrames > 0 && !off.IsOff(Feature::Echo);
+  c.pre = config_.preEnabled && !off.IsOff(Feature::Pre);
+  c.state = config_.stateEnabled && !off.IsOff(Feature::State);
+  const bool debris = frame.material != kMaterialNone && frame.debrisAmount > kOffEpsilon;
+  if (debris && !off.IsOff(Feature::Debris)) {
+    c.main = MainPassCase::Debris;
+  } else if (DrawsOffscreen(frame.renderScale) && !off.IsOff(Feature::ScaledOutput)) {
+    c.main = MainPassCase::Scaled;
+  }
+  return PassList::Plan(c);
 }
 
 FrameValues FramePipeline::PlanFrame(const FFGLTextureStruct& input, const Viewport& host, const SdkFrame& sdk) const {
@@ -92,6 +126,10 @@ FrameValues FramePipeline::PlanFrame(const FFGLTextureStruct& input, const Viewp
   // and debris take this frame's; pre and state read the beat clock before a
   // bar that wraps now is counted, main after.
   FrameClocks clocks{state_.frameStep, state_.beatCounter};
+  // The field follows the viewport the SDK stored, not this frame's. New
+  // field targets hold no history: the first step is 1/60 s.
+  const PixelSize fieldSize = FieldSize(sdk.storedViewport.width, sdk.storedViewport.height);
+  if (!state_.fields.Ready(fieldSize)) clocks.frameStep.Reset();
   frame.previousStep = clocks.frameStep.step;
   clocks.frameStep.Update(sdk.hostTime);
   frame.step = clocks.frameStep.step;
@@ -99,10 +137,9 @@ FrameValues FramePipeline::PlanFrame(const FFGLTextureStruct& input, const Viewp
   frame.beatClock = clocks.beatCounter.Advance(sdk.barPhase);
   frame.clocksAfter = clocks;
   const float step = frame.previousStep;
-  frame.currentInput = input.Handle;
+  frame.hostInput = input.Handle;
   frame.maxUV = MaxUV(input.Width, input.Height, input.HardwareWidth, input.HardwareHeight);
-  frame.fieldSize = FieldSize(sdk.storedViewport.width, sdk.storedViewport.height);
-  frame.fieldTexel = FieldTexel(frame.fieldSize.height);
+  frame.fieldTexel = FieldTexel(fieldSize.height);
   frame.hostTime = sdk.hostTime;
   frame.barPhase = sdk.barPhase;
 
@@ -112,10 +149,8 @@ FrameValues FramePipeline::PlanFrame(const FFGLTextureStruct& input, const Viewp
 
   frame.host = host;
   frame.renderScale = RenderScale(param(FrameworkParam::RenderScale), host.width, host.height);
-  frame.renderSize = RenderSize(host.width, host.height, frame.renderScale);
-  frame.bigOutput = BigOutput(config_.genericInertia, frame.renderSize);
-  frame.stabilisedInputSize =
-      StabilisedInputSize(input.HardwareWidth, input.HardwareHeight, frame.renderScale, frame.renderSize);
+  const PixelSize renderSize = RenderSize(host.width, host.height, frame.renderScale);
+  frame.bigOutput = BigOutput(config_.genericInertia, renderSize);
 
   frame.edgeSmooth = param(FrameworkParam::EdgeSmooth);
   frame.retention = SmoothingRetention(frame.edgeSmooth, step);
@@ -142,111 +177,40 @@ FrameValues FramePipeline::PlanFrame(const FFGLTextureStruct& input, const Viewp
   frame.collide = UnitAmount(param(FrameworkParam::Collide), kCollideMissing);
   frame.ground = UnitAmount(param(FrameworkParam::Ground), kGroundMissing);
   frame.echoInterval = EchoInterval(param(FrameworkParam::Delay), config_.historyInterval);
-  PlanGroups(frame);
+  frame.sizes = PlanSizes(input, host, fieldSize, frame.renderScale, renderSize);
+  frame.passes = PlanPasses(frame);
   return frame;
 }
 
-// Each group's struct from the frame's values, once per frame.
-void FramePipeline::PlanGroups(FrameValues& frame) const {
-  StabFrame& stab = frame.stab;
-  stab.input = frame.currentInput;
-  stab.size = frame.stabilisedInputSize;
-  stab.scope = frame.scope;
-  stab.edgeSmooth = frame.edgeSmooth;
-  stab.retention = frame.retention;
-  stab.revealDue = frame.revealDue;
-  stab.revealThreshold = frame.revealThreshold;
-  stab.revealDecay = frame.revealDecay;
-
-  FieldFrame& fields = frame.fields;
-  fields.input = frame.currentInput;
-  fields.maxUV = frame.maxUV;
-  fields.fieldTexel = frame.fieldTexel;
-  fields.maskMode = frame.maskMode;
-  fields.lumaKey = frame.lumaKey;
-  fields.edgeSmooth = frame.edgeSmooth;
-  fields.retention = frame.retention;
-  fields.motion = config_.frameworkMotion;
-  fields.motionSens = frame.motionSens;
-  fields.motionFieldDecay = frame.motionFieldDecay;
-  fields.inertia = frame.inertia;
-  fields.inertiaLowPass = frame.inertiaLowPass;
-  fields.hostSize = {frame.host.width, frame.host.height};
-  fields.step = frame.step;
-
-  DebrisFrame& debris = frame.debris;
-  debris.dt = frame.step;
-  debris.amount = frame.debrisAmount;
-  debris.materialOption = frame.material;
-  debris.autoMaterial = config_.autoMaterial;
-  debris.collide = frame.collide;
-  debris.ground = frame.ground;
-  debris.inertia = frame.inertia;
-  debris.host = frame.host;
-}
-
-MainPassCase FramePipeline::ChooseMainTarget(const FrameValues& frame) {
-  if (frame.material != kMaterialNone && frame.debrisAmount > kOffEpsilon &&
-      state_.debris.Prepare(frame.renderSize, {frame.host.width, frame.host.height}))
-    return MainPassCase::Debris;
-  if (DrawsOffscreen(frame.renderScale) && state_.scaled.Prepare(frame.renderSize)) return MainPassCase::Scaled;
-  return MainPassCase::Direct;
-}
-
-void FramePipeline::RunMainGroup(FrameBindings& bindings, const FrameValues& frame, MainPassCase where) {
-  const ffglex::FFGLFBO* offscreen = where == MainPassCase::Scaled   ? state_.scaled.Target()
-                                     : where == MainPassCase::Debris ? state_.debris.EffectTarget()
-                                                                     : nullptr;
-  const MainInputs sources{state_.fields.Targets(), state_.stab.Targets().reveal, state_.memory};
-  state_.main.Render(bindings, frame, offscreen, sources, state_.lastFrame);
-  state_.lastFrame.mainCase = where;
-}
-
-bool FramePipeline::PrepareFields(const SdkFrame& sdk) {
-  // The field follows the viewport the SDK stored, not this frame's.
-  const PixelSize size = FieldSize(sdk.storedViewport.width, sdk.storedViewport.height);
-  const FieldTargetsState fields = state_.fields.Prepare(size, config_.frameworkMotion, config_.genericInertia);
-  // New field targets hold no history: the first step is 1/60 s.
-  if (fields == FieldTargetsState::Created) state_.frameStep.Reset();
-  return fields != FieldTargetsState::Failed;
-}
-
-void FramePipeline::RunStabGroup(FrameBindings& bindings, FrameValues& frame) {
-  frame.currentInput = frame.fields.input = state_.stab.Render(bindings, quad_, frame.stab, state_.lastFrame);
-}
-
-void FramePipeline::RunMemoryGroup(FrameBindings& bindings, const FrameValues& frame,
-                                   const MemoryTargetsReady& ready) {
-  PassTimerBegin(PassGroup::Hist);
-  if (ready.echo) state_.memory.CaptureEcho(bindings, frame, state_.lastFrame);
-  PassTimerBegin(PassGroup::Pre);
-  if (ready.pre) state_.memory.PrePass(bindings, frame, state_.fields.Targets(), state_.lastFrame);
-  PassTimerBegin(PassGroup::State);
-  if (ready.state) state_.memory.StatePasses(bindings, frame, state_.fields.Targets(), state_.lastFrame);
-}
-
-void FramePipeline::RunFieldsGroup(FrameBindings& bindings, const FrameValues& frame) {
-  state_.fields.RenderMaskAndMotion(bindings, quad_, frame.fields, state_.lastFrame);
-  state_.fields.RenderPhysics(bindings, quad_, frame.fields, state_.lastFrame);
-
-  if (effect_.Overrides(FXHook::BeforeEffectPasses)) {
-    // The hook finds the host's bindings, as after every pass before.
-    bindings.Restore();
-    effect_.BeforeEffectPasses();
-    bindings.Forget();
+FrameSizes FramePipeline::PlanSizes(const FFGLTextureStruct& input, const Viewport& host, PixelSize field,
+                                    float renderScale, PixelSize render) const {
+  FrameSizes sizes;
+  sizes[SizeRule::Input] = {static_cast<int>(input.HardwareWidth), static_cast<int>(input.HardwareHeight)};
+  sizes[SizeRule::StabilisedInput] =
+      StabilisedInputSize(input.HardwareWidth, input.HardwareHeight, renderScale, render);
+  sizes[SizeRule::Field] = field;
+  sizes[SizeRule::Render] = render;
+  sizes[SizeRule::Host] = {host.width, host.height};
+  // The effect memory's sizes only for the parts the effect has (0 x 0 else).
+  if (config_.historyFrames > 0) sizes[SizeRule::Echo] = EchoSize(host.width, host.height, config_.historyScale);
+  if (config_.preEnabled) {
+    const PixelSize fixedPre{config_.preFixedSize.width, config_.preFixedSize.height};
+    sizes[SizeRule::Pre] = PreSize(render, config_.preScale, config_.prePixelBudget, fixedPre);
   }
+  if (config_.stateEnabled) sizes[SizeRule::State] = StateSize(host.width, host.height, config_.stateScale);
+  sizes[SizeRule::DebrisPieces] = {kDebrisPieces, 1};
+  sizes[SizeRule::DebrisAtlas] = {kDebrisAtlasWidth, kDebrisAtlasHeight};
+  sizes[SizeRule::DebrisTiles] = DebrisCullGrid(sizes[SizeRule::Host]);
+  return sizes;
 }
 
-// Each group frees its programs and targets and resets its sizes, activity and failed flags; the frame step, the
-// bar counter, the ping-pong indices and the warm-up counters are left, since
-// re-creating the targets resets what matters.
+// Each group frees its programs and targets and resets its sizes and
+// activity, and every feature may try again; the frame step, the bar counter,
+// the ping-pong indices and the warm-up counters are left, since re-creating
+// the targets resets what matters.
 void FramePipeline::Release() {
-  state_.main.Release();
-  state_.fields.Release();
-  state_.stab.Release();
-  state_.scaled.Release();
-  state_.memory.Release();
-  state_.debris.Release();
+  for (FrameGroup* group : state_.PrepareOrder()) group->Release();
+  state_.switches.Reset();
   ReleasePerfQueries();
 }
 

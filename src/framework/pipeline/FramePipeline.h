@@ -1,16 +1,17 @@
 // The frame pipeline of one effect instance: the pass groups, the clocks and
-// the diagnostics, and the frame itself, run as eight pass groups in a fixed
-// order: stab, fields, hist, pre, state, main, blit, debris. FXBase owns one
-// and gives it the effect through PipelineEffect; its GL hooks are thin calls
-// into Init, Render and Release.
+// the diagnostics, and the frame itself, run as the list of its passes
+// (core/PassList.h) in the order of their groups (core/PassGroup.h). FXBase
+// owns one and gives it the effect through PipelineEffect; its GL hooks are
+// thin calls into Init, Render and Release.
 //
-// Every group is a class that owns its programs (compiled by its own call),
-// its targets and its passes: StabGroup ("stab"), FieldGroup ("fields"),
-// MemoryGroup ("hist", "pre", "state", its targets kept by EffectMemory),
-// MainGroup ("main"), ScaledOutput ("blit") and Debris ("debris"). Each pass
-// is one function with its inputs, target and uniforms at its top, and shares
-// one stem with its text and program: field_stab.frag -> kFieldStabFS ->
-// FieldGroup's PassProgram<FieldStabProgram> -> FieldGroup::FieldStabPass.
+// Every group is a FrameGroup that owns its programs (compiled by its own
+// call), its targets and its passes: StabGroup ("stab"), FieldGroup
+// ("fields"), MemoryGroup ("hist", "pre", "state", its targets kept by
+// EffectMemory), MainGroup ("main"), ScaledOutput ("blit") and Debris
+// ("debris"). Each pass is one function with its inputs, target and uniforms
+// at its top, and shares one stem with its text and program: field_stab.frag
+// -> kFieldStabFS -> FieldGroup's PassProgram<FieldStabProgram> ->
+// FieldGroup::FieldStabPass.
 //
 // GL objects are made in Init and Render and freed in Release, inside the
 // host's GL release: a host may destroy an instance with no context current,
@@ -40,11 +41,13 @@ class FramePipeline {
   // drawn, when the field targets cannot be made.
   bool Render(const FFGLTextureStruct& input, const SdkFrame& sdk);
   // GL release: every program, target, pool slot and query goes; sizes,
-  // activity and failed flags start over.
+  // activity and the features a failure switched off start over.
   void Release();
 
-  // The values a frame computes at its start, for this input, host viewport
-  // and SDK call, with the parameters and the frame step as they are now.
+  // The plan a frame makes at its start (its values, the sizes of its
+  // textures, its pass list), for this input, host viewport and SDK call,
+  // with the parameters, the frame step and the switched-off features as
+  // they are now. No GL.
   FrameValues PlanFrame(const FFGLTextureStruct& input, const Viewport& hostViewport, const SdkFrame& sdk) const;
 
   // Targets, counters and flags, read-only (tests, diagnostics).
@@ -57,37 +60,20 @@ class FramePipeline {
  private:
   bool CompileGroupPrograms(const EffectProgramTexts& texts);
   void CompileOnDemandPrograms(const EffectProgramTexts& texts);
-  // The plan's last step: each group's struct (StabFrame, FieldFrame,
-  // DebrisFrame) from the frame's values.
-  void PlanGroups(FrameValues& frame) const;
-  // The field targets at the size the SDK's stored viewport gives; new ones
-  // restart the frame step.
-  bool PrepareFields(const SdkFrame& sdk);
-
-  // What PrepareTargets made ready for this frame.
-  struct FrameTargets {
-    bool stab = false;  // the "stab" group runs (its pairs exist)
-    MemoryTargetsReady memory;
-    MainPassCase main = MainPassCase::Direct;
-  };
-  // Every target the frame draws into beyond the fields', made before the
-  // frame's bindings exist: the passes after it only draw.
-  FrameTargets PrepareTargets(const FrameValues& frame);
-  // "main": where it draws; making the debris or scale target ready decides.
-  MainPassCase ChooseMainTarget(const FrameValues& frame);
-
-  // "stab" (kivfx::StabGroup) and "fields" (kivfx::FieldGroup): the group's
-  // passes with the values the plan gave it.
-  void RunStabGroup(FrameBindings& bindings, FrameValues& frame);  // replaces the frame's current input
-  void RunFieldsGroup(FrameBindings& bindings, const FrameValues& frame);
-  // "hist", "pre", "state" (kivfx::MemoryGroup): each pass whose target is ready.
-  void RunMemoryGroup(FrameBindings& bindings, const FrameValues& frame, const MemoryTargetsReady& ready);
-  void RunMainGroup(FrameBindings& bindings, const FrameValues& frame, MainPassCase where);
-
-  // "debris" (DebrisPasses.cpp; the group is kivfx::Debris): the planned
-  // values and this frame's fields for the debris passes, which draw the
-  // effect target and the pieces into the host's framebuffer.
-  void RenderDebris(FrameBindings& bindings, const FrameValues& frame);
+  // The passes that run with these values, the features switched off now
+  // left out.
+  PassList PlanPasses(const FrameValues& frame) const;
+  // Every size rule's size for this frame.
+  FrameSizes PlanSizes(const FFGLTextureStruct& input, const Viewport& host, PixelSize field, float renderScale,
+                       PixelSize render) const;
+  // Every group makes what this frame's passes write, before the frame's
+  // bindings exist; a feature a failure switches off leaves the list here,
+  // before anything draws. False: the field targets cannot be made.
+  bool PrepareTargets(FrameValues& frame, FrameTextures& textures);
+  // Each group label in order: its passes of the list.
+  void DrawGroups(const FrameValues& frame, FrameBindings& bindings, FrameTextures& textures);
+  // After "fields": the effect's hook, when it has one.
+  void BeforeEffectPasses(FrameBindings& bindings);
 
   // Performance monitor and pass timer (PipelineDiagnostics.cpp).
   void PerfFrameBegin();

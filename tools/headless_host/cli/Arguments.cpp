@@ -16,6 +16,15 @@ struct ShortOption {
 };
 constexpr ShortOption kShortOptions[] = {{"-o", "out"}};
 
+// Whether an argument is read as an option: "--name" (with or without a
+// value) or a short form. A value that looks like one is given as --name=VALUE.
+bool LooksLikeOption(const std::string& argument) {
+  if (argument.size() >= 3 && argument.compare(0, 2, "--") == 0) return true;
+  for (const ShortOption& shortOption : kShortOptions)
+    if (argument == shortOption.shortForm) return true;
+  return false;
+}
+
 }  // namespace
 
 Arguments::Arguments(const std::string& command, const std::vector<std::string>& arguments,
@@ -42,7 +51,8 @@ Arguments::Arguments(const std::string& command, const std::vector<std::string>&
     } else if (equals != std::string::npos) {
       values_[name].push_back(argument.substr(equals + 1));
     } else {
-      if (i + 1 >= arguments.size())
+      // "--audio --out x" is an --audio with its value forgotten, not a file named "--out".
+      if (i + 1 >= arguments.size() || LooksLikeOption(arguments[i + 1]))
         throw UsageError("--" + name + " needs a value; see 'ffglhost help " + command_ + "'");
       values_[name].push_back(arguments[++i]);
     }

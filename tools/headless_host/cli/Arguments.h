@@ -15,7 +15,8 @@ struct OptionSpec {
 
 class Arguments {
  public:
-  // Throws UsageError for an unknown option or a missing value.
+  // Throws UsageError for an unknown option or a missing value; an option
+  // that follows one that takes a value is a missing value, not the value.
   Arguments(const std::string& command, const std::vector<std::string>& arguments, const std::vector<OptionSpec>& specs);
 
   bool Has(const std::string& name) const { return values_.count(name) > 0; }

@@ -1,18 +1,20 @@
 // ffglhost info PLUGIN [--json]
 #include <cstdio>
 
-#include "Commands.h"
 #include "Arguments.h"
-#include "system/HostError.h"
+#include "Commands.h"
 #include "commands/InfoReport.h"
 #include "host/PluginDescription.h"
 #include "host/PluginInstance.h"
 #include "host/PluginLibrary.h"
+#include "system/HostError.h"
+#include "system/HostPlatform.h"
 
 namespace ffglhost::cli {
 
 std::string PluginArgument(const std::string& command, const std::vector<std::string>& positional) {
-  if (positional.empty()) throw UsageError(command + ": give the plug-in library, e.g. ffglhost " + command + " build/KivLumivane.so");
+  if (positional.empty())
+    throw UsageError(command + ": give the plug-in library, e.g. ffglhost " + command + " " + os::kExamplePluginPath);
   if (positional.size() > 1) throw UsageError(command + ": unexpected argument '" + positional[1] + "'; see 'ffglhost help'");
   return positional.front();
 }

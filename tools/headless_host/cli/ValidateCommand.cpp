@@ -51,7 +51,7 @@ int RunValidate(const std::vector<std::string>& arguments) {
   const ValidationReport report = Validate(options, [&](const CheckResult& result) {
     if (json) {
       // Progress for a person watching; the report itself comes at the end.
-      std::fprintf(stderr, "%s %s\n", result.status == CheckStatus::Passed ? "pass" : "FAIL", result.name.c_str());
+      std::fprintf(stderr, "%s\n", FormatProgressLine(result).c_str());
       return;
     }
     if (first || result.kind != shown) std::printf("%s\n", FormatKindHeading(result.kind, options.strict).c_str());
@@ -66,7 +66,8 @@ int RunValidate(const std::vector<std::string>& arguments) {
     if (!file.flush()) throw HostError("validate: cannot write the JUnit report " + junit);
   }
   if (json) std::fputs(FormatJson(report).c_str(), stdout);
-  else std::printf("%s\n", FormatSummary(report).c_str());
+  else
+    std::printf("%s%s\n", FormatFindings(report).c_str(), FormatSummary(report).c_str());
   return report.passed() ? kExitSuccess : kExitFailure;
 }
 

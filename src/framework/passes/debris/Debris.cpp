@@ -52,17 +52,26 @@ void DebrisSet::Release() {
   atlas.Release();
 }
 
-bool Debris::Prepare(PixelSize render, PixelSize output) {
+void Debris::Prepare(FramePreparation& preparation) {
+  const FrameValues& frame = preparation.frame;
+  if (!frame.passes.Runs(Pass::MainDebris)) return;
+  if (!ProgramsReady() && !CompilePrograms()) {
+    ReleasePrograms();
+    preparation.switches.OffUntilRelease(Feature::Debris);  // no retry until the GL release
+    return;
+  }
+  const PixelSize render = frame.Size(SizeRule::Render);
+  if (!PrepareTargets(render, frame.Size(SizeRule::Host))) {
+    preparation.switches.OffForFrame(Feature::Debris);
+    return;
+  }
+  const ffglex::FFGLFBO& target = *EffectTarget();
+  preparation.textures.Publish(Texture::EffectTarget, {target.GetTexture(), target.GetGLID(), render});
+}
+
+bool Debris::PrepareTargets(PixelSize render, PixelSize output) {
   const int width = render.width, height = render.height;
   if (width <= 0 || height <= 0 || output.width <= 0 || output.height <= 0) return false;
-  if (!ProgramsReady()) {
-    if (failed_) return false;
-    if (!CompilePrograms()) {
-      ReleasePrograms();
-      failed_ = true;  // no retry until the GL release
-      return false;
-    }
-  }
   if (!TargetPool::Shared().Acquire(slot_, width, height)) return false;
   if (!sets_[0].Exists() || !sets_[1].Exists()) {
     // Both sets or neither: a half-made pair would mix old and new pieces.
@@ -116,47 +125,45 @@ void Debris::Release() {
   tileGeometry_ = 0;
   output_ = {};
   size_ = {};
-  failed_ = false;
 }
 
-void Debris::Render(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame) {
-  // Only after a successful Prepare in the same frame; anything else draws nothing.
-  const PixelSize output = {frame.host.width, frame.host.height};
-  if (!ProgramsReady() || EffectTarget() == nullptr || !Current().Exists() || !Next().Exists() || !tiles_.Exists() ||
-      tileGeometry_ == 0 || output != output_)
-    return;
+void Debris::Draw(PassGroup, FrameDraw& draw) {
+  const FrameValues& frame = draw.frame;
+  if (!frame.passes.Runs(Pass::MainDebris)) return;
   const float aspect = DebrisAspect(size_.width, size_.height);
-  particleTime_ = AdvanceParticleTime(particleTime_, frame.dt);
+  particleTime_ = AdvanceParticleTime(particleTime_, frame.step);
   ++frameCounter_;
   const float seed = DebrisSeed(frameCounter_);
-  const DebrisMaterial& material = kDebrisMaterials[DebrisMaterialRow(frame.materialOption, frame.autoMaterial)];
+  const DebrisMaterial& material = kDebrisMaterials[DebrisMaterialRow(frame.material, config_.autoMaterial)];
 
-  DebrisSimPass(bindings, quad, frame, material, aspect, seed);
-  DebrisAtlasPass(bindings, quad, aspect);
+  DebrisSimPass(draw, material, aspect, seed);
+  DebrisAtlasPass(draw, aspect);
   setIndex_ = 1 - setIndex_;  // the state and atlas just written are current
-  DebrisCullPass(bindings, quad, frame, material, aspect);
-  DebrisDrawPass(bindings, quad, frame, material, aspect);
+  DebrisCullPass(draw, material, aspect);
+  DebrisDrawPass(draw, material, aspect);
 }
 
 // In: the effect target, the current set, the physics, mask and motion fields.
 // Out: the next set's four stages, in one draw.
-void Debris::DebrisSimPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame,
-                           const DebrisMaterial& m, float aspect, float seed) {
+void Debris::DebrisSimPass(FrameDraw& draw, const DebrisMaterial& m, float aspect, float seed) {
+  const FrameValues& frame = draw.frame;
   const DebrisSet& current = Current();
-  const bool useMotion = frame.motionField != 0;
+  const GLuint maskField = draw.textures[Texture::MaskField].texture;
+  const GLuint motionField = draw.textures[Texture::MotionField].texture;
+  const bool useMotion = motionField != 0;
   using P = DebrisSimProgram;
-  DrawPass(bindings, debrisSim_, quad, PassTarget::Into(Next().stageOutputs),
+  DrawPass(draw.bindings, debrisSim_, draw.quad, PassTarget::Into(Next().stageOutputs),
            {{P::kFxTex, EffectTarget()->GetTexture()},
             {P::kS0Tex, current.stages[0].GetTexture()},
             {P::kS1Tex, current.stages[1].GetTexture()},
             {P::kS2Tex, current.stages[2].GetTexture()},
-            {P::kPhysTex, frame.physField},
-            {P::kFieldTex, frame.maskField},
-            {P::kMotionTex, useMotion ? frame.motionField : frame.maskField},
+            {P::kPhysTex, draw.textures[Texture::Physics].texture},
+            {P::kFieldTex, maskField},
+            {P::kMotionTex, useMotion ? motionField : maskField},
             {P::kS3Tex, current.stages[3].GetTexture()}},
            {{P::kUseMotion, useMotion ? 1.0f : 0.0f},
-            {P::kDt, frame.dt},
-            {P::kAmount, frame.amount},
+            {P::kDt, frame.step},
+            {P::kAmount, frame.debrisAmount},
             {P::kInertia, frame.inertia},
             {P::kSeed, seed},
             {P::kAspect, aspect},
@@ -180,9 +187,9 @@ void Debris::DebrisSimPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad
 
 // In: the effect target, the current atlas, the next set's stages 0 and 2.
 // Out: the next atlas; only the tiles of pieces spawned now read the picture.
-void Debris::DebrisAtlasPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, float aspect) {
+void Debris::DebrisAtlasPass(FrameDraw& draw, float aspect) {
   using P = DebrisAtlasProgram;
-  DrawPass(bindings, debrisAtlas_, quad, PassTarget::Into(Next().atlas),
+  DrawPass(draw.bindings, debrisAtlas_, draw.quad, PassTarget::Into(Next().atlas),
            {{P::kFxTex, EffectTarget()->GetTexture()},
             {P::kPrevAtlas, Current().atlas.GetTexture()},
             {P::kS0Tex, Next().stages[0].GetTexture()},
@@ -192,17 +199,17 @@ void Debris::DebrisAtlasPass(FrameBindings& bindings, const ffglex::FFGLScreenQu
 
 // In: the state just written (current after the flip). Out: the tile list,
 // one texel per screen tile of the host viewport.
-void Debris::DebrisCullPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame,
-                            const DebrisMaterial& m, float aspect) {
+void Debris::DebrisCullPass(FrameDraw& draw, const DebrisMaterial& m, float aspect) {
+  const FrameValues& frame = draw.frame;
   const DebrisSet& written = Current();
   using P = DebrisCullProgram;
-  DrawPass(bindings, debrisCull_, quad, PassTarget::Into(tiles_),
+  DrawPass(draw.bindings, debrisCull_, draw.quad, PassTarget::Into(tiles_),
            {{P::kS0Tex, written.stages[0].GetTexture()},
             {P::kS1Tex, written.stages[1].GetTexture()},
             {P::kS2Tex, written.stages[2].GetTexture()},
             {P::kS3Tex, written.stages[3].GetTexture()}},
            {{P::kAspect, aspect},
-            {P::kLastDt, frame.dt},
+            {P::kLastDt, frame.step},
             {P::kMShape, static_cast<GLint>(m.mShape)},
             {P::kMStretch, m.mStretch},
             {P::kMExpand, m.mExpand},
@@ -219,17 +226,17 @@ void Debris::DebrisCullPass(FrameBindings& bindings, const ffglex::FFGLScreenQua
 // viewport: first the effect picture alone everywhere, then the pieces over
 // it where they or their shadows reach (the drawing program discards the
 // other pixels).
-void Debris::DebrisDrawPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame,
-                            const DebrisMaterial& m, float aspect) {
+void Debris::DebrisDrawPass(FrameDraw& draw, const DebrisMaterial& m, float aspect) {
+  const FrameValues& frame = draw.frame;
   const DebrisSet& written = Current();
   // Both programs find uv from the pixel's position in the host viewport.
   const Float2 origin{static_cast<float>(frame.host.x), static_cast<float>(frame.host.y)};
   const Float2 size{static_cast<float>(output_.width), static_cast<float>(output_.height)};
-  DrawPass(bindings, debrisPlain_, quad, PassTarget::IntoHost(),
+  DrawPass(draw.bindings, debrisPlain_, draw.quad, PassTarget::IntoHost(),
            {{DebrisPlainProgram::kFxTex, EffectTarget()->GetTexture()}},
            {{DebrisPlainProgram::kOutputOrigin, origin}, {DebrisPlainProgram::kOutputSize, size}});
   using P = DebrisDrawProgram;
-  PreparePassDraw(bindings, debrisDraw_, PassTarget::IntoHost(),
+  PreparePassDraw(draw.bindings, debrisDraw_, PassTarget::IntoHost(),
                   {{P::kFxTex, EffectTarget()->GetTexture()},
                    {P::kAtlasTex, written.atlas.GetTexture()},
                    {P::kS0Tex, written.stages[0].GetTexture()},
@@ -239,7 +246,7 @@ void Debris::DebrisDrawPass(FrameBindings& bindings, const ffglex::FFGLScreenQua
                    {P::kTileTex, tiles_.GetTexture()}},
                   {{P::kAspect, aspect},
                    {P::kPtime, particleTime_},
-                   {P::kLastDt, frame.dt},
+                   {P::kLastDt, frame.step},
                    {P::kMLife, m.mLife},
                    {P::kMShape, static_cast<GLint>(m.mShape)},
                    {P::kMStretch, m.mStretch},
@@ -256,7 +263,7 @@ void Debris::DebrisDrawPass(FrameBindings& bindings, const ffglex::FFGLScreenQua
                    {P::kTilePixels, static_cast<float>(kDebrisCullTilePixels)}});
   // Two triangles per screen tile; the vertex program collapses the tiles that list nothing.
   const PixelSize grid = DebrisCullGrid(output_);
-  bindings.VertexArray(tileGeometry_);
+  draw.bindings.VertexArray(tileGeometry_);
   glDrawArrays(GL_TRIANGLES, 0, 6 * grid.width * grid.height);
 }
 

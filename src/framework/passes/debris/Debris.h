@@ -10,12 +10,15 @@
 // empty ones collapsed by the vertex program) and, inside them, keeps only
 // the pixels the pieces or their floor shadows reach.
 //
-// Owned by the frame pipeline: FramePipeline::ChooseMainTarget calls
-// Prepare, FramePipeline::RenderDebris calls Render, FramePipeline::Release
-// calls Release. Like every GL holder here its destructor makes no GL call:
-// Release() frees the programs, the eleven targets, the two framebuffers
-// the simulation draws into, the tile geometry's vertex array and the pool
-// slot in the GL release, while the context is still current.
+// A pass group of the frame pipeline ("debris"). Like every GL holder here
+// its destructor makes no GL call: Release() frees the programs, the eleven
+// targets, the two framebuffers the simulation draws into, the tile
+// geometry's vertex array and the pool slot in the GL release, while the
+// context is still current.
+//
+// Passes: Pass::DebrisSimulation to Pass::DebrisDrawing. Publishes
+// Texture::EffectTarget, which the main pass draws into; reads the mask,
+// motion and physics fields by their handles.
 #pragma once
 #include <GL/glew.h>
 
@@ -24,12 +27,14 @@
 #include "ffgl/FFGLFBO.h"
 #include "ffgl/FFGLScreenQuad.h"
 #include "ffgl/FFGLShader.h"
-#include "framework/passes/debris/DebrisMaterials.h"
-#include "framework/gl/MultiTargetFramebuffer.h"
+#include "framework/core/FXConfig.h"
 #include "framework/core/FrameMath.h"
+#include "framework/gl/MultiTargetFramebuffer.h"
 #include "framework/gl/PassDraw.h"
-#include "framework/passes/debris/DebrisPrograms.h"
 #include "framework/gl/TargetPool.h"
+#include "framework/passes/FrameGroup.h"
+#include "framework/passes/debris/DebrisMaterials.h"
+#include "framework/passes/debris/DebrisPrograms.h"
 
 namespace kivfx {
 
@@ -58,45 +63,29 @@ struct DebrisSet {
   void Release();
 };
 
-// What a debris frame takes from the pipeline.
-struct DebrisFrame {
-  float dt = 1.0f / 60.0f;  // this frame's step
-  float amount = 0.0f;      // `Debris`
-  int materialOption = 0;   // `Material`, nearest integer
-  int autoMaterial = 0;     // the effect's row for "Auto"
-  float collide = 1.0f;     // `Collide`
-  float ground = 1.0f;      // `Ground`
-  float inertia = 1.0f;     // `Inertia`
-  GLuint maskField = 0;     // newest mask field
-  GLuint physField = 0;     // newest physics picture
-  GLuint motionField = 0;   // newest motion field, or 0 for effects without motion
-  Viewport host;            // the host viewport, where the drawing pass draws
-};
-
-class Debris {
+class Debris final : public FrameGroup {
  public:
-  Debris() : texts_(DebrisProgramTexts::Built()) {}
-  Debris(const Debris&) = delete;
-  Debris& operator=(const Debris&) = delete;
+  // The effect's configuration (fixed once it is constructed) gives the row
+  // of the "Auto" material.
+  explicit Debris(const FXConfig& config) : texts_(DebrisProgramTexts::Built()), config_(config) {}
 
-  // Makes the programs, the effect target at the render size, both sets and
-  // the tile list for an output of `output` pixels (the host viewport the
-  // drawing pass fills) ready. False means: this frame without debris. A
-  // program that does not compile switches debris off until Release();
-  // targets that cannot be made are tried again on the next call. A new size
-  // re-makes only the effect target or the tile list: the pieces and their
-  // atlas stay where they are.
-  bool Prepare(PixelSize render, PixelSize output);
+  // When the list has the debris case: the programs (compiled on first
+  // need), the effect target at the render size, both sets and the tile list
+  // for the host viewport the drawing pass fills. A program that does not
+  // compile switches debris off until the GL release; targets that cannot be
+  // made switch it off for the frame and are tried again on the next. A new
+  // size re-makes only the effect target or the tile list: the pieces and
+  // their atlas stay where they are.
+  void Prepare(FramePreparation& preparation) override;
   // After the effect pass drew into the effect target: the simulation (one
   // draw into the four stages) and atlas passes into the next set, the flip,
   // the culling pass, then the drawing pass into the host's framebuffer,
-  // inside frame.host (whose size must be the `output` of this frame's
-  // Prepare). Every binding goes through the frame's record.
-  void Render(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame);
-  // GL release: programs, targets, the vertex array and the pool slot go; the stored size and
-  // the failed flag start over. The set index, particle time and frame
+  // inside the host viewport. Every binding goes through the frame's record.
+  void Draw(PassGroup label, FrameDraw& draw) override;
+  // GL release: programs, targets, the vertex array and the pool slot go;
+  // the stored size starts over. The set index, particle time and frame
   // counter stay.
-  void Release();
+  void Release() override;
 
   void UseProgramTexts(const DebrisProgramTexts& texts) { texts_ = texts; }
 
@@ -111,7 +100,6 @@ class Debris {
   GLuint TileGeometry() const { return tileGeometry_; }
   float ParticleTime() const { return particleTime_; }
   uint32_t FrameCounter() const { return frameCounter_; }
-  bool Failed() const { return failed_; }
   bool ProgramsReady() const {
     return debrisSim_.IsReady() && debrisDraw_.IsReady() && debrisAtlas_.IsReady() && debrisCull_.IsReady() &&
            debrisPlain_.IsReady();
@@ -120,21 +108,20 @@ class Debris {
  private:
   bool CompilePrograms();
   void ReleasePrograms();
-  void DebrisSimPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame,
-                     const DebrisMaterial& material, float aspect, float seed);
-  void DebrisAtlasPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, float aspect);
-  void DebrisCullPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame,
-                      const DebrisMaterial& material, float aspect);
-  void DebrisDrawPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const DebrisFrame& frame,
-                      const DebrisMaterial& material, float aspect);
+  // False: the frame goes without debris (the programs are made already).
+  bool PrepareTargets(PixelSize render, PixelSize output);
+  void DebrisSimPass(FrameDraw& draw, const DebrisMaterial& material, float aspect, float seed);
+  void DebrisAtlasPass(FrameDraw& draw, float aspect);
+  void DebrisCullPass(FrameDraw& draw, const DebrisMaterial& material, float aspect);
+  void DebrisDrawPass(FrameDraw& draw, const DebrisMaterial& material, float aspect);
 
   DebrisProgramTexts texts_;
+  const FXConfig& config_;
   PassProgram<DebrisSimProgram> debrisSim_;
   PassProgram<DebrisDrawProgram> debrisDraw_;
   PassProgram<DebrisAtlasProgram> debrisAtlas_;
   PassProgram<DebrisCullProgram> debrisCull_;
   PassProgram<DebrisPlainProgram> debrisPlain_;
-  bool failed_ = false;  // a program did not compile: off until Release()
 
   TargetPool::Slot slot_;  // the effect target, at the render size
   DebrisSet sets_[2];

@@ -1,12 +1,12 @@
 // The contracts of the five debris programs with their texts (see
-// PassPrograms.h for the form). The culling and the drawing share the piece
+// QuadPass.h for the form). The culling and the drawing share the piece
 // placement (debris_placement.glsl) and so its uniforms.
 #pragma once
 #include <array>
 
 #include "framework/gl/PassProgram.h"
-#include "framework/passes/PassPrograms.h"
 #include "framework/passes/PassTexts.h"
+#include "framework/passes/QuadPass.h"
 
 namespace kivfx {
 

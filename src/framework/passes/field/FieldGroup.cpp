@@ -4,98 +4,105 @@
 
 namespace kivfx {
 
-bool FieldGroup::Compile(bool motion, bool withInertia) {
-  return mask_.Compile() && blur_.Compile() && (!motion || motion_.Compile()) && physDiff_.Compile() &&
-         phys_.Compile() && fieldStab_.Compile() && (!withInertia || inertia_.Compile());
+bool FieldGroup::Compile() {
+  return mask_.Compile() && blur_.Compile() && (!config_.frameworkMotion || motionProgram_.Compile()) &&
+         physDiff_.Compile() && phys_.Compile() && fieldStab_.Compile() &&
+         (!config_.genericInertia || inertia_.Compile());
 }
 
 void FieldGroup::Release() {
-  for (PassProgramBase* program :
-       std::initializer_list<PassProgramBase*>{&mask_, &blur_, &fieldStab_, &motion_, &physDiff_, &phys_, &inertia_})
+  for (PassProgramBase* program : std::initializer_list<PassProgramBase*>{&mask_, &blur_, &fieldStab_, &motionProgram_,
+                                                                          &physDiff_, &phys_, &inertia_})
     program->Release();
   targets_.Release();
 }
 
-FieldTargetsState FieldGroup::Prepare(PixelSize size, bool motion, bool withInertia) {
-  if (targets_.Ready(size, motion, withInertia)) return FieldTargetsState::Ready;
-  if (!targets_.Create(size, motion, withInertia)) return FieldTargetsState::Failed;
+void FieldGroup::Prepare(FramePreparation& preparation) {
+  const PixelSize size = preparation.frame.Size(SizeRule::Field);
+  if (Ready(size)) return;
+  if (!targets_.Create(size, config_.frameworkMotion, config_.genericInertia)) {
+    preparation.failed = true;
+    return;
+  }
   fieldWarmUp_.Start();
   motionWarmUp_.Start();
   physicsWarmUp_.Start();
-  return FieldTargetsState::Created;
 }
 
-void FieldGroup::RenderMaskAndMotion(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame, FrameReport& report) {
-  MaskPass(bindings, quad, frame);
-  BlurHorizontalPass(bindings, quad, frame);
-  BlurVerticalPass(bindings, quad, frame);
-  FieldStabPass(bindings, quad, frame);
-  if (frame.motion) {
-    MotionPass(bindings, quad, frame);
-    report.motionField = true;
-  }
+void FieldGroup::Draw(PassGroup, FrameDraw& draw) {
+  const PassList& passes = draw.frame.passes;
+  MaskPass(draw);
+  BlurHorizontalPass(draw);
+  BlurVerticalPass(draw);
+  FieldStabPass(draw);
+  if (passes.Runs(Pass::Motion)) MotionPass(draw);
+  PhysDiffPass(draw);
+  PhysPass(draw);
+  if (passes.Runs(Pass::InertiaLowPass)) InertiaPass(draw);
+
+  const PixelSize size = targets_.size;
+  FrameTextures& textures = draw.textures;
+  textures.Publish(Texture::MaskField, {targets_.maskField.Newest().GetTexture(), 0, size});
+  textures.Publish(Texture::MotionField,
+                   {config_.frameworkMotion ? targets_.motionField.Newest().GetTexture() : 0u, 0, size});
+  textures.Publish(Texture::Physics, {targets_.physics.NewestPhysics().GetTexture(), 0, size});
+  textures.Publish(Texture::Inertia, {targets_.inertia.GetTexture(), 0, size});
 }
 
-void FieldGroup::RenderPhysics(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame,
-                               FrameReport& report) {
-  PhysDiffPass(bindings, quad, frame);
-  PhysPass(bindings, quad, frame);
-  if (frame.inertiaLowPass && targets_.inertia.Exists()) {
-    InertiaPass(bindings, quad, frame);
-    report.inertiaLowPass = true;
-  }
-}
-
-// In: the current input. Out: the first field target (r mask, a luma) and,
+// In: the frame input. Out: the first field target (r mask, a luma) and,
 // with the framework's motion, the motion luma target.
-void FieldGroup::MaskPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame) {
+void FieldGroup::MaskPass(FrameDraw& draw) {
   const FieldTargets& fields = targets_;
-  const PassTarget output = frame.motion ? PassTarget::Into(fields.maskOutput) : PassTarget::Into(fields.first);
-  DrawPass(bindings, mask_, quad, output, {{MaskProgram::kInputTexture, frame.input}},
-           {{MaskProgram::kMaxUV, frame.maxUV},
-            {MaskProgram::kFieldTexel, frame.fieldTexel},
-            {MaskProgram::kMaskMode, frame.maskMode},
-            {MaskProgram::kLumaKey, frame.lumaKey}});
+  const PassTarget output =
+      draw.frame.passes.Runs(Pass::Motion) ? PassTarget::Into(fields.maskOutput) : PassTarget::Into(fields.first);
+  DrawPass(draw.bindings, mask_, draw.quad, output,
+           {{MaskProgram::kInputTexture, draw.textures[Texture::FrameInput].texture}},
+           {{MaskProgram::kMaxUV, draw.frame.maxUV},
+            {MaskProgram::kFieldTexel, draw.frame.fieldTexel},
+            {MaskProgram::kMaskMode, draw.frame.maskMode},
+            {MaskProgram::kLumaKey, draw.frame.lumaKey}});
 }
 
 // In: the first field target. Out: the second, blurred along x into g and b.
-void FieldGroup::BlurHorizontalPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame) {
+void FieldGroup::BlurHorizontalPass(FrameDraw& draw) {
   FieldTargets& fields = targets_;
-  DrawPass(bindings, blur_, quad, PassTarget::Into(fields.second), {{BlurProgram::kSrc, fields.first.GetTexture()}},
+  DrawPass(draw.bindings, blur_, draw.quad, PassTarget::Into(fields.second),
+           {{BlurProgram::kSrc, fields.first.GetTexture()}},
            {{BlurProgram::kDir, 1.0f / static_cast<float>(kFieldWidth), 0.0f}, {BlurProgram::kPassIndex, 0.0f}});
 }
 
 // In: the second field target. Out: the first, g and b blurred along y.
-void FieldGroup::BlurVerticalPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame) {
+void FieldGroup::BlurVerticalPass(FrameDraw& draw) {
   FieldTargets& fields = targets_;
-  DrawPass(bindings, blur_, quad, PassTarget::Into(fields.first), {{BlurProgram::kSrc, fields.second.GetTexture()}},
-           {{BlurProgram::kDir, 0.0f, frame.fieldTexel.y}, {BlurProgram::kPassIndex, 1.0f}});
+  DrawPass(draw.bindings, blur_, draw.quad, PassTarget::Into(fields.first),
+           {{BlurProgram::kSrc, fields.second.GetTexture()}},
+           {{BlurProgram::kDir, 0.0f, draw.frame.fieldTexel.y}, {BlurProgram::kPassIndex, 1.0f}});
 }
 
 // In: the blurred field, the previous mask field. Out: the mask field pair.
-void FieldGroup::FieldStabPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame) {
+void FieldGroup::FieldStabPass(FrameDraw& draw) {
   PingPong& maskField = targets_.maskField;
   WarmUpCounter& warmUp = fieldWarmUp_;
-  DrawPass(bindings, fieldStab_, quad, PassTarget::Into(maskField.Next()),
+  DrawPass(draw.bindings, fieldStab_, draw.quad, PassTarget::Into(maskField.Next()),
            {{FieldStabProgram::kCurTex, targets_.first.GetTexture()},
             {FieldStabProgram::kPrevTex, maskField.Newest().GetTexture()}},
-           {{FieldStabProgram::kAmin, FieldSmoothingAmin(frame.edgeSmooth, frame.retention)},
+           {{FieldStabProgram::kAmin, FieldSmoothingAmin(draw.frame.edgeSmooth, draw.frame.retention)},
             {FieldStabProgram::kWarm, warmUp.Warm()}});
   maskField.Flip();
   warmUp.Advance();
 }
 
-// In: the luma of the current input's four taps per field texel, as the mask
+// In: the luma of the frame input's four taps per field texel, as the mask
 // pass took it, the previous motion field. Out: the motion field pair.
-void FieldGroup::MotionPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame) {
+void FieldGroup::MotionPass(FrameDraw& draw) {
   PingPong& motionField = targets_.motionField;
   WarmUpCounter& warmUp = motionWarmUp_;
-  DrawPass(bindings, motion_, quad, PassTarget::Into(motionField.Next()),
+  DrawPass(draw.bindings, motionProgram_, draw.quad, PassTarget::Into(motionField.Next()),
            {{MotionProgram::kLumaTex, targets_.motionLuma.GetTexture()},
             {MotionProgram::kPrevTex, motionField.Newest().GetTexture()}},
-           {{MotionProgram::kFieldTexel, frame.fieldTexel},
-            {MotionProgram::kSens, frame.motionSens},
-            {MotionProgram::kDecay, frame.motionFieldDecay},
+           {{MotionProgram::kFieldTexel, draw.frame.fieldTexel},
+            {MotionProgram::kSens, draw.frame.motionSens},
+            {MotionProgram::kDecay, draw.frame.motionFieldDecay},
             {MotionProgram::kWarm, warmUp.Warm()}});
   motionField.Flip();
   warmUp.Advance();
@@ -104,9 +111,9 @@ void FieldGroup::MotionPass(FrameBindings& bindings, const ffglex::FFGLScreenQua
 // In: the newest mask field, the spring picture at the physics index (the
 // previous signal). Out: the physics differences, the signal's differences
 // that the flow window would otherwise sample six times per position.
-void FieldGroup::PhysDiffPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame) {
+void FieldGroup::PhysDiffPass(FrameDraw& draw) {
   FieldTargets& fields = targets_;
-  DrawPass(bindings, physDiff_, quad, PassTarget::Into(fields.physDiff),
+  DrawPass(draw.bindings, physDiff_, draw.quad, PassTarget::Into(fields.physDiff),
            {{PhysDiffProgram::kFieldTex, fields.maskField.Newest().GetTexture()},
             {PhysDiffProgram::kPhysVTex, fields.physics.NewestSpring().GetTexture()}},
            {});
@@ -116,28 +123,28 @@ void FieldGroup::PhysDiffPass(FrameBindings& bindings, const ffglex::FFGLScreenQ
 // index, the physics differences. Out: one draw writes the spring pair
 // (location 0) and the physics pair (location 1) at the other index, both
 // from the same previous pictures; then the index flips.
-void FieldGroup::PhysPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame) {
+void FieldGroup::PhysPass(FrameDraw& draw) {
   PhysicsPairs& pairs = targets_.physics;
   WarmUpCounter& warmUp = physicsWarmUp_;
-  DrawPass(bindings, phys_, quad, PassTarget::Into(pairs.NextOutput()),
+  DrawPass(draw.bindings, phys_, draw.quad, PassTarget::Into(pairs.NextOutput()),
            {{PhysProgram::kFieldTex, targets_.maskField.Newest().GetTexture()},
             {PhysProgram::kPhysTex, pairs.NewestPhysics().GetTexture()},
             {PhysProgram::kPhysVTex, pairs.NewestSpring().GetTexture()},
             {PhysProgram::kDiffTex, targets_.physDiff.GetTexture()}},
-           {{PhysProgram::kFieldTexel, frame.fieldTexel},
-            {PhysProgram::kDt, frame.step},
+           {{PhysProgram::kFieldTexel, draw.frame.fieldTexel},
+            {PhysProgram::kDt, draw.frame.step},
             {PhysProgram::kWarm, warmUp.Warm()},
-            {PhysProgram::kInertia, frame.inertia}});
+            {PhysProgram::kInertia, draw.frame.inertia}});
   pairs.Flip();
   warmUp.Advance();
 }
 
 // In: the newest physics picture. Out: the inertia target, the displacement
 // low-passed once at field size instead of per output pixel.
-void FieldGroup::InertiaPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const FieldFrame& frame) {
-  DrawPass(bindings, inertia_, quad, PassTarget::Into(targets_.inertia),
+void FieldGroup::InertiaPass(FrameDraw& draw) {
+  DrawPass(draw.bindings, inertia_, draw.quad, PassTarget::Into(targets_.inertia),
            {{InertiaProgram::kPhysTex, targets_.physics.NewestPhysics().GetTexture()}},
-           {{InertiaProgram::kAspYX, AspectYX(frame.hostSize.width, frame.hostSize.height)}});
+           {{InertiaProgram::kAspYX, AspectYX(draw.frame.host.width, draw.frame.host.height)}});
 }
 
 }  // namespace kivfx

@@ -40,25 +40,29 @@ MainGroup::ChosenProgram MainGroup::Choose(const FrameValues& frame, FrameReport
   return lean;
 }
 
-void MainGroup::Render(FrameBindings& bindings, const FrameValues& frame, const ffglex::FFGLFBO* offscreen,
-                       const MainInputs& sources, FrameReport& report) {
-  if (offscreen != nullptr) {
-    bindings.Target(offscreen->GetGLID(), {0, 0, frame.renderSize.width, frame.renderSize.height});
+void MainGroup::Draw(PassGroup, FrameDraw& draw) {
+  const FrameValues& frame = draw.frame;
+  FrameBindings& bindings = draw.bindings;
+  const MainPassCase where = frame.passes.MainCase();
+  const PixelSize render = frame.Size(SizeRule::Render);
+  if (where != MainPassCase::Direct) {
+    const Texture target = where == MainPassCase::Scaled ? Texture::ScaleTarget : Texture::EffectTarget;
+    bindings.Target(draw.textures[target].framebuffer, {0, 0, render.width, render.height});
     ClearBoundFramebuffer();
   } else {
     bindings.HostTarget();
   }
 
-  const ChosenProgram chosen = Choose(frame, report);
+  const ChosenProgram chosen = Choose(frame, draw.report);
   EffectUniformTable& program = *chosen.uniforms;
   program.Resolve(effect_, *chosen.program);  // nothing to do unless it was compiled anew
   bindings.Program(program.GetGLID());
-  effect_.SendSdkUniforms(program.Sdk());
-  BindInputs(bindings, frame, program, sources);
-  // Off-screen the effect sees the render size; directly it keeps what the
-  // SDK sent (the viewport stored at initialisation or resize).
-  if (offscreen != nullptr) program.Set(EffectUniform::Resolution, Float2{frame.renderSize.width * 1.0f,
-                                                                          frame.renderSize.height * 1.0f});
+  // Off-screen the effect sees the render size, sent here alone; directly it
+  // sees what the SDK sends (the viewport stored at initialisation or resize).
+  const bool offscreen = where != MainPassCase::Direct;
+  effect_.SendSdkUniforms(offscreen ? program.SdkLeavingResolution() : program.Sdk());
+  BindInputs(draw, program);
+  if (offscreen) program.Set(EffectUniform::Resolution, Float2{render.width * 1.0f, render.height * 1.0f});
 
   // A hook may bind what it likes: it finds unit 0 active, and afterwards
   // every binding is made again.
@@ -84,26 +88,41 @@ void MainGroup::Render(FrameBindings& bindings, const FrameValues& frame, const 
 
 // Units from the table in TextureUnits.h; a sampler whose feature is off
 // reads the input (EffectInputs).
-void MainGroup::BindInputs(FrameBindings& bindings, const FrameValues& frame, const EffectUniformTable& program,
-                           const MainInputs& sources) {
-  const FieldTargets& fields = sources.fields;
-  EffectInputs inputs(bindings, frame.currentInput);
+void MainGroup::BindInputs(FrameDraw& draw, const EffectUniformTable& program) {
+  const FrameValues& frame = draw.frame;
+  const FrameTextures& textures = draw.textures;
+  EffectInputs inputs(draw.bindings, textures[Texture::FrameInput].texture);
   program.Set(EffectUniform::MaxUV, frame.maxUV);
   program.Set(EffectUniform::FieldTexel, frame.fieldTexel);
   // Within range, as the physics and the debris take it; the only send (the
   // SDK's table leaves it out).
   program.Set(EffectUniform::Inertia, frame.inertia);
-  inputs.Bind(kMaskFieldUnit, fields.maskField.Newest().GetTexture());
+  inputs.Bind(kMaskFieldUnit, textures[Texture::MaskField].texture);
   program.Set(EffectUniform::BeatClock, frame.beatClock);
-  if (config_.frameworkMotion) inputs.Bind(kMotionFieldUnit, fields.motionField.Newest().GetTexture());
-  inputs.Bind(kPhysFieldUnit, fields.physics.NewestPhysics().GetTexture());
+  if (config_.frameworkMotion) inputs.Bind(kMotionFieldUnit, textures[Texture::MotionField].texture);
+  inputs.Bind(kPhysFieldUnit, textures[Texture::Physics].texture);
   if (config_.genericInertia) {
-    if (frame.bigOutput) inputs.Bind(kInertiaFieldUnit, fields.inertia.GetTexture());
+    if (frame.bigOutput) inputs.Bind(kInertiaFieldUnit, textures[Texture::Inertia].texture);
     program.Set(EffectUniform::FxInertiaPre, frame.bigOutput ? 1.0f : 0.0f);
   }
-  if (config_.motionReveal && sources.reveal.Newest().Exists())
-    inputs.Bind(kRevealFieldUnit, sources.reveal.Newest().GetTexture());
-  sources.memory.BindMainInputs(frame, program, inputs);
+  if (config_.motionReveal && textures[Texture::Reveal].Exists())
+    inputs.Bind(kRevealFieldUnit, textures[Texture::Reveal].texture);
+  // The effect memory's pictures, each while its feature is on and its target exists.
+  if (textures.echo.count > 0) {
+    const EchoBinding& echo = textures.echo;
+    for (int i = 0; i < kMaxEchoSlots; ++i) inputs.Bind(kEchoTexUnits[i], echo.textures[i]);
+    program.Set(EffectUniform::EchoAge, {echo.ages[0], echo.ages[1], echo.ages[2], echo.ages[3]});
+    program.Set(EffectUniform::EchoCount, static_cast<GLint>(echo.count));
+  }
+  if (const TextureHandle& state = textures[Texture::State]; state.Exists()) {
+    inputs.Bind(kStateTexUnit, state.texture);
+    program.Set(EffectUniform::StateTexel, state.Texel());
+    program.Set(EffectUniform::StateDt, textures.stateDt);
+  }
+  if (const TextureHandle& pre = textures[Texture::Pre]; pre.Exists()) {
+    inputs.Bind(kPreTexUnit, pre.texture);
+    program.Set(EffectUniform::PreTexel, pre.Texel());
+  }
   inputs.Finish();
 }
 

@@ -7,32 +7,26 @@
 // that draws, binds its inputs and calls the effect's hooks around the draw.
 // Like every GL holder here its destructor makes no GL call: Release() frees
 // the lean programs in the GL release.
+//
+// Passes: Pass::MainDirect, Pass::MainScaled, Pass::MainDebris. Draws into
+// the host's framebuffer or the target whose handle the list's case names
+// (Texture::ScaleTarget, Texture::EffectTarget); reads the other groups'
+// pictures by their handles.
 #pragma once
 #include <GL/glew.h>
 
 #include "ffgl/FFGLFBO.h"
 #include "ffgl/FFGLShader.h"
-#include "framework/gl/EffectUniformTable.h"
-#include "framework/passes/field/FieldTargets.h"
-#include "framework/core/FrameReport.h"
-#include "framework/passes/FrameValues.h"
-#include "framework/passes/memory/MemoryGroup.h"
 #include "framework/core/PipelineEffect.h"
+#include "framework/gl/EffectUniformTable.h"
+#include "framework/gl/RenderTargets.h"
+#include "framework/passes/FrameGroup.h"
 
 namespace kivfx {
 
-// The pictures of the other groups that the main program reads.
-struct MainInputs {
-  const FieldTargets& fields;
-  const PingPong& reveal;     // the "stab" group's reveal pair
-  const MemoryGroup& memory;  // echo slots, pre target, state pair
-};
-
-class MainGroup {
+class MainGroup final : public FrameGroup {
  public:
   explicit MainGroup(PipelineEffect& effect) : effect_(effect), config_(effect.Config()), quad_(effect.Quad()) {}
-  MainGroup(const MainGroup&) = delete;
-  MainGroup& operator=(const MainGroup&) = delete;
 
   // GL initialisation, after the SDK compiled the main program: its label and
   // its uniform table.
@@ -40,17 +34,19 @@ class MainGroup {
   // The lean variants whose texts exist, compiled now so that no frame
   // compiles; a variant that fails leaves the full program drawing.
   void CompileLeanVariants(const EffectProgramTexts& texts);
-  // The main pass into `offscreen` (at the render size, cleared first) or,
-  // when null, into the host's framebuffer. The program that draws gets the
-  // SDK's uniforms, then the framework's (its `resolution` wins; `Inertia`,
-  // within range, is the framework's alone),
+  // Nothing to make: the targets it may draw into are the blit's and the
+  // debris'.
+  void Prepare(FramePreparation&) override {}
+  // The main pass of the list's case: into the host's framebuffer, or into
+  // the scale or effect target at the render size, cleared first. The
+  // program that draws gets the SDK's uniforms, then the framework's (its
+  // `resolution` wins; `Inertia`, within range, is the framework's alone),
   // its inputs, and the effect's hooks around one draw; no other main program
   // is bound or sent anything. The beat clock counts a new bar
   // (`FrameValues::beatClock`).
-  void Render(FrameBindings& bindings, const FrameValues& frame, const ffglex::FFGLFBO* offscreen,
-              const MainInputs& sources, FrameReport& report);
+  void Draw(PassGroup label, FrameDraw& draw) override;
   // GL release: the lean programs go and every uniform table starts over.
-  void Release();
+  void Release() override;
 
  private:
   // A main program and the table of its uniforms.
@@ -61,8 +57,7 @@ class MainGroup {
   // The full main program, or the lean variant that draws the same picture
   // for these parameters with less work per pixel.
   ChosenProgram Choose(const FrameValues& frame, FrameReport& report);
-  void BindInputs(FrameBindings& bindings, const FrameValues& frame, const EffectUniformTable& program,
-                  const MainInputs& sources);
+  void BindInputs(FrameDraw& draw, const EffectUniformTable& program);
 
   PipelineEffect& effect_;
   const FXConfig& config_;              // the effect's, fixed once it is constructed

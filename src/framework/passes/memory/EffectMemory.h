@@ -19,14 +19,13 @@
 
 #include "ffgl/FFGLFBO.h"
 #include "framework/core/FrameMath.h"
-#include "framework/gl/RenderTargets.h"
 #include "framework/core/TextureUnits.h"
+#include "framework/gl/RenderTargets.h"
+#include "framework/passes/FrameTextures.h"
 #include "host/FrameClock.h"
 
 namespace kivfx {
 
-// Four echo slots and four samplers (echoTex0..3) exist.
-constexpr int kMaxEchoSlots = 4;
 // Echo slots and state targets hold at most 1920 x 1080 pixels each.
 constexpr double kMemoryPixelBudget = 2073600.0;
 constexpr int kMinimumMemorySide = 8;
@@ -66,13 +65,6 @@ enum class EchoCapture { None, One, Refill };
 // and whether the slots were just made. A backwards step or a pause of more
 // than 1.5 s refills every slot.
 EchoCapture DecideEchoCapture(double lastCaptureTime, double hostTime, float interval, bool slotsJustCreated);
-
-// The textures and values bound to the main program for the echo history.
-struct EchoBinding {
-  std::array<GLuint, kMaxEchoSlots> textures{};  // echoTex0..3
-  std::array<float, kMaxEchoSlots> ages{};       // echoAge, seconds
-  int count = 0;                                 // echoCount
-};
 
 class EffectMemory {
  public:

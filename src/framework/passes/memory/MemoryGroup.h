@@ -6,34 +6,27 @@
 // effect's own programs, so they get the SDK's uniforms like the main program
 // does. Like every GL holder here its destructor makes no GL call: Release()
 // frees the programs and the targets in the GL release.
+//
+// Passes: Pass::EchoCapture, Pass::Pre, Pass::State. Publishes
+// Texture::EchoSlots (with FrameTextures::echo), Texture::Pre and
+// Texture::State (with FrameTextures::stateDt).
 #pragma once
 #include <GL/glew.h>
 
 #include "ffgl/FFGLShader.h"
-#include "framework/passes/memory/EffectMemory.h"
+#include "framework/core/PipelineEffect.h"
 #include "framework/gl/EffectUniformTable.h"
-#include "framework/passes/field/FieldTargets.h"
-#include "framework/core/FrameReport.h"
-#include "framework/passes/FrameValues.h"
 #include "framework/gl/PassDraw.h"
 #include "framework/gl/PassProgram.h"
-#include "framework/core/PipelineEffect.h"
-#include "framework/passes/PassPrograms.h"
+#include "framework/passes/FrameGroup.h"
+#include "framework/passes/memory/EffectMemory.h"
+#include "framework/passes/memory/MemoryPrograms.h"
 
 namespace kivfx {
 
-// Which of the memory's targets Prepare made ready for this frame.
-struct MemoryTargetsReady {
-  bool echo = false;
-  bool pre = false;
-  bool state = false;
-};
-
-class MemoryGroup {
+class MemoryGroup final : public FrameGroup {
  public:
   explicit MemoryGroup(PipelineEffect& effect) : effect_(effect), config_(effect.Config()), quad_(effect.Quad()) {}
-  MemoryGroup(const MemoryGroup&) = delete;
-  MemoryGroup& operator=(const MemoryGroup&) = delete;
 
   // GL initialisation: the state program, the pre program and the echo copy,
   // each only when its feature is on; the pre and state programs are
@@ -41,34 +34,30 @@ class MemoryGroup {
   // text). The first failure ends it with false.
   bool Compile(const EffectProgramTexts& texts);
 
-  // Before the frame binds anything: the echo slots, the pre target and the
-  // state pair this frame draws into, each only when its feature is on (the
-  // state step runs here too). Each pass below runs only when its target is
-  // ready.
-  MemoryTargetsReady Prepare(const FrameValues& frame);
-  // "hist". In: the current input. Out: the echo slots due now (all of them on
-  // a refill), each the visible input resampled to the slot size.
-  void CaptureEcho(FrameBindings& bindings, const FrameValues& frame, FrameReport& report);
-  // "pre". In: the frame's inputs. Out: the pre target, once per frame, at a
-  // size bounded by the render height and the pre budget. The beat clock
-  // without counting a new bar (`FrameValues::beatClockBeforeBar`).
-  void PrePass(FrameBindings& bindings, const FrameValues& frame, const FieldTargets& fields, FrameReport& report);
-  // "state". In: the frame's inputs, the newest state, the pre target. Out:
-  // the state pair, stateIterations times; each draw reads the one before,
-  // the first the previous frame's.
-  void StatePasses(FrameBindings& bindings, const FrameValues& frame, const FieldTargets& fields,
-                   FrameReport& report);
-  // Main pass: preTex, stateTex and echoTex0..3 on their units of the table
-  // (newest first), each only while its feature is on and its targets exist.
-  void BindMainInputs(const FrameValues& frame, const EffectUniformTable& program, EffectInputs& inputs) const;
-
+  // The echo slots, the pre target and the state pair, each when the list
+  // has its pass (the state clock steps here too), at the plan's sizes.
+  void Prepare(FramePreparation& preparation) override;
+  // "hist": the echo slots due now (all of them on a refill), each the
+  // visible frame input resampled to the slot size.
+  // "pre": the pre target, once per frame; the beat clock without counting a
+  // new bar (`FrameValues::beatClockBeforeBar`).
+  // "state": the state pair, stateIterations times; each draw reads the one
+  // before, the first the previous frame's.
+  // After "state": the handles the main pass reads (echo slots newest first,
+  // the pre target, the newest state), each while its target exists.
+  void Draw(PassGroup label, FrameDraw& draw) override;
   // GL release: every program and target goes (EffectMemory::Release).
-  void Release();
+  void Release() override;
 
   EffectMemory& Memory() { return memory_; }
   const EffectMemory& Memory() const { return memory_; }
 
  private:
+  void CaptureEcho(FrameDraw& draw);
+  void PrePass(FrameDraw& draw);
+  void StatePasses(FrameDraw& draw);
+  void Publish(FrameDraw& draw) const;
+
   PipelineEffect& effect_;
   const FXConfig& config_;              // the effect's, fixed once it is constructed
   const ffglex::FFGLScreenQuad& quad_;  // the effect's full-screen quad

@@ -8,34 +8,31 @@ void StabTargets::Release() {
   size = {};
 }
 
-bool StabGroup::PrepareRevealProgram() {
-  if (!revealProgram_.IsReady() && !revealFailed_) {
-    if (!revealProgram_.Compile()) {
-      revealFailed_ = true;  // no reveal until the GL release
-    }
-  }
-  return revealProgram_.IsReady();
-}
-
-bool StabGroup::Prepare(const StabFrame& frame) {
-  revealRuns_ = false;
+void StabGroup::Prepare(FramePreparation& preparation) {
+  const FrameValues& frame = preparation.frame;
   const StabDecision decision = activity_.Decide(frame.scope, frame.edgeSmooth, frame.revealDue);
   if (decision.resetStabilisationWarmUp) stabilisationWarmUp_.Start();
   if (decision.resetRevealWarmUp) revealWarmUp_.Start();
-  if (!decision.runs || !EnsureStabilisedInputPair(frame.size)) return false;
-  revealRuns_ = frame.revealDue && EnsureRevealPair();
-  return true;
+  if (!frame.passes.Runs(Pass::Stab)) return;
+  if (!EnsureStabilisedInputPair(frame.Size(SizeRule::StabilisedInput))) {
+    preparation.switches.OffForFrame(Feature::Stabilisation);
+    return;
+  }
+  if (!frame.passes.Runs(Pass::Reveal)) return;
+  if (!CompileReveal()) {
+    preparation.switches.OffUntilRelease(Feature::Reveal);
+  } else if (!EnsureRevealPair()) {
+    preparation.switches.OffForFrame(Feature::Reveal);
+  }
 }
 
-GLuint StabGroup::Render(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const StabFrame& frame,
-                         FrameReport& report) {
-  const GLuint stabilised = StabPass(bindings, quad, frame);
-  report.stabilisation = true;
-  if (revealRuns_) {
-    RevealPass(bindings, quad, frame);
-    report.reveal = true;
-  }
-  return stabilised;
+void StabGroup::Draw(PassGroup, FrameDraw& draw) {
+  const PassList& passes = draw.frame.passes;
+  if (passes.Runs(Pass::Stab)) StabPass(draw);
+  if (passes.Runs(Pass::Reveal)) RevealPass(draw);
+  // The trail as it stands, drawn now or kept from an earlier frame.
+  const ffglex::FFGLFBO& reveal = targets_.reveal.Newest();
+  draw.textures.Publish(Texture::Reveal, {reveal.GetTexture(), 0, targets_.size});
 }
 
 void StabGroup::Release() {
@@ -43,8 +40,6 @@ void StabGroup::Release() {
   revealProgram_.Release();
   targets_.Release();
   activity_.Reset();
-  revealFailed_ = false;
-  revealRuns_ = false;
 }
 
 bool StabGroup::EnsureStabilisedInputPair(PixelSize size) {
@@ -63,7 +58,6 @@ bool StabGroup::EnsureStabilisedInputPair(PixelSize size) {
 }
 
 bool StabGroup::EnsureRevealPair() {
-  if (!PrepareRevealProgram()) return false;
   if (targets_.reveal.Exists()) return true;
   if (!targets_.reveal.Recreate(targets_.size, GL_RGBA8)) return false;
   targets_.reveal.Label("reveal field");
@@ -71,34 +65,36 @@ bool StabGroup::EnsureRevealPair() {
   return true;
 }
 
-// In: the current input, the previous stabilised picture. Out: the stabilised
-// input pair; from now on the frame's current input.
-GLuint StabGroup::StabPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const StabFrame& frame) {
+// In: the host's input, the previous stabilised picture. Out: the stabilised
+// input pair; from now on the frame's input.
+void StabGroup::StabPass(FrameDraw& draw) {
   PingPong& pair = targets_.stabilised;
   WarmUpCounter& warmUp = stabilisationWarmUp_;
   using P = StabProgram;
-  DrawPass(bindings, stabProgram_, quad, PassTarget::Into(pair.Next()),
-           {{P::kInputTexture, frame.input}, {P::kPrevTex, pair.Newest().GetTexture()}},
-           {{P::kAmin, StabilisationAmin(frame.retention)}, {P::kWarm, warmUp.Warm()}});
+  DrawPass(draw.bindings, stabProgram_, draw.quad, PassTarget::Into(pair.Next()),
+           {{P::kInputTexture, draw.textures[Texture::HostInput].texture}, {P::kPrevTex, pair.Newest().GetTexture()}},
+           {{P::kAmin, StabilisationAmin(draw.frame.retention)}, {P::kWarm, warmUp.Warm()}});
   pair.Flip();
   warmUp.Advance();
-  return pair.Newest().GetTexture();
+  const TextureHandle stabilised{pair.Newest().GetTexture(), 0, targets_.size};
+  draw.textures.Publish(Texture::StabilisedInput, stabilised);
+  draw.textures.Publish(Texture::FrameInput, stabilised);
 }
 
 // In: the newest and the previous stabilised pictures, the previous trail.
 // Out: the reveal pair, at the stabilised input's size.
-void StabGroup::RevealPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const StabFrame& frame) {
+void StabGroup::RevealPass(FrameDraw& draw) {
   const PingPong& stabilised = targets_.stabilised;
   PingPong& reveal = targets_.reveal;
   const PixelSize size = targets_.size;
   using P = RevealProgram;
-  DrawPass(bindings, revealProgram_, quad, PassTarget::Into(reveal.Next()),
+  DrawPass(draw.bindings, revealProgram_, draw.quad, PassTarget::Into(reveal.Next()),
            {{P::kCurTex, stabilised.Newest().GetTexture()},
             {P::kPrevTex, stabilised.Next().GetTexture()},
             {P::kHistTex, reveal.Newest().GetTexture()}},
            {{P::kTexel, 1.0f / static_cast<float>(size.width), 1.0f / static_cast<float>(size.height)},
-            {P::kThr, frame.revealThreshold},
-            {P::kDecay, frame.revealDecay},
+            {P::kThr, draw.frame.revealThreshold},
+            {P::kDecay, draw.frame.revealDecay},
             {P::kWarm, RevealWarm(revealWarmUp_, stabilisationWarmUp_)}});
   reveal.Flip();
   revealWarmUp_.Advance();

@@ -5,6 +5,9 @@
 // pairs, their warm-ups and its activity from frame to frame. Like every GL
 // holder here its destructor makes no GL call: Release() frees the programs
 // and the targets in the GL release.
+//
+// Passes: Pass::Stab, Pass::Reveal. Publishes Texture::FrameInput (the
+// newest stabilised picture when it ran) and Texture::Reveal.
 #pragma once
 #include <GL/glew.h>
 
@@ -12,11 +15,11 @@
 
 #include "ffgl/FFGLScreenQuad.h"
 #include "framework/core/FrameMath.h"
-#include "framework/core/FrameReport.h"
 #include "framework/core/GroupHistory.h"
 #include "framework/gl/PassDraw.h"
 #include "framework/gl/RenderTargets.h"
-#include "framework/passes/PassPrograms.h"
+#include "framework/passes/FrameGroup.h"
+#include "framework/passes/stab/StabPrograms.h"
 
 namespace kivfx {
 
@@ -29,62 +32,43 @@ struct StabTargets {
   void Release();
 };
 
-// What the "stab" group takes from the frame.
-struct StabFrame {
-  GLuint input = 0;  // the host's input
-  PixelSize size;    // of the stabilised input
-  std::optional<float> scope;
-  std::optional<float> edgeSmooth;
-  float retention = 0.0f;  // with the previous frame's step
-  bool revealDue = false;
-  float revealThreshold = 0.0f;
-  float revealDecay = 0.0f;
-};
-
-class StabGroup {
+class StabGroup final : public FrameGroup {
  public:
-  StabGroup() = default;
-  StabGroup(const StabGroup&) = delete;
-  StabGroup& operator=(const StabGroup&) = delete;
-
   // GL initialisation: the stabilisation program. False when it fails.
   bool Compile() { return stabProgram_.Compile(); }
-  // Compiles the reveal program unless it is ready or failed before; a
-  // failure switches the reveal off until Release(). False while it is not ready.
-  bool PrepareRevealProgram();
-  // Decides from the parameters whether the group runs (switching it or the
+  // The reveal program, at GL initialisation with the motion reveal. False:
+  // no reveal until the GL release.
+  bool CompileReveal() { return revealProgram_.IsReady() || revealProgram_.Compile(); }
+  // Whether the group runs this frame, from the parameters (no GL).
+  static bool Runs(const FrameValues& frame) { return StabRuns(frame.scope, frame.edgeSmooth, frame.revealDue); }
+
+  // Follows the group's activity from frame to frame (switching it or the
   // reveal on restarts their histories) and makes the stabilised pair, and
-  // the reveal pair when due, ready. False: no "stab" group this frame.
-  bool Prepare(const StabFrame& frame);
-  // After Prepare said yes: the stabilisation pass, then the reveal pass when
-  // its pair is ready. Returns the newest stabilised picture, the frame's
-  // current input from now on.
-  GLuint Render(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const StabFrame& frame,
-                FrameReport& report);
-  // GL release: both programs and both pairs go, the activity and the reveal's failed flag
-  // start over. The warm-up counters stay; re-creating the pairs resets them.
-  void Release();
+  // the reveal pair when the list has the reveal, at the stabilised input size.
+  void Prepare(FramePreparation& preparation) override;
+  // The stabilisation pass, then the reveal pass, as the list has them.
+  void Draw(PassGroup label, FrameDraw& draw) override;
+  // GL release: both programs and both pairs go, the activity starts over.
+  // The warm-up counters stay; re-creating the pairs resets them.
+  void Release() override;
 
   const StabTargets& Targets() const { return targets_; }
   const StabActivity& Activity() const { return activity_; }
   const WarmUpCounter& StabilisationWarmUp() const { return stabilisationWarmUp_; }
   const WarmUpCounter& RevealWarmUp() const { return revealWarmUp_; }
-  bool RevealFailed() const { return revealFailed_; }
 
  private:
   bool EnsureStabilisedInputPair(PixelSize size);
   bool EnsureRevealPair();
-  GLuint StabPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const StabFrame& frame);
-  void RevealPass(FrameBindings& bindings, const ffglex::FFGLScreenQuad& quad, const StabFrame& frame);
+  void StabPass(FrameDraw& draw);
+  void RevealPass(FrameDraw& draw);
 
   PassProgram<StabProgram> stabProgram_;
-  PassProgram<RevealProgram> revealProgram_;  // with motion reveal; a failure switches reveal off
+  PassProgram<RevealProgram> revealProgram_;  // with motion reveal
   StabTargets targets_;
   StabActivity activity_;  // group and reveal activity of the previous frame
   WarmUpCounter stabilisationWarmUp_;
   WarmUpCounter revealWarmUp_;
-  bool revealFailed_ = false;  // the reveal program did not compile: no reveal until Release()
-  bool revealRuns_ = false;    // this frame's Prepare found the reveal due and its pair ready
 };
 
 }  // namespace kivfx

@@ -26,6 +26,28 @@ HostBindings Arranged(const HostBindings& bindings, ReadBinding read) {
   return arranged;
 }
 
+std::string ReadBindingMovedNote(const HostBindings& entered, int read) {
+  if (entered.readFramebuffer == entered.drawFramebuffer || read != static_cast<int>(entered.drawFramebuffer))
+    return "";
+  return "the read framebuffer binding is the host's draw framebuffer " + std::to_string(read) + ", not " +
+         std::to_string(entered.readFramebuffer) +
+         " as on entry: the host framebuffer restored with GL_FRAMEBUFFER (the common SDK's way); a host that reads "
+         "from another framebuffer sees its read binding change";
+}
+
+std::string HostFramebufferRestoredNote(const HostBindings& entered, int read, const std::string& call) {
+  const std::string note = ReadBindingMovedNote(entered, read);
+  return note.empty() ? "" : "after " + call + ": " + note;
+}
+
+HandedBack JudgeReadBinding(const HostBindings& entered) {
+  GLint read = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+  HandedBack handedBack{entered, ReadBindingMovedNote(entered, read)};
+  if (!handedBack.note.empty()) handedBack.expected = Arranged(entered, ReadBinding::Joined);
+  return handedBack;
+}
+
 void EntryBindings::Rebind(const HostBindings& home) { home_ = entered_ = home; }
 
 void EntryBindings::Enter(uint32_t code) {

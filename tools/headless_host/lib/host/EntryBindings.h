@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <string>
 
 #include "host/DefaultState.h"
 
@@ -20,6 +21,25 @@ enum class ReadBinding {
 
 // `bindings` with the read binding arranged as `read`.
 HostBindings Arranged(const HostBindings& bindings, ReadBinding read);
+
+// The one difference in the bindings a call hands back that is a note, not a
+// fault: the read binding moved to the host's draw framebuffer. That is
+// glBindFramebuffer(GL_FRAMEBUFFER, HostFBO), which the FFGL header asks
+// plug-ins to do with the framebuffer the host passes and the common SDK
+// does; a host that reads from another framebuffer sees it. Empty when the
+// read binding `read` is not that.
+std::string ReadBindingMovedNote(const HostBindings& entered, int read);
+// The same after `call`: "after <call>: <note>".
+std::string HostFramebufferRestoredNote(const HostBindings& entered, int read, const std::string& call);
+
+// The bindings a call must hand back, judged by the same rule wherever a
+// host checks them (render, bench, sheet and validate alike).
+struct HandedBack {
+  HostBindings expected;  // what the rest of the state is compared with
+  std::string note;       // ReadBindingMovedNote, or ""
+};
+// Reads the current read binding after a call that entered with `entered`.
+HandedBack JudgeReadBinding(const HostBindings& entered);
 
 class EntryBindings {
  public:

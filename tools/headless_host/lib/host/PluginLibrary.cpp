@@ -50,12 +50,47 @@ std::string FunctionName(uint32_t code) {
   }
 }
 
+namespace {
+
+// The functions whose input is the address of a record (or of a double), not a number.
+bool InputIsRecord(uint32_t code) {
+  switch (code) {
+    case ffgl::kSetParameter:
+    case ffgl::kProcessOpenGL:
+    case ffgl::kInstantiateGL:
+    case ffgl::kSetTime:
+    case ffgl::kResize:
+    case ffgl::kGetElementName:
+    case ffgl::kGetElementValue:
+    case ffgl::kSetElementValue:
+    case ffgl::kSetBeatInfo:
+    case ffgl::kSetHostInfo:
+    case ffgl::kGetRange:
+    case ffgl::kGetThumbnail:
+    case ffgl::kGetFileExtension:
+    case ffgl::kGetParameterEvents:
+    case ffgl::kGetParameterGroup:
+    case ffgl::kGetParameterDisplayName: return true;
+    default: return false;
+  }
+}
+
+// An address in hex on every platform: "%p" has no 0x on Windows.
+std::string AddressText(const void* address) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(address)));
+  return text;
+}
+
+}  // namespace
+
 std::string DescribeCall(uint32_t code) { return FunctionName(code) + " (code " + std::to_string(code) + ")"; }
 
 PluginLibrary::PluginLibrary(const std::string& path) : path_(path) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(std::filesystem::u8path(path), error))
-    throw HostError("plug-in not found: " + path + " (give the path of an FFGL plug-in library, e.g. build/KivLumivane.so)");
+    throw HostError("plug-in not found: " + path + " (give the path of an FFGL plug-in library, e.g. " +
+                    os::kExamplePluginPath + ")");
   std::string reason;
   handle_ = os::OpenLibrary(path, reason);
   if (!handle_) throw HostError("cannot load " + path + ": " + reason);
@@ -76,12 +111,10 @@ void* PluginLibrary::FindSymbol(const char* name) const { return os::LibrarySymb
 
 FFMixed PluginLibrary::Invoke(uint32_t code, FFMixed input, FFInstanceID instance, const std::string& label) {
   const auto threw = [&](const std::string& what) {
-    char values[96];
-    // A number input fits the low 32 bits; anything else is a record's address.
-    if (reinterpret_cast<uintptr_t>(input.PointerValue) <= 0xFFFFFFFFu)
-      std::snprintf(values, sizeof values, "input %u, instance %p", input.UIntValue, instance);
-    else
-      std::snprintf(values, sizeof values, "input record %p, instance %p", input.PointerValue, instance);
+    // The function says whether its input is an address: one below 4 GB is one all the same.
+    const std::string values = (InputIsRecord(code) ? "input record " + AddressText(input.PointerValue)
+                                                    : "input " + std::to_string(input.UIntValue)) +
+                               ", instance " + AddressText(instance);
     return PluginThrew("an exception came out of plugMain in " + label + " (" + values + "): " + what);
   };
   try {

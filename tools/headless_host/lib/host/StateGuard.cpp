@@ -22,9 +22,10 @@ std::string WarningKind(const std::string& text) {
 
 }  // namespace
 
-StateGuard::StateGuard(const HostBindings& bindings, bool strict, Warn warn)
-    : entry_(bindings), strict_(strict), warn_(std::move(warn)) {
+StateGuard::StateGuard(const HostBindings& bindings, bool strict, Warn warn, Warn note)
+    : entry_(bindings), strict_(strict), warn_(std::move(warn)), note_(std::move(note)) {
   if (!warn_) warn_ = [](const std::string& message) { std::fprintf(stderr, "warning: %s\n", message.c_str()); };
+  if (!note_) note_ = [](const std::string& message) { std::fprintf(stderr, "note: %s\n", message.c_str()); };
   ApplyDefaultState(entry_.Home());
 }
 
@@ -34,7 +35,10 @@ void StateGuard::Rebind(const HostBindings& bindings) {
 }
 
 void StateGuard::AfterCall(const std::string& call) {
-  const std::string difference = CheckDefaultState(entry_.Entered());
+  const HandedBack handedBack = JudgeReadBinding(entry_.Entered());
+  if (!handedBack.note.empty() && noted_.insert(WarningKind(handedBack.note)).second)
+    note_("after " + call + ": " + handedBack.note);
+  const std::string difference = CheckDefaultState(handedBack.expected);
   entry_.Leave();
   if (difference.empty()) return;
   // Put the host's state back first, so that whatever follows (cleanup or the

@@ -3,7 +3,9 @@
 // framebuffer bindings as the call found them (calls enter with the read
 // binding apart from the draw binding as well as joined: EntryBindings). In strict mode a
 // difference is an error naming the call and the first difference; otherwise
-// it is a warning (once per kind) and the host restores its state.
+// it is a warning (once per kind) and the host restores its state. The read
+// binding moved to the draw framebuffer is a note in both modes, as the
+// validator has it (JudgeReadBinding).
 #pragma once
 #include <functional>
 #include <set>
@@ -18,9 +20,9 @@ namespace ffglhost {
 class StateGuard : public CallObserver {
  public:
   using Warn = std::function<void(const std::string&)>;
-  // Puts the context into the default state for `bindings`. Warnings go to
-  // standard error unless `warn` is given.
-  StateGuard(const HostBindings& bindings, bool strict, Warn warn = nullptr);
+  // Puts the context into the default state for `bindings`. Warnings and
+  // notes go to standard error unless `warn` and `note` are given.
+  StateGuard(const HostBindings& bindings, bool strict, Warn warn = nullptr, Warn note = nullptr);
 
   void BeforeCall(uint32_t code) override { entry_.Enter(code); }
   // Throws HostError in strict mode when the state differs.
@@ -37,7 +39,9 @@ class StateGuard : public CallObserver {
   EntryBindings entry_;
   bool strict_;
   Warn warn_;
+  Warn note_;
   std::set<std::string> warned_;
+  std::set<std::string> noted_;
 };
 
 }  // namespace ffglhost

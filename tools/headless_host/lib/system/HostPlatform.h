@@ -18,6 +18,9 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 // when it cannot be opened.
 std::FILE* OpenFile(const std::string& path, const char* mode);
 
+// A plug-in path as this platform's build names it, for messages that show one.
+extern const char* const kExamplePluginPath;
+
 // Loads a shared library (a .so or a .dll); null on failure, with the
 // system's reason in `error`.
 void* OpenLibrary(const std::string& path, std::string& error);

@@ -7,6 +7,8 @@
 
 namespace ffglhost::os {
 
+const char* const kExamplePluginPath = "build/KivLumivane.so";
+
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }

@@ -16,6 +16,23 @@ struct CheckProcessEnd {
   bool timedOut = false;  // stopped after the time limit
   std::string crash;      // how it crashed ("Segmentation fault (signal 11)"), or ""
   int exitCode = 0;       // its exit code when it neither crashed nor was stopped
+  std::string output;     // what the plug-in printed on standard output and error, kept apart from the report
+};
+
+// Of the plug-in's printing, at most this much is kept per check; the rest is counted.
+constexpr size_t kMaxPluginOutput = 16 * 1024;
+
+// Collects the plug-in's printing up to kMaxPluginOutput, as UTF-8 text.
+class PluginOutput {
+ public:
+  void Add(const char* bytes, size_t size);
+  // The text kept (a byte that is no UTF-8 as '?'), with a last line saying
+  // how much more there was.
+  std::string Text() const;
+
+ private:
+  std::string kept_;
+  size_t dropped_ = 0;
 };
 
 // Runs `check` in a child process and hands each line it reports (without
@@ -30,7 +47,8 @@ std::string CommandWord(const std::string& word);
 
 // In a process started for one check: standard output becomes the report
 // channel, and what would have gone there (the plug-in's own printing) goes
-// to standard error. A crash ends the process at once, with no dialog.
+// to standard error, which the runner keeps apart. A crash ends the process
+// at once, with no dialog.
 ReportChannel TakeReportChannel();
 
 }  // namespace ffglhost

@@ -2,7 +2,8 @@
 // executable started again (`ffglhost validate-check CHECK PLUGIN ...`), its
 // standard output a pipe that carries the report. A crash is the exception
 // code the child ended with; a child that outlives its time is stopped with
-// every process it started (ChildProcess runs it in a job object).
+// every process it started (ChildProcess runs it in a job object). What the
+// plug-in prints goes to the child's standard error, a file of the runner's.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -20,6 +21,14 @@ namespace ffglhost {
 
 namespace {
 
+std::string Narrow(const std::wstring& wide) {
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), narrow.data(), size, nullptr, nullptr);
+  return narrow;
+}
+
 std::string ThisExecutable() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
@@ -31,11 +40,7 @@ std::string ThisExecutable() {
     }
     path.resize(path.size() * 2);
   }
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), narrow.data(), size, nullptr, nullptr);
-  return narrow;
+  return Narrow(path);
 }
 
 // The exceptions a plug-in ends a process with, by the names Windows gives them.
@@ -92,6 +97,39 @@ ChildProcess StartChild(const std::string& program, const std::vector<std::strin
   }
 }
 
+// A file for one check's printing, named after this process and the check's
+// turn, removed when the check is done (it is ours alone).
+class TemporaryFile {
+ public:
+  TemporaryFile() {
+    static unsigned turn = 0;
+    wchar_t folder[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH) throw HostError("cannot find the folder for temporary files");
+    path_ = std::wstring(folder, length) + L"ffglhost-check-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+            std::to_wstring(++turn) + L".txt";
+  }
+  ~TemporaryFile() { DeleteFileW(path_.c_str()); }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  std::string path() const { return Narrow(path_); }
+  // What was written into it, up to kMaxPluginOutput.
+  std::string Read() const {
+    PluginOutput output;
+    HANDLE file = CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "";
+    char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) output.Add(chunk, got);
+    CloseHandle(file);
+    return output.Text();
+  }
+
+ private:
+  std::wstring path_;
+};
+
 }  // namespace
 
 CheckProcessEnd RunCheckProcess(const CheckDefinition& check, const ValidateOptions& options, double timeoutSeconds,
@@ -105,8 +143,11 @@ CheckProcessEnd RunCheckProcess(const CheckDefinition& check, const ValidateOpti
                                         "--seed",
                                         std::to_string(options.seed)};
   if (!options.audio.empty()) arguments.insert(arguments.end(), {"--audio", options.audio});
+  // The plug-in's printing (the child's standard error) goes to a file of our own, read after the end.
+  const TemporaryFile printed;
   ProcessOptions pipe;
   pipe.pipeStdout = true;
+  pipe.stderrFile = printed.path();
   std::fflush(nullptr);
   ChildProcess child = StartChild(ThisExecutable(), arguments, pipe);
   CheckProcessEnd end;
@@ -135,6 +176,7 @@ CheckProcessEnd RunCheckProcess(const CheckDefinition& check, const ValidateOpti
   if (!end.timedOut && !child.WaitFor(std::max(0.0, secondsLeft()))) end.timedOut = true;
   if (end.timedOut) child.Kill();
   const uint32_t code = static_cast<uint32_t>(child.Wait());
+  end.output = printed.Read();
   if (end.timedOut) return end;
   if (IsExceptionCode(code)) {
     char text[64];

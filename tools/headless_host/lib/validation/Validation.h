@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "validation/ReportFormats.h"
+#include "validation/ValidationReport.h"
+
 namespace ffglhost {
 
 struct ValidateOptions {
@@ -27,49 +30,6 @@ struct ValidateOptions {
 
 constexpr int kMinLevel = 1;
 constexpr int kMaxLevel = 10;
-constexpr int kDefaultLevel = 5;
-
-enum class CheckStatus { Passed, Failed, Skipped };
-
-// Contract checks decide the verdict; hardening checks only when strict;
-// reported checks (measurements) never.
-enum class CheckKind { Contract, Hardening, Reported };
-
-// "contract", "hardening", "reported".
-const char* CheckKindName(CheckKind kind);
-
-// At most this many distinct faults are listed per check; the rest are counted.
-constexpr int kMaxFaultsListed = 5;
-
-struct CheckResult {
-  std::string name;        // "parameters.string-buffers"
-  CheckKind kind = CheckKind::Contract;
-  CheckStatus status = CheckStatus::Skipped;
-  std::string detail;      // what was checked or measured; the reason when it failed or was skipped
-  std::string reproduce;   // the command that runs this check alone with the same seed
-  std::string notes;       // findings that are no fault (a convention of the ecosystem), or ""
-  double seconds = 0.0;
-  bool unavailable = false;  // the check cannot run on this platform: skipped, never judged
-};
-
-// The detail of a check that cannot run on this platform; its notes say why.
-constexpr const char* kUnavailableDetail = "not available on this platform";
-
-struct ValidationReport {
-  std::string plugin;
-  int level = kDefaultLevel;
-  uint64_t seed = 1;
-  bool strict = false;
-  std::vector<CheckResult> results;
-  int Count(CheckStatus status) const;
-  // Checks that cannot run on this platform are not counted as skipped here.
-  int Count(CheckKind kind, CheckStatus status) const;
-  int Unavailable(CheckKind kind) const;
-  // Whether a result decides the verdict.
-  bool Judged(const CheckResult& result) const;
-  // Passed when no judged check failed or was skipped.
-  bool passed() const;
-};
 
 // The names of every check, in the order they run.
 std::vector<std::string> CheckNames();
@@ -86,19 +46,5 @@ void RunCheckAsChild(const std::string& check, const ValidateOptions& options);
 // selects none); `onResult` hears each result as it comes.
 ValidationReport Validate(const ValidateOptions& options,
                           const std::function<void(const CheckResult&)>& onResult = {});
-
-// One line per check ("PASS  name  detail"); the reproduce command under a failure.
-std::string FormatResultLine(const CheckResult& result);
-// The heading printed above the first result of each kind.
-std::string FormatKindHeading(CheckKind kind, bool strict);
-std::string FormatSummary(const ValidationReport& report);
-std::string FormatJson(const ValidationReport& report);
-// JUnit XML for a CI's test view: one test case per check (class name
-// "ffglhost.validate.<kind>"). A check that decides the verdict and failed is
-// a <failure> with its text and the command that repeats it; a hardening
-// failure that does not decide it (no --strict) is <skipped> with the same
-// text, so that the test view agrees with the exit code; notes and details
-// go to <system-out>.
-std::string FormatJUnit(const ValidationReport& report);
 
 }  // namespace ffglhost

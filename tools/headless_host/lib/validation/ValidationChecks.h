@@ -19,7 +19,13 @@ namespace ffglhost {
 
 class CheckFailure : public std::runtime_error {
  public:
-  explicit CheckFailure(const std::string& reason) : std::runtime_error(reason) {}
+  explicit CheckFailure(const std::string& reason, std::string situation = "")
+      : std::runtime_error(reason), situation_(std::move(situation)) {}
+  // Where it happened when the reason does not say ("at 64x36"), or "".
+  const std::string& situation() const { return situation_; }
+
+ private:
+  std::string situation_;
 };
 
 struct CheckContext {
@@ -29,10 +35,10 @@ struct CheckContext {
   // reported with the last step.
   std::function<void(const std::string&)> step;
   // Reports one fault and lets the check go on.
-  std::function<void(const std::string&)> fault;
+  std::function<void(const Finding&)> fault;
   // Reports what a host maker should know but no fault: an ecosystem
   // convention that differs from the strict contract. Never fails a check.
-  std::function<void(const std::string&)> note;
+  std::function<void(const Finding&)> note;
 
   // `base` at level 1, growing linearly with the level.
   int Scaled(int base) const { return base * options.level; }
@@ -61,14 +67,12 @@ struct CheckDefinition {
 
 constexpr const char* kGLFaultsCheck = "hardening.gl-faults";
 
-// Receives the report lines of a check as they are written ("S\t<step>\n").
+// Receives the report lines of a check as they are written (CheckMessage.h).
 using ReportChannel = std::function<void(const std::string&)>;
 
-// Runs `check` in this process and writes its report on `report`: "S\t<step>"
-// while it works, "X\t<fault>" for each fault and "N\t<note>" for each note,
-// then "P\t<note>", "F\t<reason>" or, for an exception the check did not
-// raise itself, "E\t<reason>" (the runner adds the step it came in). Each
-// line ends with a line break and holds no other.
+// Runs `check` in this process and writes its report on `report`, one
+// CheckMessage a line: its steps, faults and notes as they come, then how it
+// ended (the runner adds the step an exception came in).
 void RunCheckHere(const CheckDefinition& check, const ValidateOptions& options, const ReportChannel& report);
 
 // The check of that name, or null.

@@ -112,7 +112,7 @@ class FaultRounds {
       ExpectNothingLeft(before, "after the failed instantiation " + in);
       instance = Instantiate(nullptr, tally, "after the faults stopped");
       if (!instance) {
-        context_.fault("instantiate (code 18) failed after the faults stopped (" + round.name + ")");
+        context_.fault({"after the faults stopped (" + round.name + ")", "instantiate (code 18) failed"});
         return outcome + ", and again after the faults stopped";
       }
     }
@@ -121,7 +121,7 @@ class FaultRounds {
     // spare the faulty one its compiles).
     std::unique_ptr<PluginInstance> fresh = Instantiate(nullptr, tally, "of an instance that sees no fault");
     if (!fresh) {
-      context_.fault("instantiate (code 18) failed after " + round.name + " stopped failing");
+      context_.fault({"after " + round.name + " stopped failing", "instantiate (code 18) failed"});
       Release(instance, "after the faults stopped (" + round.name + ")");
       return outcome;
     }
@@ -188,14 +188,14 @@ class FaultRounds {
   // A frame the plug-in says it drew holds valid colour of the kind the host expects.
   void Judge(const std::string& when) {
     const std::string invalid = InvalidPixel(target_.Pixels(), kWidth, ExpectedOutputColour(info_));
-    if (!invalid.empty()) context_.fault(invalid + " " + when);
+    if (!invalid.empty()) context_.fault({when, invalid});
   }
 
   void CheckState(const std::string& call) {
     const std::string difference = CheckDefaultState(target_.Home());
     if (difference.empty()) return;
     ApplyDefaultState(target_.Home());
-    context_.fault("after " + call + ": " + difference);
+    context_.fault({"", difference, call});
   }
 
   // The faults have stopped: every frame succeeds again, and the last one
@@ -220,7 +220,7 @@ class FaultRounds {
 
   void ExpectNothingLeft(const ObjectCensus& before, const std::string& when) {
     const std::string left = ObjectCensus::Take().NewCountsSince(before);
-    if (!left.empty()) context_.fault("GL objects left " + when + ": " + left);
+    if (!left.empty()) context_.fault({when, "GL objects left: " + left});
   }
 
   CheckContext& context_;

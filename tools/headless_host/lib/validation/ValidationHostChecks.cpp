@@ -53,38 +53,50 @@ std::string SizeText(uint32_t width, uint32_t height) { return std::to_string(wi
 // After every call: the host's default state, both framebuffer bindings as
 // the call found them (split or joined, in turn) and no GL error. A
 // difference is a fault; the state is put back and the check goes on.
-// One difference is a note, not a fault (HostFramebufferRestoredNote).
+// One difference is a note, not a fault (JudgeReadBinding).
 class StrictObserver : public CallObserver {
  public:
-  StrictObserver(const HostBindings& bindings, std::function<void(const std::string&)> fault,
-                 std::function<void(const std::string&)> note)
+  StrictObserver(const HostBindings& bindings, std::function<void(const Finding&)> fault,
+                 std::function<void(const Finding&)> note)
       : entry_(bindings), fault_(std::move(fault)), note_(std::move(note)) {
     Rebind(bindings);
   }
+  // Where the host is ("at 64x36", "in frame 2 of the first instance"): every
+  // fault and note names it after the call. "" outside any.
+  std::string situation;
   void Rebind(const HostBindings& bindings) {
     entry_.Rebind(bindings);
     ApplyDefaultState(entry_.Home());
   }
   void BeforeCall(uint32_t code) override { entry_.Enter(code); }
   void AfterCall(const std::string& call) override {
-    HostBindings expected = entry_.Entered();
-    GLint read = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
-    const std::string note = HostFramebufferRestoredNote(expected, read, call);
-    if (!note.empty()) {
-      note_(note);
-      expected = Arranged(expected, ReadBinding::Joined);
-    }
-    const std::string difference = CheckDefaultState(expected);
+    const HandedBack handedBack = JudgeReadBinding(entry_.Entered());
+    if (!handedBack.note.empty()) note_({situation, handedBack.note, call});
+    const std::string difference = CheckDefaultState(handedBack.expected);
     entry_.Leave();
     if (difference.empty()) return;
     ApplyDefaultState(entry_.Home());
-    fault_("after " + call + ": " + difference);
+    fault_({situation, difference, call});
   }
 
  private:
   EntryBindings entry_;
-  std::function<void(const std::string&)> fault_, note_;
+  std::function<void(const Finding&)> fault_, note_;
+};
+
+// Names the host's situation for the calls made while it lives.
+class InSituation {
+ public:
+  InSituation(StrictObserver& strict, const std::string& situation) : strict_(strict), saved_(strict.situation) {
+    strict.situation = situation;
+  }
+  ~InSituation() { strict_.situation = saved_; }
+  InSituation(const InSituation&) = delete;
+  InSituation& operator=(const InSituation&) = delete;
+
+ private:
+  StrictObserver& strict_;
+  std::string saved_;
 };
 
 // The sound of --audio, read once per check process.
@@ -137,17 +149,21 @@ struct Host {
     target.Fill(kTransparent);
     instance.SetTime(index / 30.0);
     instance.SetBeatInfo(120.0f, static_cast<float>(std::fmod(index / 30.0 * 2.0 / 4.0, 1.0)));
+    const InSituation in(strict, when);
     audioRefusals += audio.Feed(instance, index / 30.0);
     const FrameResult result = instance.ProcessFrame(Inputs(), target.framebuffer());
     if (!result.succeeded) {
-      context.fault("process frame (code 17) with " + std::to_string(inputCount) + " input(s) failed " + when);
+      context.fault({when, "process frame (code 17) with " + std::to_string(inputCount) + " input(s) failed"});
       return result;
     }
     const std::string invalid = InvalidPixel(target.Pixels(), target.width(), colour);
     ApplyDefaultState(target.Home());
-    if (!invalid.empty()) context.fault(invalid + " " + when);
+    if (!invalid.empty()) context.fault({when, invalid});
     return result;
   }
+
+  // De-instantiates `instance`; what the call leaves is named `when`.
+  void Release(std::unique_ptr<PluginInstance>& instance, const std::string& when);
 
   CheckContext& context;
   PluginLibrary& library;
@@ -174,14 +190,14 @@ std::string SoundText(const Host& host) {
 // What the plug-in left in the context, by kind and count.
 void ExpectNothingLeft(CheckContext& context, const ObjectCensus& before, const std::string& when) {
   const std::string left = ObjectCensus::Take().NewCountsSince(before);
-  if (!left.empty()) context.fault("GL objects left " + when + ": " + left);
+  if (!left.empty()) context.fault({when, "GL objects left: " + left});
 }
 
 std::unique_ptr<PluginInstance> Instantiate(PluginLibrary& library, const FFGLViewportStruct& viewport) {
   try {
     return std::make_unique<PluginInstance>(library, viewport);
   } catch (const HostError&) {
-    throw CheckFailure("instantiate (code 18) at " + SizeText(viewport.width, viewport.height) + " failed");
+    throw CheckFailure("instantiate (code 18) failed", "at " + SizeText(viewport.width, viewport.height));
   }
 }
 
@@ -192,6 +208,11 @@ void Release(std::unique_ptr<PluginInstance>& instance, const std::string& when)
     throw CheckFailure("de-instantiate (code 19) failed " + when);
   }
   instance.reset();
+}
+
+void Host::Release(std::unique_ptr<PluginInstance>& instance, const std::string& when) {
+  const InSituation in(strict, when);
+  ffglhost::Release(instance, when);
 }
 
 std::string CheckViewports(CheckContext& context) {
@@ -208,13 +229,14 @@ std::string CheckViewports(CheckContext& context) {
     const std::string at = "at " + SizeText(size.width, size.height);
     context.step("instantiate (code 18) " + at);
     Host host(context, library, size.width, size.height);
+    const InSituation in(host.strict, at);
     const ObjectCensus before = ObjectCensus::Take();
     auto instance = Instantiate(library, host.target.Viewport());
     for (int frame = 0; frame < 2; ++frame, ++frames) {
       context.step("process frame (code 17), frame " + std::to_string(frame + 1) + " " + at);
       host.Frame(*instance, frame, "in frame " + std::to_string(frame + 1) + " " + at);
     }
-    Release(instance, at);
+    host.Release(instance, at);
     ExpectNothingLeft(context, before, "after de-instantiating " + at);
   }
   return std::to_string(sizes.size()) + " viewports from 1x1 to 3840x2160, " + std::to_string(frames) + " frames";
@@ -229,6 +251,7 @@ std::string CheckCycles(CheckContext& context) {
   const int cycles = context.Scaled(3);
   for (int cycle = 1; cycle <= cycles; ++cycle) {
     const std::string in = "in cycle " + std::to_string(cycle);
+    const InSituation situation(host.strict, in);
     context.step("cycle " + std::to_string(cycle));
     auto instance = Instantiate(library, host.target.Viewport());
     for (int frame = 0; frame <= cycle % 3; ++frame) host.Frame(*instance, frame, in);
@@ -239,7 +262,7 @@ std::string CheckCycles(CheckContext& context) {
       library.Call(ffgl::kResize, MixedPointer(&same), instance->id());
       host.Frame(*instance, 3, in + " after a resize");
     }
-    Release(instance, in);
+    host.Release(instance, in);
   }
   ExpectNothingLeft(context, before, "after the last de-instantiation");
   return std::to_string(cycles) + " cycles of instantiate, frames, de-instantiate";
@@ -251,11 +274,18 @@ std::string CheckTwoInstances(CheckContext& context) {
   LibraryInitialisation initialised(library);
   Host host(context, library, 64, 36);
   const ObjectCensus before = ObjectCensus::Take();
-  auto first = Instantiate(library, host.target.Viewport());
-  // The second is made at another size and resized to the host's
-  // framebuffer before it draws there, as a host does when it moves a clip
-  // to an output of another size.
-  auto second = Instantiate(library, {0, 0, 48, 48});
+  std::unique_ptr<PluginInstance> first, second;
+  {
+    const InSituation in(host.strict, "of the first instance");
+    first = Instantiate(library, host.target.Viewport());
+  }
+  {
+    // The second is made at another size and resized to the host's
+    // framebuffer before it draws there, as a host does when it moves a clip
+    // to an output of another size.
+    const InSituation in(host.strict, "of the second instance at 48x48");
+    second = Instantiate(library, {0, 0, 48, 48});
+  }
   FFGLViewportStruct viewport = host.target.Viewport();
   library.Call(ffgl::kResize, MixedPointer(&viewport), second->id(), "resize (code 23) of the second instance to 64x36");
   const int frames = context.Scaled(2);
@@ -265,9 +295,9 @@ std::string CheckTwoInstances(CheckContext& context) {
     host.Frame(*second, frame, "of the second instance");
   }
   // The first made goes first: the second must not depend on it.
-  Release(first, "of the first instance");
+  host.Release(first, "of the first instance");
   host.Frame(*second, frames, "of the second instance after the first was de-instantiated");
-  Release(second, "of the second instance");
+  host.Release(second, "of the second instance");
   ExpectNothingLeft(context, before, "after both instances were de-instantiated");
   return "two instances, " + std::to_string(2 * frames + 1) + " frames interleaved";
 }
@@ -299,9 +329,10 @@ std::string CheckTwoContexts(CheckContext& context) {
     library.SetObserver(&side.host->strict);
     side.host->strict.Rebind(side.host->target.Home());
   };
-  for (Side& side : sides) {
-    use(side);
-    side.instance = Instantiate(library, side.host->target.Viewport());
+  for (int i = 0; i < 2; ++i) {
+    use(sides[i]);
+    const InSituation in(sides[i].host->strict, "in context " + std::to_string(i + 1));
+    sides[i].instance = Instantiate(library, sides[i].host->target.Viewport());
   }
   const int frames = context.Scaled(2);
   for (int frame = 0; frame < frames; ++frame)
@@ -312,7 +343,7 @@ std::string CheckTwoContexts(CheckContext& context) {
     }
   for (int i = 0; i < 2; ++i) {
     use(sides[i]);
-    Release(sides[i].instance, "in context " + std::to_string(i + 1));
+    sides[i].host->Release(sides[i].instance, "in context " + std::to_string(i + 1));
     ExpectNothingLeft(context, *sides[i].before, "in context " + std::to_string(i + 1) + " after its instance went");
   }
   for (Side& side : sides) {
@@ -362,7 +393,7 @@ std::string CheckRandomParameters(CheckContext& context) {
     context.step("process frame (code 17), frame " + std::to_string(frame + 1) + " after " + changes);
     host.Frame(*instance, frame + 1, "in frame " + std::to_string(frame + 1) + " after " + changes);
   }
-  Release(instance, "after the frames");
+  host.Release(instance, "after the frames");
   return std::to_string(frames) + " frames of the performer clip, " + std::to_string(numeric.size()) +
          " parameters changed at random inside their ranges, inputs 96x54 in textures of 128x86; pixels judged as " +
          ColourRuleText(host.colour) + SoundText(host);
@@ -404,6 +435,7 @@ std::string CheckOddValues(CheckContext& context) {
     host.Frame(*instance, frames++, "with every parameter " + ValueText(value));
   }
   for (double seconds : {static_cast<double>(nan), static_cast<double>(inf), -1e300, 1e300}) {
+    const InSituation in(host.strict, "with the host time " + ValueText(float(seconds)));
     context.step("set time (code 20) to " + ValueText(float(seconds)) + ", beat info (code 38) NaN bpm");
     library.Call(ffgl::kSetTime, MixedPointer(&seconds), instance->id());
     SetBeatInfoStruct beat{nan, inf};
@@ -416,7 +448,7 @@ std::string CheckOddValues(CheckContext& context) {
     if (!result.succeeded) context.fault("process frame (code 17) failed with the host time " + ValueText(float(seconds)));
     if (!invalid.empty()) context.fault(invalid + " with the host time " + ValueText(float(seconds)));
   }
-  Release(instance, "after the odd values");
+  host.Release(instance, "after the odd values");
   return std::to_string(frames) + " frames with NaN, infinite and far out-of-range values";
 }
 
@@ -525,7 +557,7 @@ std::string CheckInstanceParameterCalls(CheckContext& context) {
       }
   }
   host.Frame(*instance, 0, "after the parameter calls");
-  Release(instance, "after the parameter calls");
+  host.Release(instance, "after the parameter calls");
   return std::to_string(checked) +
          " values read back as set (within 1e-4 of the range) or as a step the plug-in keeps; display texts printable";
 }
@@ -561,7 +593,7 @@ std::string CheckInstanceIndices(CheckContext& context) {
     }
   }
   host.Frame(*instance, 0, "after the calls past the last parameter");
-  Release(instance, "after the calls past the last parameter");
+  host.Release(instance, "after the calls past the last parameter");
   return "codes 7, 8 and 9 past the last parameter answered harmlessly";
 }
 
@@ -603,7 +635,7 @@ std::string RunHostCalls(CheckContext& context, FuzzCalls kind, int rounds) {
           const std::string difference = CheckDefaultState(bindings);
           if (difference.empty()) return;
           ApplyDefaultState(bindings);
-          context.fault("round " + std::to_string(round) + ", " + call + ": " + difference);
+          context.fault({"round " + std::to_string(round) + ", " + call, difference});
         },
         [&](const std::string& call) { context.step("round " + std::to_string(round) + ", " + call); }, kind);
     fuzzer.Run(stream, 40);
@@ -694,7 +726,7 @@ std::string CheckParameterEvents(CheckContext& context) {
     host.Frame(*instance, frame, "in frame " + std::to_string(frame + 1));
     CheckEvents(context, library, *instance, info, "after frame " + std::to_string(frame + 1), events);
   }
-  Release(instance, "after the parameter events");
+  host.Release(instance, "after the parameter events");
   return std::to_string(events) + " parameter events over " + std::to_string(frames) +
          " frames; indices and flags as API " + std::to_string(info.apiMajor) + "." + std::to_string(info.apiMinor) +
          " defines them";
@@ -727,11 +759,16 @@ std::string CheckTopLeft(CheckContext& context) {
   Host host(context, library, 64, 36, 64, 36);
   constexpr int kFrame = 12;
   context.step("process frame (code 17) in bottom-left orientation");
-  auto plain = Instantiate(library, host.target.Viewport());
+  std::unique_ptr<PluginInstance> plain, instance;
+  {
+    const InSituation in(host.strict, "in bottom-left orientation");
+    plain = Instantiate(library, host.target.Viewport());
+  }
   host.Frame(*plain, kFrame, "in bottom-left orientation");
   const std::vector<float> bottomLeft = host.target.Pixels();
-  Release(plain, "in bottom-left orientation");
-  auto instance = Instantiate(library, host.target.Viewport());
+  host.Release(plain, "in bottom-left orientation");
+  const InSituation inTopLeft(host.strict, "in top-left orientation");
+  instance = Instantiate(library, host.target.Viewport());
   context.step("enable capability (code 49) 16, top-left orientation");
   if (Failed(library.CallWithValue(ffgl::kEnablePluginCap, ffgl::kCapTopLeftTextureOrientation, instance->id())))
     throw CheckFailure("capability 16 (top-left orientation) answers 1, but enabling it (code 49) fails");
@@ -740,7 +777,7 @@ std::string CheckTopLeft(CheckContext& context) {
   host.Frame(*instance, kFrame, "in top-left orientation");
   const std::vector<float> topLeft = host.target.Pixels();
   host.topLeft = false;
-  Release(instance, "in top-left orientation");
+  host.Release(instance, "in top-left orientation");
   const int width = host.target.width(), height = host.target.height();
   const double toFlipped = MeanDifference(topLeft, bottomLeft, width, height, true);
   const double toSame = MeanDifference(topLeft, bottomLeft, width, height, false);
@@ -762,7 +799,7 @@ std::string CheckTiming(CheckContext& context) {
   // state, and a slow plug-in stops after the time budget, not at the
   // validator's time limit.
   CheckContext quiet = context;
-  quiet.fault = [](const std::string&) {};
+  quiet.fault = [](const Finding&) {};
   Host host(quiet, library, 640, 360, 640, 360);
   auto instance = Instantiate(library, host.target.Viewport());
   const auto frameTime = [&](int index) {

@@ -105,15 +105,6 @@ std::string InvalidPixel(const std::vector<float>& pixels, int width, OutputColo
   return "";
 }
 
-std::string HostFramebufferRestoredNote(const HostBindings& entered, GLint read, const std::string& call) {
-  if (entered.readFramebuffer == entered.drawFramebuffer || read != static_cast<GLint>(entered.drawFramebuffer))
-    return "";
-  return "after " + call + ": the read framebuffer binding is the host's draw framebuffer " + std::to_string(read) +
-         ", not " + std::to_string(entered.readFramebuffer) +
-         " as on entry: the host framebuffer restored with GL_FRAMEBUFFER (the common SDK's way); a host that reads "
-         "from another framebuffer sees its read binding change";
-}
-
 std::string PictureDifference(const std::vector<float>& expected, const std::vector<float>& drawn, int width,
                               float tolerance, const char* expectedName) {
   for (size_t i = 0; i + 3 < expected.size() && i + 3 < drawn.size(); i += 4) {

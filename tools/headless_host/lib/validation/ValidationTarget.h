@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "host/DefaultState.h"
+#include "host/EntryBindings.h"
 #include "host/FFGLABI.h"
 #include "host/GLObjects.h"
 #include "host/PluginDescription.h"
@@ -60,14 +61,6 @@ std::string ColourRuleText(OutputColour colour);
 // straight), within the smallest difference a host can show; otherwise the
 // first pixel that is not and what is wrong with it.
 std::string InvalidPixel(const std::vector<float>& pixels, int width, OutputColour colour);
-// The one difference in the bindings a call hands back that is a note, not a
-// fault: the read binding moved to the host's draw framebuffer. That is
-// glBindFramebuffer(GL_FRAMEBUFFER, HostFBO), which the FFGL header asks
-// plug-ins to do with the framebuffer the host passes and the common SDK
-// does; a host that reads from another framebuffer sees it. Empty when the
-// read binding is not that.
-std::string HostFramebufferRestoredNote(const HostBindings& entered, GLint read, const std::string& call);
-
 // Empty when no channel differs by more than `tolerance`; otherwise the first
 // pixel that does, with both colours.
 std::string PictureDifference(const std::vector<float>& expected, const std::vector<float>& drawn, int width,

@@ -1,38 +1,13 @@
-// The contracts of the framework's pass programs with their texts: each
-// description names the text's samplers with their units and its other
-// uniforms, in the order of its enums. A pass shares its stem with its text
-// (stem.frag -> kStemFS) and its description (StemProgram); a GL test checks
-// every description against its linked text in both directions.
+// The contracts of the "fields" group's pass programs with their texts (see
+// QuadPass.h for the form).
 #pragma once
 #include <array>
 
 #include "framework/gl/PassProgram.h"
 #include "framework/passes/PassTexts.h"
+#include "framework/passes/QuadPass.h"
 
 namespace kivfx {
-
-// The vertex text of the passes that draw the full-screen quad.
-struct QuadPass {
-  static constexpr const char* kVertex = kQuadVS;
-};
-
-struct CopyProgram : QuadPass {
-  static constexpr const char* kStem = "copy";
-  static constexpr const char* kFragment = kCopyFS;
-  enum Sampler { kSrc, kSamplerCount };
-  static constexpr std::array<SamplerUnit, kSamplerCount> kSamplers{{{"src", 0}}};
-  enum Uniform { kUniformCount };
-  static constexpr std::array<UniformSpec, kUniformCount> kUniforms{};
-};
-
-struct StabProgram : QuadPass {
-  static constexpr const char* kStem = "stab";
-  static constexpr const char* kFragment = kStabFS;
-  enum Sampler { kInputTexture, kPrevTex, kSamplerCount };
-  static constexpr std::array<SamplerUnit, kSamplerCount> kSamplers{{{"inputTexture", 0}, {"prevTex", 1}}};
-  enum Uniform { kAmin, kWarm, kUniformCount };
-  static constexpr std::array<UniformSpec, kUniformCount> kUniforms{{{"amin"}, {"warm"}}};
-};
 
 struct MaskProgram : QuadPass {
   static constexpr const char* kStem = "mask";
@@ -68,18 +43,7 @@ struct MotionProgram : QuadPass {
   enum Sampler { kLumaTex, kPrevTex, kSamplerCount };
   static constexpr std::array<SamplerUnit, kSamplerCount> kSamplers{{{"lumaTex", 0}, {"prevTex", 1}}};
   enum Uniform { kFieldTexel, kSens, kDecay, kWarm, kUniformCount };
-  static constexpr std::array<UniformSpec, kUniformCount> kUniforms{
-      {{"fieldTexel"}, {"sens"}, {"decay"}, {"warm"}}};
-};
-
-struct RevealProgram : QuadPass {
-  static constexpr const char* kStem = "reveal";
-  static constexpr const char* kFragment = kRevealFS;
-  enum Sampler { kCurTex, kPrevTex, kHistTex, kSamplerCount };
-  static constexpr std::array<SamplerUnit, kSamplerCount> kSamplers{
-      {{"curTex", 0}, {"prevTex", 1}, {"histTex", 2}}};
-  enum Uniform { kTexel, kThr, kDecay, kWarm, kUniformCount };
-  static constexpr std::array<UniformSpec, kUniformCount> kUniforms{{{"texel"}, {"thr"}, {"decay"}, {"warm"}}};
+  static constexpr std::array<UniformSpec, kUniformCount> kUniforms{{{"fieldTexel"}, {"sens"}, {"decay"}, {"warm"}}};
 };
 
 struct PhysDiffProgram : QuadPass {
@@ -98,8 +62,7 @@ struct PhysProgram : QuadPass {
   static constexpr std::array<SamplerUnit, kSamplerCount> kSamplers{
       {{"fieldTex", 0}, {"physTex", 1}, {"physVTex", 2}, {"diffTex", 3}}};
   enum Uniform { kFieldTexel, kDt, kWarm, kInertia, kUniformCount };
-  static constexpr std::array<UniformSpec, kUniformCount> kUniforms{
-      {{"fieldTexel"}, {"dt"}, {"warm"}, {"inertia"}}};
+  static constexpr std::array<UniformSpec, kUniformCount> kUniforms{{{"fieldTexel"}, {"dt"}, {"warm"}, {"inertia"}}};
 };
 
 struct InertiaProgram : QuadPass {
@@ -109,15 +72,6 @@ struct InertiaProgram : QuadPass {
   static constexpr std::array<SamplerUnit, kSamplerCount> kSamplers{{{"physTex", 0}}};
   enum Uniform { kAspYX, kUniformCount };
   static constexpr std::array<UniformSpec, kUniformCount> kUniforms{{{"aspYX"}}};
-};
-
-struct EchoCopyProgram : QuadPass {
-  static constexpr const char* kStem = "echo_copy";
-  static constexpr const char* kFragment = kEchoCopyFS;
-  enum Sampler { kInputTexture, kSamplerCount };
-  static constexpr std::array<SamplerUnit, kSamplerCount> kSamplers{{{"inputTexture", 0}}};
-  enum Uniform { kMaxUV, kUniformCount };
-  static constexpr std::array<UniformSpec, kUniformCount> kUniforms{{{"maxUV"}}};
 };
 
 }  // namespace kivfx
