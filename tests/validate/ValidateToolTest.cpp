@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -173,7 +174,18 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"event_for_no_parameter", Verdict::FailsContract, "calls.parameter-events",
                     "event 0 names parameter 8, which does not exist (there are 5)", "1"},
         FixtureCase{"event_for_no_parameter", Verdict::FailsContract, "calls.parameter-events",
-                    "event 0 has the flags 0x4; API 2.1 defines only visibility", "1"},
+                    "event 1 has the flags 0x100, bits that no FFGL version defines", "1"},
+        // What random values and the first size never show: a resize to a host's usual
+        // size, every parameter at a range end, a source handed an array with no input.
+        FixtureCase{"ignores_resize", Verdict::FailsContract, "lifecycle.resize",
+                    "after a resize (code 23) from 160x90 to 1920x1080: 2059200 of 2073600 pixels not drawn, the "
+                    "picture spans 160x90: it does not fill the new viewport",
+                    "1"},
+        FixtureCase{"nan_at_range_ends", Verdict::FailsContract, "frames.random-parameters", ": not a finite colour",
+                    "1", "with every parameter at its minimum: pixel ("},
+        FixtureCase{"source_reads_input", Verdict::FailsHardening, "hardening.source-inputs",
+                    "during: process frame (code 17) of a source with 0 inputs and an array of null texture pointers",
+                    "1"},
         // Its GLEW is not the host's: never loaded, the first GL call crashes.
         FixtureCase{"skips_gl_loader", Verdict::FailsContract, "lifecycle.viewports", "the plug-in crashed: "}),
     [](const ::testing::TestParamInfo<FixtureCase>& info) {
@@ -186,8 +198,13 @@ TEST(ValidateToolTest, KivLumivanePassesTheContractAndTheHardening) {
   EXPECT_NE(result.out.find("PASSED: host contract "), std::string::npos) << result.out;
   EXPECT_NE(result.out.find(" failed, 0 skipped; hardening "), std::string::npos) << result.out;
   EXPECT_EQ(result.out.find("FAIL "), std::string::npos) << result.out;
-  // Kiv Lumivane keeps every binding as it found it: no note either.
-  EXPECT_EQ(result.out.find("note: "), std::string::npos) << result.out;
+  // Kiv Lumivane keeps every binding as it found it: no note of that. Its one
+  // note: it takes the host's time but animates on the wall clock (unless
+  // FX_DEMO_CLOCK is set), so the same host times draw other pictures.
+  const size_t hostTime = result.out.find('\n', result.out.find(LineOf(result.out, "frames.host-time")));
+  for (size_t note = result.out.find("\n      note: "); note != std::string::npos;
+       note = result.out.find("\n      note: ", note + 1))
+    EXPECT_EQ(note, hostTime) << "a note that is not of the host's time:\n" << result.out;
   EXPECT_EQ(LineOf(result.out, "timing.frames").rfind("PASS", 0), 0u) << result.out;
 }
 
@@ -246,7 +263,8 @@ TEST(ValidateToolTest, EntryStateCheckNamesEachItemThatBreaksThePicture) {
 }
 
 // Correct plug-ins that differ from the strict contract only where no host
-// sees a fault: a source of API 2.1 drawing straight colour, the host
+// sees a fault: events and texts as real plug-ins raise and write them, a
+// source of API 2.1 drawing straight colour, the host
 // framebuffer restored with GL_FRAMEBUFFER (a note beside the result, never
 // a failure, --strict included), colour differences below half an 8-bit step,
 // standard parameters stored in steps or with float rounding.
@@ -286,8 +304,31 @@ INSTANTIATE_TEST_SUITE_P(
                       CorrectCase{"joins_framebuffer_bindings", "lifecycle.viewports", kHostFramebufferNote},
                       CorrectCase{"sub_quantum_colour", nullptr, nullptr},
                       CorrectCase{"quantises_parameters", nullptr, nullptr},
-                      CorrectCase{"top_left_source", nullptr, nullptr}),
+                      CorrectCase{"top_left_source", nullptr, nullptr},
+                      // Display-name and value events from a plug-in of API 2.1; a description of
+                      // several lines with a tab and UTF-8.
+                      CorrectCase{"name_and_value_events", nullptr, nullptr},
+                      CorrectCase{"multiline_description", nullptr, nullptr}),
     [](const ::testing::TestParamInfo<CorrectCase>& info) { return std::string(info.param.fixture); });
+
+// A plug-in that takes the host's time but animates on the wall clock draws a
+// valid picture, only not the same one at the same host time: a note that
+// says its verdicts may vary, never a failure.
+TEST(ValidateToolTest, AnimationOnTheWallClockIsANote) {
+  const ToolOutput result = Validate({Fixture("animates_on_wall_clock"), "--level", "1", "--only", "frames"});
+  EXPECT_EQ(result.exitCode, 0) << result.out;
+  const std::string line = LineOf(result.out, "frames.host-time");
+  EXPECT_NE(line.find("PASS"), std::string::npos) << result.out;
+  EXPECT_NE(line.find("other pictures"), std::string::npos) << line;
+  const size_t note = result.out.find("\n      note: at the host time ", result.out.find(line));
+  ASSERT_NE(note, std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("the verdicts of checks that compare pictures may vary from run to run", note),
+            std::string::npos)
+      << result.out;
+  const ToolOutput steady = Validate({Fixture("passthrough"), "--level", "1", "--only", "frames.host-time"});
+  EXPECT_NE(LineOf(steady.out, "frames.host-time").find("the same pictures"), std::string::npos) << steady.out;
+  EXPECT_EQ(steady.out.find("note: "), std::string::npos) << steady.out;
+}
 
 // A fault seen in every frame is one line with its count; distinct faults
 // are each listed, the first at the default values named as such.
@@ -548,6 +589,21 @@ TEST(ValidateToolTest, JsonProgressSaysSkipForChecksThatDidNotRun) {
   for (size_t i = 1; i < progress.size(); ++i)
     EXPECT_NE(progress[i].find(" (the library did not load)"), std::string::npos) << progress[i];
   EXPECT_EQ(progress[1].rfind("SKIP library.initialise", 0), 0u) << result.err;
+}
+
+// A slow plug-in is measured, not stopped: a check sizes its frames from the
+// time of its first two, draws fewer when they would not fit in its budget
+// (5 s per level), and says so; it passes. (A 3-second frame at the default level
+// is the same sizing; its whole run ends in minutes.)
+TEST(ValidateToolTest, ASlowPlugInDrawsFewerFramesAndIsNeverTimedOut) {
+  setenv("FIXTURE_FRAME_SECONDS", "0.7", 1);
+  const ToolOutput result = Validate({Fixture("slow_frames"), "--level", "1", "--only", "frames.random-parameters"});
+  unsetenv("FIXTURE_FRAME_SECONDS");
+  EXPECT_EQ(result.exitCode, 0) << result.out;
+  const std::string line = LineOf(result.out, "frames.random-parameters");
+  EXPECT_EQ(line.rfind("PASS", 0), 0u) << line;
+  EXPECT_NE(line.find("7 frames of the performer clip"), std::string::npos) << line;
+  EXPECT_NE(line.find("; sized for a slow plug-in: 7 of 8 frames (a frame took 0.7"), std::string::npos) << line;
 }
 
 TEST(ValidateToolTest, CommandLineMistakesExitWithCodeTwo) {

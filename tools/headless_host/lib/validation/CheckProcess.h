@@ -13,7 +13,7 @@
 namespace ffglhost {
 
 struct CheckProcessEnd {
-  bool timedOut = false;  // stopped after the time limit
+  bool timedOut = false;  // stopped after reporting nothing for the silence limit
   std::string crash;      // how it crashed ("Segmentation fault (signal 11)"), or ""
   int exitCode = 0;       // its exit code when it neither crashed nor was stopped
   std::string output;     // what the plug-in printed on standard output and error, kept apart from the report
@@ -36,9 +36,10 @@ class PluginOutput {
 };
 
 // Runs `check` in a child process and hands each line it reports (without
-// the line break) to `onLine` as it comes; stops the child after
-// `timeoutSeconds`.
-CheckProcessEnd RunCheckProcess(const CheckDefinition& check, const ValidateOptions& options, double timeoutSeconds,
+// the line break) to `onLine` as it comes; stops the child when it has
+// reported nothing for `silenceSeconds` (a call that never returns). A slow
+// check that goes on reporting runs to its end.
+CheckProcessEnd RunCheckProcess(const CheckDefinition& check, const ValidateOptions& options, double silenceSeconds,
                                 const std::function<void(const std::string&)>& onLine);
 
 // A word of a command as this platform's shell reads it back (quoted when it

@@ -39,9 +39,8 @@ std::string SignalName(int signal) {
 
 }  // namespace
 
-CheckProcessEnd RunCheckProcess(const CheckDefinition& check, const ValidateOptions& options, double timeoutSeconds,
+CheckProcessEnd RunCheckProcess(const CheckDefinition& check, const ValidateOptions& options, double silenceSeconds,
                                 const std::function<void(const std::string&)>& onLine) {
-  const auto start = std::chrono::steady_clock::now();
   int report[2], printed[2];
   if (pipe(report) != 0) throw HostError("cannot create a pipe for a check");
   if (pipe(printed) != 0) {
@@ -71,7 +70,10 @@ CheckProcessEnd RunCheckProcess(const CheckDefinition& check, const ValidateOpti
   CheckProcessEnd end;
   PluginOutput output;
   std::string buffer;
-  const auto deadline = start + std::chrono::duration<double>(timeoutSeconds);
+  // A check reports before each step: a silence this long is a call that never returns.
+  const auto silence =
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(silenceSeconds));
+  auto deadline = std::chrono::steady_clock::now() + silence;
   bool reportOpen = true, printedOpen = true;
   char chunk[4096];
   // Reads what one pipe holds; false at its end.
@@ -97,6 +99,7 @@ CheckProcessEnd RunCheckProcess(const CheckDefinition& check, const ValidateOpti
     if (p[0].revents)
       reportOpen = drain(report[0], [&](const char* bytes, size_t size) {
         buffer.append(bytes, size);
+        deadline = std::chrono::steady_clock::now() + silence;
         size_t lineEnd;
         while ((lineEnd = buffer.find('\n')) != std::string::npos) {
           onLine(buffer.substr(0, lineEnd));

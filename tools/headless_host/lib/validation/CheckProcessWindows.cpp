@@ -132,9 +132,8 @@ class TemporaryFile {
 
 }  // namespace
 
-CheckProcessEnd RunCheckProcess(const CheckDefinition& check, const ValidateOptions& options, double timeoutSeconds,
+CheckProcessEnd RunCheckProcess(const CheckDefinition& check, const ValidateOptions& options, double silenceSeconds,
                                 const std::function<void(const std::string&)>& onLine) {
-  const auto start = std::chrono::steady_clock::now();
   std::vector<std::string> arguments = {"validate-check",
                                         check.name,
                                         options.plugin,
@@ -151,7 +150,10 @@ CheckProcessEnd RunCheckProcess(const CheckDefinition& check, const ValidateOpti
   std::fflush(nullptr);
   ChildProcess child = StartChild(ThisExecutable(), arguments, pipe);
   CheckProcessEnd end;
-  const auto deadline = start + std::chrono::duration<double>(timeoutSeconds);
+  // A check reports before each step: a silence this long is a call that never returns.
+  const auto silence =
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(silenceSeconds));
+  auto deadline = std::chrono::steady_clock::now() + silence;
   const auto secondsLeft = [&deadline] {
     return std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
   };
@@ -166,6 +168,7 @@ CheckProcessEnd RunCheckProcess(const CheckDefinition& check, const ValidateOpti
     const int got = child.ReadSome(chunk, sizeof chunk, std::min(left, 1.0));
     if (got < 0) break;
     buffer.append(chunk, static_cast<size_t>(got));
+    if (got > 0) deadline = std::chrono::steady_clock::now() + silence;
     size_t lineEnd;
     while ((lineEnd = buffer.find('\n')) != std::string::npos) {
       onLine(buffer.substr(0, lineEnd));

@@ -63,8 +63,9 @@ uint64_t CheckSeed(uint64_t seed, const std::string& name) {
   return seed ^ hash;
 }
 
-// Runs one check in a child process and waits for it at most `timeoutSeconds`.
-CheckResult RunCheck(const CheckDefinition& check, const ValidateOptions& options, double timeoutSeconds) {
+// Runs one check in a child process; stops it when it reports nothing for
+// `silenceSeconds`.
+CheckResult RunCheck(const CheckDefinition& check, const ValidateOptions& options, double silenceSeconds) {
   CheckResult result;
   result.name = check.name;
   result.kind = check.kind;
@@ -72,7 +73,7 @@ CheckResult RunCheck(const CheckDefinition& check, const ValidateOptions& option
   std::string lastStep;
   std::optional<CheckMessage> end;
   FindingList faults, notes;
-  const CheckProcessEnd process = RunCheckProcess(check, options, timeoutSeconds, [&](const std::string& line) {
+  const CheckProcessEnd process = RunCheckProcess(check, options, silenceSeconds, [&](const std::string& line) {
     const std::optional<CheckMessage> message = DecodeCheckMessage(line);
     if (!message) return;
     switch (message->kind) {
@@ -89,7 +90,7 @@ CheckResult RunCheck(const CheckDefinition& check, const ValidateOptions& option
   std::optional<Finding> ending;
   if (process.timedOut) {
     char text[64];
-    std::snprintf(text, sizeof text, "did not finish within %.0f s", timeoutSeconds);
+    std::snprintf(text, sizeof text, "did not finish: a call did not return within %.0f s", silenceSeconds);
     ending = Finding(during, text);
   } else if (!process.crash.empty()) {
     ending = Finding(during, "the plug-in crashed: " + process.crash);
@@ -142,7 +143,10 @@ void RunCheckHere(const CheckDefinition& check, const ValidateOptions& options, 
                        [&send](const Finding& note) { send(CheckMessageKind::Note, note); }};
   CheckMessage end;
   try {
-    end = {CheckMessageKind::Passed, check.run(context), "", ""};
+    std::string detail = check.run(context);
+    // A slow plug-in's checks did less than they planned: the detail says what.
+    if (!context.sizing.empty()) detail += "; sized for a slow plug-in: " + context.sizing;
+    end = {CheckMessageKind::Passed, detail, "", ""};
   } catch (const CheckFailure& error) {
     end = {CheckMessageKind::Failed, error.what(), error.situation(), ""};
   } catch (const std::exception& error) {
@@ -170,9 +174,10 @@ ValidationReport Validate(const ValidateOptions& options, const std::function<vo
   report.level = options.level;
   report.seed = options.seed;
   report.strict = options.strict;
-  // A hang is a failure too. The limit grows with the counts of the level and
-  // leaves room for a software renderer on a busy machine under sanitizers.
-  const double timeoutSeconds = 300.0 + 60.0 * options.level;
+  // A hang is a failure too: a call that does not return. A check reports
+  // before each step and sizes its frames from the time one takes, so a slow
+  // plug-in is measured, never stopped.
+  constexpr double kCallLimitSeconds = 600.0;
   bool loaded = true;
   for (const CheckDefinition* check : selected) {
     CheckResult result;
@@ -188,7 +193,7 @@ ValidationReport Validate(const ValidateOptions& options, const std::function<vo
       result.status = CheckStatus::Skipped;
       result.detail = "the library did not load";
     } else {
-      result = RunCheck(*check, options, timeoutSeconds);
+      result = RunCheck(*check, options, kCallLimitSeconds);
     }
     if (check->kind == CheckKind::Reported && result.status == CheckStatus::Failed) {
       // A measurement is never judged, so it cannot fail: it could not be taken.

@@ -42,6 +42,14 @@ struct CheckContext {
 
   // `base` at level 1, growing linearly with the level.
   int Scaled(int base) const { return base * options.level; }
+  // `planned` repetitions (already scaled) of work that draws about
+  // `framesEach` frames, sized from the time of a frame measured at the
+  // check's start: no more than fit in the check's frame budget, never fewer
+  // than `minimum`. A plug-in fast enough does all it planned (so that a seed
+  // repeats the same calls); a slow one does fewer, and `sizing` says so.
+  int Sized(int planned, double frameMilliseconds, const char* what, double framesEach = 1.0, int minimum = 1);
+  // What the check cut for a slow plug-in, for its detail ("" when nothing).
+  std::string sizing;
   float Uniform(float low, float high) {
     return std::uniform_real_distribution<float>(low, high)(random);
   }
@@ -63,7 +71,19 @@ struct CheckDefinition {
   // Why the check cannot run on this platform, or null. Such a check is
   // skipped with this note and never judged.
   const char* unavailable = nullptr;
+  // For a contract check: what a real host does that the check protects,
+  // which is what makes its failures faults (the check table of the
+  // documentation shows it). What only departs from a convention is a note.
+  const char* protects = nullptr;
 };
+
+// A contract check that needs the library, with the host behaviour it protects.
+inline CheckDefinition ContractCheck(const char* name, std::function<std::string(CheckContext&)> run,
+                                     const char* protects) {
+  CheckDefinition check{name, CheckKind::Contract, true, std::move(run)};
+  check.protects = protects;
+  return check;
+}
 
 constexpr const char* kGLFaultsCheck = "hardening.gl-faults";
 

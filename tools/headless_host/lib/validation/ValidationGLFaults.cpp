@@ -8,7 +8,10 @@
 // one. A last round of seeded random faults of every kind follows.
 #include <GL/glew.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -99,6 +102,9 @@ class FaultRounds {
     ApplyDefaultState(target_.Home());
   }
 
+  // The quickest frame drawn so far, in milliseconds (infinite before any).
+  double FastestFrame() const { return fastestFrame_; }
+
   // One round; returns its outcome in a few words.
   std::string Run(const Round& round) {
     const ObjectCensus before = ObjectCensus::Take();
@@ -180,9 +186,10 @@ class FaultRounds {
     target_.Fill(kClear);
     instance.SetTime(index / 30.0);
     instance.SetBeatInfo(120.0f, 0.0f);
-    const bool succeeded = instance.ProcessFrame(inputs_, target_.framebuffer()).succeeded;
+    const FrameResult result = instance.ProcessFrame(inputs_, target_.framebuffer());
+    if (result.succeeded) fastestFrame_ = std::min(fastestFrame_, result.milliseconds);
     CheckState("process frame (code 17) " + when);
-    return succeeded;
+    return result.succeeded;
   }
 
   // A frame the plug-in says it drew holds valid colour of the kind the host expects.
@@ -232,6 +239,7 @@ class FaultRounds {
   std::vector<const InputTexture*> inputs_;
   PluginCalls calls_;
   ScopedObserver observing_;
+  double fastestFrame_ = std::numeric_limits<double>::infinity();
 };
 
 std::string CheckGLFaults(CheckContext& context) {
@@ -244,22 +252,27 @@ std::string CheckGLFaults(CheckContext& context) {
   PluginLibrary library(context.options.plugin);
   LibraryInitialisation initialised(library);
   FaultRounds rounds(context, library);
-  std::vector<Round> plans;
-  for (unsigned kind = 0; kind < kGLFaultKinds; ++kind)
-    plans.push_back({GLFaultName(static_cast<GLFault>(kind)), {Bit(static_cast<GLFault>(kind)), 1, 0.0, 1}});
-  // Rounds of random faults grow slowly with the level: each costs a few
-  // instantiations, whose compiles are the slow part on a software renderer.
-  for (int i = 0; i < 1 + context.options.level / 5; ++i) {
-    const uint64_t seed = context.random();
-    plans.push_back(
-        {"every kind at random (seed " + std::to_string(seed) + ")", {kAllGLFaults, 0, kRandomShare, seed}});
-  }
   std::string note;
-  for (const Round& round : plans) {
+  int played = 0;
+  const auto play = [&](const Round& round) {
     const std::string outcome = rounds.Run(round);
     if (note.size() < 600) note += (note.empty() ? "" : "; ") + outcome;
+    ++played;
+  };
+  for (unsigned kind = 0; kind < kGLFaultKinds; ++kind)
+    play({GLFaultName(static_cast<GLFault>(kind)), {Bit(static_cast<GLFault>(kind)), 1, 0.0, 1}});
+  // Rounds of random faults grow slowly with the level: each costs a few
+  // instantiations, whose compiles are the slow part on a software renderer;
+  // a slow plug-in gets as many as its frame time allows (at least one).
+  constexpr double kFramesPerRound = 2.0 * (kFaultyFrames + kRecoveryFrames);
+  const double fastest = rounds.FastestFrame();
+  const int randomRounds = context.Sized(1 + context.options.level / 5, std::isfinite(fastest) ? fastest : 0.0,
+                                         "rounds of random faults", kFramesPerRound);
+  for (int i = 0; i < randomRounds; ++i) {
+    const uint64_t seed = context.random();
+    play({"every kind at random (seed " + std::to_string(seed) + ")", {kAllGLFaults, 0, kRandomShare, seed}});
   }
-  return std::to_string(plans.size()) + " rounds of GL faults, then the driver succeeding again: " + note;
+  return std::to_string(played) + " rounds of GL faults, then the driver succeeding again: " + note;
 }
 
 }  // namespace

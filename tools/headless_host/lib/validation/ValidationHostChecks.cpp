@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -16,15 +17,16 @@
 #include "host/EntryBindings.h"
 #include "host/GLContext.h"
 #include "host/GLObjects.h"
-#include "validation/HostCallFuzzer.h"
 #include "host/HostContext.h"
-#include "system/HostError.h"
 #include "host/InputTexture.h"
 #include "host/ObjectCensus.h"
-#include "media/PerformerClip.h"
 #include "host/PluginDescription.h"
 #include "host/PluginInstance.h"
 #include "host/PluginLibrary.h"
+#include "media/PerformerClip.h"
+#include "system/HostError.h"
+#include "validation/HostCallFuzzer.h"
+#include "validation/TextRule.h"
 #include "validation/ValidationChecks.h"
 #include "validation/ValidationTarget.h"
 
@@ -44,6 +46,42 @@ std::string ValueText(float value) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
   return text;
+}
+
+namespace {
+// What one sized loop of a check may spend on frames, per level: 25 s at the
+// default level, whatever the plug-in's frame time.
+constexpr double kFrameBudgetSecondsPerLevel = 5.0;
+}  // namespace
+
+namespace {
+// The time of a frame at a check's start: the quicker of its first two, as
+// the first often compiles programs and makes targets.
+class StartFrameTime {
+ public:
+  // Adds a frame's time; true when it was the second.
+  bool Add(double milliseconds) {
+    fastest_ = std::min(fastest_, milliseconds);
+    return ++frames_ == 2;
+  }
+  double Milliseconds() const { return fastest_; }
+
+ private:
+  double fastest_ = std::numeric_limits<double>::infinity();
+  int frames_ = 0;
+};
+}  // namespace
+
+int CheckContext::Sized(int planned, double frameMilliseconds, const char* what, double framesEach, int minimum) {
+  const double budget = kFrameBudgetSecondsPerLevel * options.level;
+  const double seconds = std::max(0.0, frameMilliseconds) / 1000.0 * std::max(1.0, framesEach);
+  if (planned <= minimum || seconds * planned <= budget) return planned;
+  const int sized = std::max(minimum, static_cast<int>(budget / seconds));
+  char text[160];
+  std::snprintf(text, sizeof text, "%s%d of %d %s (a frame took %.2f s)", sizing.empty() ? "" : ", ", sized, planned,
+                what, frameMilliseconds / 1000.0);
+  sizing += text;
+  return sized;
 }
 
 namespace {
@@ -140,13 +178,14 @@ struct Host {
   }
   // One frame of clip frame `index`; a refused frame or a picture that is
   // not premultiplied colour is a fault `when`.
-  FrameResult Frame(PluginInstance& instance, int index, const std::string& when) {
+  // The framebuffer is filled with `fill` first (transparent, as hosts clear it).
+  FrameResult Frame(PluginInstance& instance, int index, const std::string& when, const float* fill = kTransparent) {
     // In top-left orientation the inputs are handed with row 0 at the top.
     const auto picture = [this](int frame) { return topLeft ? FlipRows(clip.Frame(frame)) : clip.Frame(frame); };
     input.Upload(picture(index));
     if (inputCount > 1) input2.Upload(picture(index + kSecondInputOffset));
     ApplyDefaultState(target.Home());
-    target.Fill(kTransparent);
+    target.Fill(fill);
     instance.SetTime(index / 30.0);
     instance.SetBeatInfo(120.0f, static_cast<float>(std::fmod(index / 30.0 * 2.0 / 4.0, 1.0)));
     const InSituation in(strict, when);
@@ -248,13 +287,18 @@ std::string CheckCycles(CheckContext& context) {
   LibraryInitialisation initialised(library);
   Host host(context, library, 64, 36);
   const ObjectCensus before = ObjectCensus::Take();
-  const int cycles = context.Scaled(3);
+  int cycles = context.Scaled(3);
+  StartFrameTime start;
   for (int cycle = 1; cycle <= cycles; ++cycle) {
     const std::string in = "in cycle " + std::to_string(cycle);
     const InSituation situation(host.strict, in);
     context.step("cycle " + std::to_string(cycle));
     auto instance = Instantiate(library, host.target.Viewport());
-    for (int frame = 0; frame <= cycle % 3; ++frame) host.Frame(*instance, frame, in);
+    for (int frame = 0; frame <= cycle % 3; ++frame) {
+      const double ms = host.Frame(*instance, frame, in).milliseconds;
+      // A cycle draws two or three frames.
+      if (start.Add(ms)) cycles = context.Sized(cycles, start.Milliseconds(), "cycles", 2.5, 2);
+    }
     if (cycle % 2 == 0) {  // a resize and back, as a host does when its output changes
       FFGLViewportStruct other{0, 0, 32, 48};
       library.Call(ffgl::kResize, MixedPointer(&other), instance->id());
@@ -266,6 +310,90 @@ std::string CheckCycles(CheckContext& context) {
   }
   ExpectNothingLeft(context, before, "after the last de-instantiation");
   return std::to_string(cycles) + " cycles of instantiate, frames, de-instantiate";
+}
+
+// A colour no plug-in draws by chance (exact in a float framebuffer): a
+// pixel that keeps it after a frame is one the plug-in did not draw.
+constexpr float kUndrawn[4] = {0.1171875f, 0.3515625f, 0.8046875f, 1.0f};
+
+// The drawn part of a picture filled with kUndrawn before the frame: the
+// pixels still undrawn and the corner of the rectangle the drawn ones span.
+struct Coverage {
+  size_t undrawn = 0;
+  int drawnWidth = 0, drawnHeight = 0;
+};
+Coverage CoverageOf(const std::vector<float>& pixels, int width) {
+  Coverage coverage;
+  for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+    if (pixels[i] == kUndrawn[0] && pixels[i + 1] == kUndrawn[1] && pixels[i + 2] == kUndrawn[2] &&
+        pixels[i + 3] == kUndrawn[3]) {
+      ++coverage.undrawn;
+      continue;
+    }
+    const int x = static_cast<int>(i / 4 % static_cast<size_t>(width)), y = static_cast<int>(i / 4 / width);
+    coverage.drawnWidth = std::max(coverage.drawnWidth, x + 1);
+    coverage.drawnHeight = std::max(coverage.drawnHeight, y + 1);
+  }
+  return coverage;
+}
+
+// The sizes a host resizes an instance through (code 23): made at the first,
+// then up to a host's usual output and down below where it began.
+struct ResizeStep {
+  int width, height;
+};
+constexpr ResizeStep kResizeSteps[] = {{160, 90}, {1920, 1080}, {48, 27}};
+
+// A host resizes an instance when its output changes size; the picture must
+// fill the new viewport, as it fills the one it was made at. Judged only for
+// a plug-in that draws its whole viewport at the size it was made at.
+std::string CheckResize(CheckContext& context) {
+  HostContext gl;
+  PluginLibrary library(context.options.plugin);
+  LibraryInitialisation initialised(library);
+  // A host framebuffer of each size; the library's observer follows the one in use.
+  std::vector<std::unique_ptr<Host>> hosts;
+  for (const ResizeStep& step : kResizeSteps)
+    hosts.push_back(std::make_unique<Host>(context, library, step.width, step.height));
+  const auto use = [&library](Host& host) {
+    library.SetObserver(&host.strict);
+    host.strict.Rebind(host.target.Home());
+  };
+  use(*hosts[0]);
+  const std::string made = SizeText(kResizeSteps[0].width, kResizeSteps[0].height);
+  context.step("instantiate (code 18) at " + made);
+  auto instance = Instantiate(library, hosts[0]->target.Viewport());
+  std::string detail;
+  for (size_t i = 0; i < hosts.size(); ++i) {
+    Host& host = *hosts[i];
+    const std::string size = SizeText(host.target.width(), host.target.height());
+    std::string when = "at " + size + ", the size it was made at";
+    if (i > 0) {
+      use(host);
+      when = "after a resize (code 23) from " + SizeText(hosts[i - 1]->target.width(), hosts[i - 1]->target.height()) +
+             " to " + size;
+      FFGLViewportStruct viewport = host.target.Viewport();
+      context.step("resize (code 23) to " + size);
+      library.Call(ffgl::kResize, MixedPointer(&viewport), instance->id(), "resize (code 23) to " + size);
+    }
+    context.step("process frame (code 17) " + when);
+    if (!host.Frame(*instance, static_cast<int>(i), when, kUndrawn).succeeded) continue;
+    const Coverage coverage = CoverageOf(host.target.Pixels(), host.target.width());
+    if (coverage.undrawn == 0) continue;
+    if (i == 0) {  // it leaves part of its viewport as it was: a resize cannot be judged by what it draws
+      detail = "; the plug-in leaves part of its viewport undrawn at " + made + ", so its coverage is not judged";
+      break;
+    }
+    context.fault(when + ": " + std::to_string(coverage.undrawn) + " of " +
+                  std::to_string(static_cast<size_t>(host.target.width()) * host.target.height()) +
+                  " pixels not drawn, the picture spans " + SizeText(coverage.drawnWidth, coverage.drawnHeight) +
+                  ": it does not fill the new viewport");
+  }
+  use(*hosts[0]);
+  Release(instance, "after the resizes");
+  library.SetObserver(nullptr);
+  return "instantiated at " + made + ", resized to 1920x1080 and down to 48x27: the picture fills each viewport" +
+         detail;
 }
 
 std::string CheckTwoInstances(CheckContext& context) {
@@ -288,10 +416,12 @@ std::string CheckTwoInstances(CheckContext& context) {
   }
   FFGLViewportStruct viewport = host.target.Viewport();
   library.Call(ffgl::kResize, MixedPointer(&viewport), second->id(), "resize (code 23) of the second instance to 64x36");
-  const int frames = context.Scaled(2);
+  int frames = context.Scaled(2);
+  StartFrameTime start;
   for (int frame = 0; frame < frames; ++frame) {
     context.step("process frame (code 17), frame " + std::to_string(frame + 1));
-    host.Frame(*first, frame, "of the first instance");
+    const double ms = host.Frame(*first, frame, "of the first instance").milliseconds;
+    if (start.Add(ms)) frames = context.Sized(frames, start.Milliseconds(), "frames", 2.0, 2);
     host.Frame(*second, frame, "of the second instance");
   }
   // The first made goes first: the second must not depend on it.
@@ -334,12 +464,15 @@ std::string CheckTwoContexts(CheckContext& context) {
     const InSituation in(sides[i].host->strict, "in context " + std::to_string(i + 1));
     sides[i].instance = Instantiate(library, sides[i].host->target.Viewport());
   }
-  const int frames = context.Scaled(2);
+  int frames = context.Scaled(2);
+  StartFrameTime start;
   for (int frame = 0; frame < frames; ++frame)
     for (int i = 0; i < 2; ++i) {
       context.step("process frame (code 17), frame " + std::to_string(frame + 1) + " in context " + std::to_string(i + 1));
       use(sides[i]);
-      sides[i].host->Frame(*sides[i].instance, frame, "in context " + std::to_string(i + 1));
+      const double ms =
+          sides[i].host->Frame(*sides[i].instance, frame, "in context " + std::to_string(i + 1)).milliseconds;
+      if (i == 0 && start.Add(ms)) frames = context.Sized(frames, start.Milliseconds(), "frames", 2.0, 2);
     }
   for (int i = 0; i < 2; ++i) {
     use(sides[i]);
@@ -362,6 +495,37 @@ void SendValue(PluginLibrary& library, FFInstanceID instance, uint32_t index, fl
                DescribeCall(ffgl::kSetParameter) + " of parameter " + std::to_string(index) + " = " + ValueText(value));
 }
 
+// The ends of a parameter's range: its lowest and highest option value, or
+// its range (0..1 when it gives none).
+float LowestValue(const ParameterInfo& parameter) {
+  if (parameter.isOption() && !parameter.options.empty())
+    return std::min_element(parameter.options.begin(), parameter.options.end(),
+                            [](const auto& a, const auto& b) { return a.value < b.value; })
+        ->value;
+  return parameter.minimum.value_or(0.0f);
+}
+float HighestValue(const ParameterInfo& parameter) {
+  if (parameter.isOption() && !parameter.options.empty())
+    return std::max_element(parameter.options.begin(), parameter.options.end(),
+                            [](const auto& a, const auto& b) { return a.value < b.value; })
+        ->value;
+  return parameter.maximum.value_or(1.0f);
+}
+
+// Every parameter at an end of its range: the first at its maximum or its
+// minimum, the others at the same end or, `alternating`, at the other end
+// than the one before.
+struct Corner {
+  const char* name;
+  bool firstHigh, alternating;
+};
+constexpr Corner kCorners[] = {
+    {"every parameter at its minimum", false, false},
+    {"every parameter at its maximum", true, false},
+    {"the parameters at alternate ends (the first at its minimum)", false, true},
+    {"the parameters at alternate ends (the first at its maximum)", true, true},
+};
+
 std::string CheckRandomParameters(CheckContext& context) {
   HostContext gl;
   PluginLibrary library(context.options.plugin);
@@ -378,8 +542,9 @@ std::string CheckRandomParameters(CheckContext& context) {
   // A fault at the default values is reported as such, not blamed on the
   // values set later.
   context.step("process frame (code 17), frame 0 at the default values");
-  host.Frame(*instance, 0, "at the default values (nothing set)");
-  const int frames = context.Scaled(8);
+  StartFrameTime start;
+  start.Add(host.Frame(*instance, 0, "at the default values (nothing set)").milliseconds);
+  int frames = context.Scaled(8);
   for (int frame = 0; frame < frames; ++frame) {
     std::string changes;
     for (int change = 0; change < 3 && !numeric.empty(); ++change) {
@@ -391,11 +556,25 @@ std::string CheckRandomParameters(CheckContext& context) {
       changes += (changes.empty() ? "" : ", ") + parameter.name + "=" + ValueText(value);
     }
     context.step("process frame (code 17), frame " + std::to_string(frame + 1) + " after " + changes);
-    host.Frame(*instance, frame + 1, "in frame " + std::to_string(frame + 1) + " after " + changes);
+    const double ms =
+        host.Frame(*instance, frame + 1, "in frame " + std::to_string(frame + 1) + " after " + changes).milliseconds;
+    if (start.Add(ms)) frames = context.Sized(frames, start.Milliseconds(), "frames", 1.0, 2);
+  }
+  // Random values never put every parameter at an end of its range at once:
+  // the corners, as a user who pulls every control to a stop sends them.
+  for (const Corner& corner : kCorners) {
+    for (size_t i = 0; i < numeric.size(); ++i) {
+      const ParameterInfo& parameter = *numeric[i];
+      const bool high = corner.alternating && i % 2 == 1 ? !corner.firstHigh : corner.firstHigh;
+      SendValue(library, instance->id(), parameter.index, high ? HighestValue(parameter) : LowestValue(parameter));
+    }
+    context.step(std::string("process frame (code 17) with ") + corner.name);
+    host.Frame(*instance, frames + 1, std::string("with ") + corner.name);
   }
   host.Release(instance, "after the frames");
   return std::to_string(frames) + " frames of the performer clip, " + std::to_string(numeric.size()) +
-         " parameters changed at random inside their ranges, inputs 96x54 in textures of 128x86; pixels judged as " +
+         " parameters changed at random inside their ranges, then at " + std::to_string(std::size(kCorners)) +
+         " corners of their ranges; inputs 96x54 in textures of 128x86; pixels judged as " +
          ColourRuleText(host.colour) + SoundText(host);
 }
 
@@ -407,18 +586,26 @@ std::string CheckOddValues(CheckContext& context) {
   Host host(context, library, 64, 36);
   auto instance = Instantiate(library, host.target.Viewport());
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-  int frames = 0;
+  int numeric = 0;
+  for (const ParameterInfo& parameter : info.parameters) numeric += TakesNumber(parameter);
+  StartFrameTime start;
+  for (int frame = 0; frame < 2; ++frame) {
+    context.step("process frame (code 17) at the default values");
+    start.Add(host.Frame(*instance, frame, "at the default values").milliseconds);
+  }
+  int frames = 2;
+  // As many odd values per parameter as the level, taken in turn, so that
+  // even level 1 sends every kind of odd value to some parameter.
+  constexpr int kOddKinds = 7;
+  const int perParameter = context.Sized(std::min(kOddKinds, context.options.level), start.Milliseconds(),
+                                         "odd values per parameter", numeric);
   for (const ParameterInfo& parameter : info.parameters) {
     if (!TakesNumber(parameter)) continue;
     const float low = parameter.minimum.value_or(0.0f), high = parameter.maximum.value_or(1.0f);
     const float span = std::max(1.0f, high - low);
-    const float odd[] = {nan, inf, -1e30f, -inf, 1e30f, high + 10 * span, low - 10 * span};
-    constexpr int kOdd = sizeof odd / sizeof odd[0];
-    // As many odd values per parameter as the level, taken in turn, so that
-    // even level 1 sends every kind of odd value to some parameter.
-    const int perParameter = std::min(kOdd, context.options.level);
+    const float odd[kOddKinds] = {nan, inf, -1e30f, -inf, 1e30f, high + 10 * span, low - 10 * span};
     for (int i = 0; i < perParameter; ++i) {
-      const float value = odd[(static_cast<int>(parameter.index) + i) % kOdd];
+      const float value = odd[(static_cast<int>(parameter.index) + i) % kOddKinds];
       const std::string when = "with " + parameter.name + " = " + ValueText(value);
       context.step("set parameter (code 8) of " + parameter.name + " (index " + std::to_string(parameter.index) +
                    ") = " + ValueText(value) + ", then process frame (code 17)");
@@ -548,18 +735,15 @@ std::string CheckInstanceParameterCalls(CheckContext& context) {
     context.step("parameter display (code 7) of " + parameter.name);
     const FFMixed text = library.CallWithValue(ffgl::kGetParameterDisplay, parameter.index, instance->id());
     if (Failed(text) || !text.PointerValue) continue;
-    const char* display = static_cast<const char*>(text.PointerValue);
-    for (size_t i = 0; i < 256 && display[i]; ++i)
-      if (display[i] < 0x20 || display[i] > 0x7E) {
-        if (static_cast<unsigned char>(display[i]) >= 0x80) continue;  // UTF-8
-        context.fault(parameter.name + "'s display text (code 7) has an unprintable character at " + std::to_string(i));
-        break;
-      }
+    const TextReading reading = ReadText(static_cast<const char*>(text.PointerValue), 256);
+    const std::string what = parameter.name + "'s display text (code 7) has " + reading.FlawText();
+    if (reading.flaw == TextFlaw::ControlByte) context.fault(what);
+    if (reading.flaw == TextFlaw::NotUtf8) context.note(what + ": a host shows other characters than meant");
   }
   host.Frame(*instance, 0, "after the parameter calls");
   host.Release(instance, "after the parameter calls");
   return std::to_string(checked) +
-         " values read back as set (within 1e-4 of the range) or as a step the plug-in keeps; display texts printable";
+         " values read back as set (within 1e-4 of the range) or as a step the plug-in keeps; display texts are text";
 }
 
 // Hardening: codes 7, 8 and 9 past the last parameter. A plug-in may fail
@@ -597,6 +781,27 @@ std::string CheckInstanceIndices(CheckContext& context) {
   return "codes 7, 8 and 9 past the last parameter answered harmlessly";
 }
 
+// A round of random calls draws about this many frames (a quarter of its calls).
+constexpr double kFuzzFramesPerRound = 10.0;
+
+// The time of one frame of an instance made for it, to size the rounds; 0
+// when the plug-in draws none (the calls will show why).
+double MeasureFrame(CheckContext& context, PluginLibrary& library, const CheckTarget& target,
+                    const InputTexture& input) {
+  context.step("one frame to measure the plug-in's frame time");
+  try {
+    PluginInstance instance(library, target.Viewport());
+    const std::vector<const InputTexture*> inputs(InputsToSend(ReadPluginDescription(library)), &input);
+    StartFrameTime start;
+    while (!start.Add(instance.ProcessFrame(inputs, target.framebuffer()).milliseconds)) {
+    }
+    instance.Release();
+    return start.Milliseconds();
+  } catch (const HostError&) {
+    return 0.0;
+  }
+}
+
 // Random host calls in rounds, the GL state checked after every call.
 std::string RunHostCalls(CheckContext& context, FuzzCalls kind, int rounds) {
   HostContext gl;
@@ -613,6 +818,8 @@ std::string RunHostCalls(CheckContext& context, FuzzCalls kind, int rounds) {
     stale = deleted.id();
   }
   const HostBindings bindings = target.Home();
+  ApplyDefaultState(bindings);
+  rounds = context.Sized(rounds, MeasureFrame(context, library, target, input), "rounds", kFuzzFramesPerRound);
   ApplyDefaultState(bindings);
   const ObjectCensus before = ObjectCensus::Take();
   FuzzHostObjects objects;
@@ -657,15 +864,18 @@ std::string CheckHostileCalls(CheckContext& context) {
 }
 
 // Code 46 as hosts call it: first with no event buffer for the count, then
-// with a buffer of that many events. Each event names a parameter, and its
-// flags mean what the plug-in's declared API minor version says they mean.
+// with a buffer of that many events. What an event can break in a host: an
+// index that is no parameter (the host looks it up in its list), a count
+// past the buffer (the host reads what it never had), a flag no API version
+// defines (the host cannot know what to update). Which of the defined flags
+// a host acts on depends on the host's version, not on the API minor version
+// the plug-in declares: plug-ins that declare 2.1 raise them all.
 struct EventFlag {
   uint64_t bit;
-  uint32_t sinceMinor;
   const char* meaning;
 };
 constexpr EventFlag kEventFlags[] = {
-    {0x01, 0, "visibility"}, {0x02, 3, "display name"}, {0x04, 3, "value"}, {0x08, 3, "option elements"}};
+    {0x01, "visibility"}, {0x02, "display name"}, {0x04, "value"}, {0x08, "option elements"}};
 constexpr uint32_t kMaxEvents = 65536;
 
 void CheckEvents(CheckContext& context, PluginLibrary& library, PluginInstance& instance, const PluginDescription& info,
@@ -687,10 +897,8 @@ void CheckEvents(CheckContext& context, PluginLibrary& library, PluginInstance& 
   if (Failed(library.CallWithPointer(ffgl::kGetParameterEvents, &request, instance.id()))) return;
   if (request.numEvents > room || events[room].ParameterNumber != 0xA5A5A5A5u)
     context.fault(call + " reports " + std::to_string(request.numEvents) + " events: more than the buffer holds");
-  uint64_t allowed = 0;
-  for (const EventFlag& flag : kEventFlags)
-    if (info.apiMinor >= flag.sinceMinor) allowed |= flag.bit;
-  const std::string api = "API " + std::to_string(info.apiMajor) + "." + std::to_string(info.apiMinor);
+  uint64_t defined = 0;
+  for (const EventFlag& flag : kEventFlags) defined |= flag.bit;
   for (uint32_t i = 0; i < std::min(request.numEvents, room); ++i, ++seen) {
     const ParamEventStruct& event = events[i];
     char flags[24];
@@ -699,12 +907,13 @@ void CheckEvents(CheckContext& context, PluginLibrary& library, PluginInstance& 
       context.fault(call + ": event " + std::to_string(i) + " names parameter " +
                     std::to_string(event.ParameterNumber) + ", which does not exist (there are " +
                     std::to_string(info.parameters.size()) + ")");
-    if (event.eventFlags == 0 || (event.eventFlags & ~allowed) != 0) {
+    if ((event.eventFlags & ~defined) != 0) {
       std::string meanings;
-      for (const EventFlag& flag : kEventFlags)
-        if (allowed & flag.bit) meanings += (meanings.empty() ? "" : ", ") + std::string(flag.meaning);
-      context.fault(call + ": event " + std::to_string(i) + " has the flags " + flags + "; " + api + " defines only " +
-                    meanings);
+      for (const EventFlag& flag : kEventFlags) meanings += (meanings.empty() ? "" : ", ") + std::string(flag.meaning);
+      context.fault(call + ": event " + std::to_string(i) + " has the flags " + flags +
+                    ", bits that no FFGL version defines (they are " + meanings + ")");
+    } else if (event.eventFlags == 0) {
+      context.note(call + ": event " + std::to_string(i) + " has no flag: it asks the host for nothing");
     }
   }
 }
@@ -718,18 +927,19 @@ std::string CheckParameterEvents(CheckContext& context) {
   auto instance = Instantiate(library, host.target.Viewport());
   int events = 0;
   CheckEvents(context, library, *instance, info, "after instantiation", events);
-  const int frames = context.Scaled(2);
+  int frames = context.Scaled(2);
+  StartFrameTime start;
   for (int frame = 0; frame < frames; ++frame) {
     for (const ParameterInfo& parameter : info.parameters)
       if (TakesNumber(parameter) && context.Below(2))
         SendValue(library, instance->id(), parameter.index, RandomValue(context, parameter));
-    host.Frame(*instance, frame, "in frame " + std::to_string(frame + 1));
+    const double ms = host.Frame(*instance, frame, "in frame " + std::to_string(frame + 1)).milliseconds;
+    if (start.Add(ms)) frames = context.Sized(frames, start.Milliseconds(), "frames", 1.0, 2);
     CheckEvents(context, library, *instance, info, "after frame " + std::to_string(frame + 1), events);
   }
   host.Release(instance, "after the parameter events");
   return std::to_string(events) + " parameter events over " + std::to_string(frames) +
-         " frames; indices and flags as API " + std::to_string(info.apiMajor) + "." + std::to_string(info.apiMinor) +
-         " defines them";
+         " frames; each names a parameter with flags FFGL defines, inside the buffer";
 }
 
 // Mean absolute difference of two pictures of one size; `flipped` compares
@@ -791,6 +1001,76 @@ std::string CheckTopLeft(CheckContext& context) {
   return std::string("top-left orientation enabled with code 49; inputs and output row 0 at the top ") + text;
 }
 
+// A plug-in that takes the host's time (capability 5, set time) is drawn
+// twice from a fresh instance at the same host times, with the same inputs
+// and values: a host that records, renders again or previews expects the
+// same pictures. A plug-in that animates on another clock still draws a valid
+// picture, so a difference is a note; but checks that compare pictures may
+// judge it differently from run to run, and the note says so.
+std::string CheckHostTime(CheckContext& context) {
+  HostContext gl;
+  PluginLibrary library(context.options.plugin);
+  LibraryInitialisation initialised(library);
+  if (library.CallWithValue(ffgl::kGetPluginCaps, ffgl::kCapSetTime).UIntValue != 1)
+    return "the host's time not taken (capability 5 answers 0): not compared";
+  Host host(context, library, 64, 36);
+  constexpr int kFirstFrame = 20, kFrames = 3;
+  std::vector<float> pictures[2][kFrames];
+  for (int run = 0; run < 2; ++run) {
+    const std::string which = run == 0 ? "the first instance" : "the second instance";
+    context.step("instantiate (code 18) " + which);
+    auto instance = Instantiate(library, host.target.Viewport());
+    for (int frame = 0; frame < kFrames; ++frame) {
+      context.step("process frame (code 17) of " + which + " at the host time " +
+                   ValueText(static_cast<float>((kFirstFrame + frame) / 30.0)));
+      host.Frame(*instance, kFirstFrame + frame, "of " + which);
+      pictures[run][frame] = host.target.Pixels();
+    }
+    Release(instance, "of " + which);
+  }
+  constexpr float kVisible = 0.5f / 255.0f;
+  const std::string compared = "two instances drew " + std::to_string(kFrames) + " frames at the same host times";
+  for (int frame = 0; frame < kFrames; ++frame) {
+    const std::string difference = PictureDifference(pictures[0][frame], pictures[1][frame], host.target.width(),
+                                                     kVisible, "where the first instance drew it");
+    if (difference.empty()) continue;
+    context.note("at the host time " + ValueText(static_cast<float>((kFirstFrame + frame) / 30.0)) +
+                 " (set time, code 20) a second instance drew another picture: " + difference +
+                 ". The plug-in takes the host's time but animates on another clock, so the same host times do "
+                 "not repeat its pictures, and the verdicts of checks that compare pictures may vary from run to run");
+    return compared + ": other pictures";
+  }
+  return compared + ": the same pictures";
+}
+
+// Hardening: a source handed no input (count 0) two ways: with no array, as
+// hosts send it, and with an array of null texture pointers. A source that
+// reads input 0 whatever the count is harmless only while no host hands it
+// an array.
+std::string CheckSourceInputs(CheckContext& context) {
+  HostContext gl;
+  PluginLibrary library(context.options.plugin);
+  LibraryInitialisation initialised(library);
+  const PluginDescription info = ReadPluginDescription(library);
+  if (info.type != ffgl::kTypeSource) return "not a source: no frames without inputs";
+  Host host(context, library, 32, 32);
+  auto instance = Instantiate(library, host.target.Viewport());
+  FFGLTextureStruct* nullInputs[2] = {nullptr, nullptr};
+  for (bool array : {false, true}) {
+    const std::string call = std::string("process frame (code 17) of a source with 0 inputs and ") +
+                             (array ? "an array of null texture pointers" : "no array");
+    ProcessOpenGLStruct process{0, array ? nullInputs : nullptr, host.target.framebuffer()};
+    ApplyDefaultState(host.target.Home());
+    host.target.Fill(kTransparent);
+    context.step(call);
+    const FFMixed result = library.Call(ffgl::kProcessOpenGL, MixedPointer(&process), instance->id(), call);
+    const std::string invalid = InvalidPixel(host.target.Pixels(), host.target.width(), host.colour);
+    if (!Failed(result) && !invalid.empty()) context.fault(invalid + " after " + call);
+  }
+  Release(instance, "after the frames without inputs");
+  return "frames with 0 inputs, with no array and with an array of null texture pointers";
+}
+
 std::string CheckTiming(CheckContext& context) {
   HostContext gl;
   PluginLibrary library(context.options.plugin);
@@ -810,9 +1090,10 @@ std::string CheckTiming(CheckContext& context) {
     ApplyDefaultState(host.target.Home());
     return ms;
   };
-  for (int frame = 0; frame < 2; ++frame) frameTime(frame);
+  double warm = 0.0;
+  for (int frame = 0; frame < 2; ++frame) warm = frameTime(frame);
   constexpr double kBudgetMilliseconds = 60000.0;
-  const int wanted = context.Scaled(4);
+  const int wanted = context.Sized(context.Scaled(4), warm, "timed frames", 1.0, 2);
   int frames = 0;
   double total = 0.0, worst = 0.0;
   while (frames < wanted && (frames < 2 || total < kBudgetMilliseconds)) {
@@ -835,19 +1116,44 @@ std::string CheckTiming(CheckContext& context) {
 }  // namespace
 
 void AddHostChecks(std::vector<CheckDefinition>& checks) {
-  constexpr CheckKind kContract = CheckKind::Contract, kHardening = CheckKind::Hardening;
-  checks.push_back({"parameters.instance-calls", kContract, true, CheckInstanceParameterCalls});
-  checks.push_back({"lifecycle.viewports", kContract, true, CheckViewports});
-  checks.push_back({"lifecycle.cycles", kContract, true, CheckCycles});
-  checks.push_back({"lifecycle.two-instances", kContract, true, CheckTwoInstances});
-  checks.push_back({"lifecycle.two-contexts", kContract, true, CheckTwoContexts});
-  checks.push_back({"frames.random-parameters", kContract, true, CheckRandomParameters});
-  checks.push_back({"calls.host-calls", kContract, true, CheckHostCalls});
-  checks.push_back({"calls.parameter-events", kContract, true, CheckParameterEvents});
-  checks.push_back({"frames.top-left", kContract, true, CheckTopLeft});
+  constexpr CheckKind kHardening = CheckKind::Hardening;
+  checks.push_back(ContractCheck("parameters.instance-calls", CheckInstanceParameterCalls,
+                                 "a host reads values back (code 9) to show its controls where they are, and shows "
+                                 "each value's display text (code 7)"));
+  checks.push_back(ContractCheck("lifecycle.viewports", CheckViewports,
+                                 "a host instantiates at its output's size, from a thumbnail to 4K, draws and "
+                                 "de-instantiates, with its context in the default state and nothing left behind"));
+  checks.push_back(ContractCheck("lifecycle.cycles", CheckCycles,
+                                 "a host makes and destroys instances as clips start and stop: every GL object goes "
+                                 "with its instance"));
+  checks.push_back(ContractCheck("lifecycle.resize", CheckResize,
+                                 "a host resizes an instance (code 23) when its output changes size, up to 1920x1080 "
+                                 "and down, and shows the picture drawn over the whole new viewport"));
+  checks.push_back(ContractCheck("lifecycle.two-instances", CheckTwoInstances,
+                                 "a host runs several instances of one plug-in side by side in one context, and "
+                                 "resizes one when it moves to an output of another size"));
+  checks.push_back(ContractCheck("lifecycle.two-contexts", CheckTwoContexts,
+                                 "a host with several outputs runs instances in several GL contexts"));
+  checks.push_back(ContractCheck("frames.random-parameters", CheckRandomParameters,
+                                 "a host draws every frame with the values its controls send, the ends of every "
+                                 "range included, and composites the picture as the colour it expects"));
+  checks.push_back(ContractCheck("frames.host-time", CheckHostTime,
+                                 "a host that sends its time (set time) records, renders again and previews "
+                                 "expecting the same host times to draw the same pictures; another clock is a note, "
+                                 "the pictures themselves are judged by the other checks"));
+  checks.push_back(ContractCheck("calls.host-calls", CheckHostCalls,
+                                 "hosts send time, beat, host info, sample rate, resize, connect, events, thumbnails "
+                                 "and element values in any order between frames"));
+  checks.push_back(ContractCheck("calls.parameter-events", CheckParameterEvents,
+                                 "a host reads parameter events (code 46) into a buffer of the count the plug-in "
+                                 "answered and looks up each event's parameter to update its control"));
+  checks.push_back(ContractCheck("frames.top-left", CheckTopLeft,
+                                 "a host that switched a plug-in to top-left orientation hands its inputs and takes "
+                                 "its output row 0 at the top"));
   checks.push_back({"hardening.instance-indices", kHardening, true, CheckInstanceIndices});
   checks.push_back({"hardening.odd-values", kHardening, true, CheckOddValues});
   checks.push_back({"hardening.host-calls", kHardening, true, CheckHostileCalls});
+  checks.push_back({"hardening.source-inputs", kHardening, true, CheckSourceInputs});
   checks.push_back({"timing.frames", CheckKind::Reported, true, CheckTiming});
 }
 

@@ -9,6 +9,7 @@
 #include "host/FFGLABI.h"
 #include "host/PluginDescription.h"
 #include "host/PluginLibrary.h"
+#include "validation/TextRule.h"
 #include "validation/ValidationChecks.h"
 
 namespace ffglhost {
@@ -18,22 +19,33 @@ namespace {
 constexpr uint32_t kMaxParameters = 1024;
 constexpr uint32_t kMaxOptions = 4096;
 constexpr size_t kMaxText = 1024;
+// Descriptions and about texts run to several paragraphs (a licence, credits).
+constexpr size_t kMaxLongText = 65536;
 
+// A character of the unique id: printable ASCII (hosts store the id in their
+// saved sets and compare it byte for byte).
 bool Printable(char c) { return c >= 0x20 && c <= 0x7E; }
 
-// A NUL-terminated text of at most `limit` characters, all printable.
-// Throws naming `what` otherwise.
-std::string CheckedText(const char* text, size_t limit, const std::string& what, bool terminatorRequired) {
+// A NUL-terminated text of at most `limit` bytes that a host shows. A control
+// byte no text has fails the check (`what` names the text); bytes that are no
+// UTF-8 are shown as other characters than meant: a note.
+std::string CheckedText(CheckContext& context, const char* text, size_t limit, const std::string& what,
+                        bool terminatorRequired) {
   if (!text) throw CheckFailure(what + " is a null pointer");
-  size_t length = 0;
-  while (length < limit && text[length] != '\0') {
-    if (!Printable(text[length]))
-      throw CheckFailure(what + " has an unprintable character (byte " + std::to_string(static_cast<unsigned char>(text[length])) +
-                         ") at " + std::to_string(length));
-    ++length;
-  }
-  if (length == limit && terminatorRequired) throw CheckFailure(what + " has no terminator within " + std::to_string(limit) + " bytes");
-  return std::string(text, length);
+  const TextReading reading = ReadText(text, limit);
+  if (reading.flaw == TextFlaw::ControlByte) throw CheckFailure(what + " has " + reading.FlawText());
+  if (reading.flaw == TextFlaw::NotUtf8)
+    context.note(what + " has " + reading.FlawText() + ": a host shows other characters than meant");
+  if (!reading.terminated && terminatorRequired)
+    throw CheckFailure(what + " has no terminator within " + std::to_string(limit) + " bytes");
+  return reading.text;
+}
+
+// What a query past the parameter list hands back: harmless when it is text,
+// what lies past the list in memory when it is not. Empty when harmless.
+std::string GarbageText(const char* text, size_t limit) {
+  const TextReading reading = ReadText(text, limit);
+  return reading.flaw == TextFlaw::None ? "" : reading.FlawText();
 }
 
 std::string ParameterLabel(uint32_t index, const std::string& name) {
@@ -106,7 +118,7 @@ std::string CheckInfo(CheckContext& context) {
       throw CheckFailure("the unique id has an unprintable character (byte " +
                          std::to_string(static_cast<unsigned char>(info->PluginUniqueID[i])) + ") at " + std::to_string(i));
   const std::string id(info->PluginUniqueID, 4);
-  const std::string name = CheckedText(info->PluginName, 16, "the name", false);
+  const std::string name = CheckedText(context, info->PluginName, 16, "the name", false);
   if (name.empty()) throw CheckFailure("the name is empty");
   if (info->APIMajorVersion != 2)
     throw CheckFailure("the FFGL API version is " + std::to_string(info->APIMajorVersion) + "." +
@@ -117,10 +129,12 @@ std::string CheckInfo(CheckContext& context) {
   if (Failed(extended) || !extended.PointerValue) throw CheckFailure("get extended info (code 13) gives no record");
   const auto* record = static_cast<const PluginExtendedInfoStruct*>(extended.PointerValue);
   // Description and about are texts a host shows; null means none.
-  if (record->Description) CheckedText(record->Description, kMaxText, "the description", true);
-  if (record->About) CheckedText(record->About, kMaxText, "the about text", true);
+  if (record->Description) CheckedText(context, record->Description, kMaxLongText, "the description", true);
+  if (record->About) CheckedText(context, record->About, kMaxLongText, "the about text", true);
+  // No host reads the extended data block.
   if (record->FreeFrameExtendedDataSize > 0 && !record->FreeFrameExtendedDataBlock)
-    throw CheckFailure("the extended data has a size but no block");
+    context.note("the extended data has a size (" + std::to_string(record->FreeFrameExtendedDataSize) +
+                 ") but no block; no host reads it");
   return "\"" + name + "\" (" + id + "), API " + std::to_string(info->APIMajorVersion) + "." +
          std::to_string(info->APIMinorVersion) + ", " + PluginTypeName(info->PluginType) + ", version " +
          std::to_string(record->PluginMajorVersion) + "." + std::to_string(record->PluginMinorVersion);
@@ -145,19 +159,22 @@ std::string CheckCapabilities(CheckContext& context) {
   const FFMixed info = library.CallWithValue(ffgl::kGetInfo, 0);
   if (!Failed(info) && info.PointerValue &&
       static_cast<const PluginInfoStruct*>(info.PointerValue)->PluginType == ffgl::kTypeEffect && minimum < 1)
-    throw CheckFailure("an effect that needs no input (minimum inputs 0)");
+    context.note("an effect that needs no input (minimum inputs 0); hosts hand effects an input");
+  // Hosts ask only for the capabilities they know; what a plug-in answers for
+  // others reaches no host.
   for (uint32_t unknown : {0u, 1u, 4u, 17u, 999u, 0xFFFFFFFEu}) {
     const uint32_t answer = ask(unknown);
     if (answer != 0 && answer != ffgl::kFailure)
-      throw CheckFailure("the unknown capability " + std::to_string(unknown) + " answers " + std::to_string(answer) +
-                         ", not 0");
+      context.note("the unknown capability " + std::to_string(unknown) + " answers " + std::to_string(answer) +
+                   ", not 0 (no host asks for it)");
   }
-  return "inputs " + std::to_string(minimum) + ".." + std::to_string(maximum) + "; unknown capabilities answer 0";
+  return "inputs " + std::to_string(minimum) + ".." + std::to_string(maximum) + "; capability answers 0 or 1";
 }
 
 struct ParameterTable {
   uint32_t count = 0;
   std::vector<std::string> names;
+  std::vector<const char*> nameTexts;  // as the plug-in answered them
   std::vector<uint32_t> types;
 };
 
@@ -167,8 +184,10 @@ ParameterTable ReadNames(PluginLibrary& library) {
   for (uint32_t index = 0; index < table.count; ++index) {
     const FFMixed name = library.CallWithValue(ffgl::kGetParameterName, index);
     if (Failed(name) || !name.PointerValue) throw CheckFailure(ParameterLabel(index, "") + " has no name (code 5)");
-    // The name field is 16 characters; a shorter name ends with a NUL.
-    table.names.push_back(CheckedText(static_cast<const char*>(name.PointerValue), 16, ParameterLabel(index, "") + "'s name", false));
+    // The name field is 16 characters; a shorter name ends with a NUL. It is
+    // judged as text by parameters.names alone.
+    table.names.push_back(ReadText(static_cast<const char*>(name.PointerValue), 16).text);
+    table.nameTexts.push_back(static_cast<const char*>(name.PointerValue));
     table.types.push_back(library.CallWithValue(ffgl::kGetParameterType, index).UIntValue);
   }
   return table;
@@ -180,15 +199,17 @@ std::string CheckParameterNames(CheckContext& context) {
   const ParameterTable table = ReadNames(library);
   std::set<std::string> seen;
   for (uint32_t index = 0; index < table.count; ++index) {
-    const std::string& name = table.names[index];
-    if (name.empty()) throw CheckFailure(ParameterLabel(index, "") + " has an empty name");
+    const std::string name =
+        CheckedText(context, table.nameTexts[index], 16, ParameterLabel(index, "") + "'s name", false);
+    // An empty name is a control without a label; two are a name used twice.
+    if (name.empty()) context.note(ParameterLabel(index, "") + " has an empty name: its control has no label");
     if (!seen.insert(name).second) throw CheckFailure(ParameterLabel(index, name) + ": the name is used twice");
     char buffer[257] = {};
     GetStringStructTagged request{};
     request.parameterNumber = index;
     request.stringBuffer = {buffer, 256};
     if (!Failed(library.CallWithPointer(ffgl::kGetParameterDisplayName, &request)))
-      CheckedText(buffer, 257, ParameterLabel(index, name) + "'s display name", true);
+      CheckedText(context, buffer, 257, ParameterLabel(index, name) + "'s display name", true);
   }
   return std::to_string(table.count) + " parameters, names unique";
 }
@@ -291,9 +312,13 @@ std::string CheckOptions(CheckContext& context) {
       const FFMixed value = library.CallWithPointer(ffgl::kGetElementValue, &request);
       const std::string option = label + " option " + std::to_string(element);
       if (Failed(name) || !name.PointerValue) throw CheckFailure(option + " has no name (code 35)");
-      const std::string text = CheckedText(static_cast<const char*>(name.PointerValue), kMaxText, option + "'s name", true);
-      if (text.empty()) throw CheckFailure(option + " has an empty name");
-      if (!names.insert(text).second) throw CheckFailure(option + ": the name \"" + text + "\" is used twice");
+      const std::string text =
+          CheckedText(context, static_cast<const char*>(name.PointerValue), kMaxText, option + "'s name", true);
+      // A menu entry with no label, or two with one, still send their own
+      // values: the host works, the user is left to guess.
+      if (text.empty()) context.note(option + " has an empty name: its menu entry has no label");
+      if (!names.insert(text).second)
+        context.note(option + ": the name \"" + text + "\" is used twice: two menu entries look the same");
       if (Failed(value) || !std::isfinite(FloatFromBits(value.UIntValue)))
         throw CheckFailure(option + " (\"" + text + "\") has no finite value (code 36)");
     }
@@ -388,12 +413,10 @@ std::string CheckParameterIndices(CheckContext& context) {
       const FFMixed answer = library.CallWithValue(code, index);
       ++calls;
       if (code == ffgl::kGetParameterName && !Failed(answer) && answer.PointerValue) {
-        try {
-          CheckedText(static_cast<const char*>(answer.PointerValue), 16, past(code, index) + " answers a name that",
-                      false);
-        } catch (const CheckFailure& error) {
-          context.fault(std::string(error.what()) + " (it reads past its parameter list)");
-        }
+        const std::string garbage = GarbageText(static_cast<const char*>(answer.PointerValue), 16);
+        if (!garbage.empty())
+          context.fault(past(code, index) + " answers a name that has " + garbage +
+                        " (it reads past its parameter list)");
       }
     }
     context.step(past(ffgl::kGetRange, index));
@@ -410,12 +433,10 @@ std::string CheckParameterIndices(CheckContext& context) {
       const FFMixed answer = library.CallWithPointer(code, &element);
       ++calls;
       if (code == ffgl::kGetElementName && !Failed(answer) && answer.PointerValue) {
-        try {
-          CheckedText(static_cast<const char*>(answer.PointerValue), kMaxText, past(code, index) + " answers a name that",
-                      true);
-        } catch (const CheckFailure& error) {
-          context.fault(std::string(error.what()) + " (it reads past its parameter list)");
-        }
+        const std::string garbage = GarbageText(static_cast<const char*>(answer.PointerValue), kMaxText);
+        if (!garbage.empty())
+          context.fault(past(code, index) + " answers a name that has " + garbage +
+                        " (it reads past its parameter list)");
       }
     }
     for (uint32_t code : {ffgl::kGetParameterGroup, ffgl::kGetParameterDisplayName}) {
@@ -452,17 +473,37 @@ std::string CheckParameterIndices(CheckContext& context) {
 }  // namespace
 
 void AddLibraryChecks(std::vector<CheckDefinition>& checks) {
-  constexpr CheckKind kContract = CheckKind::Contract;
-  checks.push_back({"library.load", kContract, false, CheckLoad});
-  checks.push_back({"library.initialise", kContract, true, CheckInitialise});
-  checks.push_back({"library.info", kContract, true, CheckInfo});
-  checks.push_back({"library.capabilities", kContract, true, CheckCapabilities});
-  checks.push_back({"library.thumbnail", kContract, true, CheckThumbnail});
-  checks.push_back({"parameters.names", kContract, true, CheckParameterNames});
-  checks.push_back({"parameters.types", kContract, true, CheckTypes});
-  checks.push_back({"parameters.defaults", kContract, true, CheckDefaults});
-  checks.push_back({"parameters.options", kContract, true, CheckOptions});
-  checks.push_back({"parameters.string-buffers", kContract, true, CheckStringBuffers});
+  CheckDefinition load =
+      ContractCheck("library.load", CheckLoad, "a host lists a plug-in only when its file loads and exports plugMain");
+  load.needsLibrary = false;
+  checks.push_back(load);
+  checks.push_back(ContractCheck("library.initialise", CheckInitialise,
+                                 "hosts initialise a library (code 34) when they load it, de-initialise it (code 2) "
+                                 "before they unload it, load it again when they rescan, and ask for parameters "
+                                 "before and after; a refusal drops the plug-in from the host's list"));
+  checks.push_back(ContractCheck("library.info", CheckInfo,
+                                 "a host lists the plug-in by its name and id (and saves the id with its sets), "
+                                 "loads it by its API version and type, and shows its description and about texts"));
+  checks.push_back(ContractCheck("library.capabilities", CheckCapabilities,
+                                 "a host reads the capabilities to decide whether to send its time, how many inputs "
+                                 "to connect and which texture orientation to use"));
+  checks.push_back(ContractCheck("library.thumbnail", CheckThumbnail,
+                                 "a host fetches the thumbnail into a buffer of the size the plug-in answered: a "
+                                 "write outside it corrupts the host's memory, a missing picture shows garbage"));
+  checks.push_back(ContractCheck("parameters.names", CheckParameterNames,
+                                 "a host labels each control with its name and display name and saves values by "
+                                 "name: a name used twice restores a value into the wrong parameter"));
+  checks.push_back(ContractCheck("parameters.types", CheckTypes,
+                                 "a host builds each control from its type: an unknown type gets none"));
+  checks.push_back(ContractCheck("parameters.defaults", CheckDefaults,
+                                 "a host sets every parameter to its default at load and reset: a default outside "
+                                 "the range (or none of the options) is a value its control cannot show"));
+  checks.push_back(ContractCheck("parameters.options", CheckOptions,
+                                 "a host builds a menu from the option count, names and values and sends the value "
+                                 "of the chosen option"));
+  checks.push_back(ContractCheck("parameters.string-buffers", CheckStringBuffers,
+                                 "a host reads group and display names (codes 50, 51) into a buffer of maxToWrite "
+                                 "characters: a write past it corrupts the host's memory"));
   checks.push_back({"hardening.parameter-indices", CheckKind::Hardening, true, CheckParameterIndices});
 }
 
