@@ -28,8 +28,11 @@ mac_lacks=(
   GL_ARB_framebuffer_no_attachments GL_ARB_internalformat_query2 GL_ARB_invalidate_subdata
   GL_ARB_multi_draw_indirect GL_ARB_program_interface_query GL_ARB_robust_buffer_access_behavior
   GL_ARB_shader_image_size GL_ARB_shader_storage_buffer_object GL_ARB_stencil_texturing
-  GL_ARB_texture_buffer_range GL_ARB_texture_query_levels GL_ARB_texture_storage_multisample
+  GL_ARB_texture_buffer_range GL_ARB_texture_query_levels
   GL_ARB_texture_view GL_ARB_vertex_attrib_binding GL_KHR_debug
+  # (GL_ARB_texture_storage_multisample, core in 4.3, stays: Mesa switches it
+  # together with GL_ARB_texture_multisample, core in 3.2, which a Mac has:
+  # without it the sample mask is an unknown enum)
   # core in 4.4
   GL_ARB_buffer_storage GL_ARB_clear_texture GL_ARB_enhanced_layouts GL_ARB_multi_bind
   GL_ARB_query_buffer_object GL_ARB_texture_mirror_clamp_to_edge GL_ARB_texture_stencil8

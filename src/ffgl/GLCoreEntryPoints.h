@@ -19,13 +19,16 @@
   X(GLenum, glGetError, (void), ())                                                                                \
   X(void, glGetIntegerv, (GLenum pname, GLint * params), (pname, params))                                          \
   X(const GLubyte*, glGetString, (GLenum name), (name))                                                            \
+  X(void, glGetTexParameteriv, (GLenum target, GLenum pname, GLint * params), (target, pname, params))             \
   X(GLboolean, glIsEnabled, (GLenum cap), (cap))                                                                   \
   X(GLboolean, glIsTexture, (GLuint texture), (texture))                                                           \
+  X(void, glPolygonMode, (GLenum face, GLenum mode), (face, mode))                                                 \
   X(void, glTexImage2D,                                                                                            \
     (GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border, GLenum format, \
      GLenum type, const void* pixels),                                                                             \
     (target, level, internalformat, width, height, border, format, type, pixels))                                  \
   X(void, glTexParameteri, (GLenum target, GLenum pname, GLint param), (target, pname, param))                     \
+  X(void, glTexParameteriv, (GLenum target, GLenum pname, const GLint* params), (target, pname, params))           \
   X(void, glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))
 
 namespace ffgl {

@@ -268,7 +268,7 @@ FFResult Plugin::InitGL(const FFGLViewportStruct* viewport) {
   bool ready = false;
   try {
     ready = shader.CompileProgram(vertexShaderCode_, CreateFragmentShader(fragmentShaderCode_)) &&
-            quad.Initialise() && Init() == ffgl::kSuccess;
+            quad.Initialise() && sampler_.Create() && Init() == ffgl::kSuccess;
   } catch (...) {
     // Thrown half way (out of memory, an effect's Init): what was made so far
     // must still be released, like any other failure.
@@ -285,12 +285,17 @@ FFResult Plugin::InitGL(const FFGLViewportStruct* viewport) {
 FFResult Plugin::DeInitGL() {
   shader.ReleaseProgram();
   quad.Release();
+  sampler_.Release();
   Clean();
   return ffgl::kSuccess;
 }
 
 FFResult Plugin::ProcessOpenGL(ProcessOpenGLStruct* frame) {
   if (!shader.IsReady() || !quad.IsReady()) return ffgl::kFailure;
+  // Before any GL work of this layer or the hooks: the state the passes
+  // need, and the host's back when the call returns.
+  const ffglex::HostEntryState entry(entryScope_, frame, sampler_.GetGLID());
+  entry_ = &entry;
   connected = true;
   clock.Update(hostTime);
   FFResult result;
@@ -307,6 +312,7 @@ FFResult Plugin::ProcessOpenGL(ProcessOpenGLStruct* frame) {
   }
   for (const auto& param : params_)
     if (param->IsTrigger()) param->SetValue(0.0f);
+  entry_ = nullptr;
   return result;
 }
 

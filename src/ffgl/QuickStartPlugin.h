@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "ffgl/FFGLPlugin.h"
+#include "ffgl/FFGLSampler.h"
 #include "ffgl/FFGLScreenQuad.h"
 #include "ffgl/FFGLShader.h"
+#include "ffgl/HostEntryState.h"
 #include "ffgl/Params.h"
 
 namespace ffglqs {
@@ -37,13 +39,15 @@ class Plugin : public CFFGLPlugin {
   Plugin();
   ~Plugin() override = default;
 
-  // InitGL: compile the main program, create the quad, Init, store the
-  // viewport; any failure runs DeInitGL and fails.
+  // InitGL: compile the main program, create the quad and the sampler,
+  // Init, store the viewport; any failure runs DeInitGL and fails.
   FFResult InitGL(const FFGLViewportStruct* viewport) override;
-  // Releases the main program and the quad, then Clean.
+  // Releases the main program, the quad and the sampler, then Clean.
   FFResult DeInitGL() override;
-  // Clock, main program bound with its default and parameter uniforms,
-  // Update, Render, triggers back to 0, program unbound; Render's result.
+  // The host's entry state taken (ffglex::HostEntryState), clock, main
+  // program bound with its default and parameter uniforms, Update, Render,
+  // triggers back to 0, program unbound, the host's state given back;
+  // Render's result.
   FFResult ProcessOpenGL(ProcessOpenGLStruct* frame) override;
 
   FFResult SetFloatParameter(uint32_t index, float value) override;
@@ -88,6 +92,11 @@ class Plugin : public CFFGLPlugin {
   // ProcessOpenGL then neither binds the main program nor sends it the
   // default and parameter uniforms: Render does, to the program that draws.
   void LeaveMainProgramToRender() { mainProgramLeftToRender_ = true; }
+  // The texture units and draw buffers the hooks may use (default: units 0
+  // and 1, one draw buffer), which the entry state makes ready.
+  void SetEntryScope(const ffglex::EntryScope& scope) { entryScope_ = scope; }
+  // The host's entry state of the process call running now (null outside one).
+  const ffglex::HostEntryState* Entry() const { return entry_; }
 
   ffglex::FFGLShader shader;  // the main program
   ffglex::FFGLScreenQuad quad;
@@ -100,6 +109,9 @@ class Plugin : public CFFGLPlugin {
   void SendParamValues(const ProgramUniforms& uniforms, Sender send) const;
 
   std::vector<std::shared_ptr<Param>> params_;
+  ffglex::FFGLSampler sampler_;
+  ffglex::EntryScope entryScope_;
+  const ffglex::HostEntryState* entry_ = nullptr;
   ProgramUniforms mainUniforms_;
   bool mainProgramLeftToRender_ = false;
   std::string fragmentHeader_;

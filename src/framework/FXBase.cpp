@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/passes/debris/DebrisMaterials.h"
+#include "framework/gl/MultiTargetFramebuffer.h"
 #include "framework/gl/ProgramAssembly.h"
 
 namespace {
@@ -27,6 +28,9 @@ FXBase::FXBase() {
   // The pipeline binds whichever main program draws a frame and sends the
   // SDK's uniforms to that one only.
   LeaveMainProgramToRender();
+  // Every draw buffer a pass writes; the frame's bindings take each unit's
+  // sampler as they first bind there.
+  SetEntryScope({0, kivfx::MultiTargetFramebuffer::kMaxTargets});
 }
 
 FXBase::~FXBase() = default;

@@ -128,7 +128,9 @@ class FXBase : public ffglqs::Effect {
   };
 
   // The SDK's clock and stored viewport now.
-  kivfx::SdkFrame Sdk() const { return {hostTime, barPhase, currentViewport}; }
+  kivfx::SdkFrame Sdk() const {
+    return {hostTime, barPhase, currentViewport, Entry() ? Entry()->Samplers() : ffglex::EntrySamplers{}};
+  }
 
   unsigned overriddenHooks_ = ~0u;
   PipelineLink link_{*this};

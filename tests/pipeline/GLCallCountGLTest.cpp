@@ -1,20 +1,23 @@
 // What a frame asks of GL besides drawing. A state query (glGet*) stalls a
 // threaded driver until its queue drains, and a program compile costs frames:
-// a steady-state frame makes nine queries (the host's viewport, draw
-// framebuffer and read framebuffer: a host may keep the two bindings apart, and
-// each goes back as found; and the six of the entry state: active unit,
-// program, vertex array, blending, scissor and depth test, which a host that
-// slips may leave on) and no compile, whatever the parameters do; a second
-// instance compiles nothing.
+// a steady-state frame makes the entry state's queries together at its start
+// (ffglex::HostEntryState: the whole list of what a host may leave, 42), the
+// usable input's check and the host's viewport, draw framebuffer and read
+// framebuffer (a host may keep the two bindings apart, and each goes back as
+// found), and one sampler binding per unit the passes bind, asked as a unit
+// is first bound; no compile, whatever the parameters do; a second instance
+// compiles nothing.
 //
-// The counting layer: the plain glGet* and glIsEnabled entry points are defined here, in the
-// test program, so that the statically linked framework calls these, which
+// The counting layer: the plain glGet*, glIsEnabled and glIsTexture entry points are defined here, in
+// the test program, so that the statically linked framework calls these, which
 // count inside the effect's frame call and pass on to the driver's; compiles
-// are counted through GLEW's function pointer.
+// and the indexed queries are counted through GLEW's function pointers.
 #include <dlfcn.h>
 
 #include <utility>
 #include <vector>
+
+#include "framework/core/TextureUnits.h"
 
 #include "EffectHost.h"
 #include "effects/IMAG_Lumivane.h"
@@ -24,6 +27,7 @@ namespace {
 bool gCounting = false;
 bool gInFrame = false;  // inside the effect's frame call: the host's own checks do not count
 int gQueries = 0;
+int gSamplerQueries = 0;  // of the units, as they are first bound
 int gCompiles = 0;
 
 template <class Function>
@@ -36,8 +40,18 @@ Function Next(const char* name) {
 extern "C" {
 void glGetIntegerv(GLenum name, GLint* values) {
   static const auto next = Next<void (*)(GLenum, GLint*)>("glGetIntegerv");
-  gQueries += gCounting && gInFrame;
+  (name == GL_SAMPLER_BINDING ? gSamplerQueries : gQueries) += gCounting && gInFrame;
   next(name, values);
+}
+void glGetTexParameteriv(GLenum target, GLenum name, GLint* values) {
+  static const auto next = Next<void (*)(GLenum, GLenum, GLint*)>("glGetTexParameteriv");
+  gQueries += gCounting && gInFrame;
+  next(target, name, values);
+}
+GLboolean glIsTexture(GLuint texture) {
+  static const auto next = Next<GLboolean (*)(GLuint)>("glIsTexture");
+  gQueries += gCounting && gInFrame;
+  return next(texture);
 }
 void glGetFloatv(GLenum name, GLfloat* values) {
   static const auto next = Next<void (*)(GLenum, GLfloat*)>("glGetFloatv");
@@ -70,19 +84,39 @@ void GLAPIENTRY CountingCompileShader(GLuint shader) {
   gCompiles += gCounting;
   gCompileShader(shader);
 }
+PFNGLISENABLEDIPROC gIsEnabledi = nullptr;
+GLboolean GLAPIENTRY CountingIsEnabledi(GLenum capability, GLuint index) {
+  gQueries += gCounting && gInFrame;
+  return gIsEnabledi(capability, index);
+}
+PFNGLGETBOOLEANI_VPROC gGetBooleani = nullptr;
+void GLAPIENTRY CountingGetBooleani(GLenum name, GLuint index, GLboolean* values) {
+  gQueries += gCounting && gInFrame;
+  gGetBooleani(name, index, values);
+}
+PFNGLGETINTEGERI_VPROC gGetIntegeri = nullptr;
+void GLAPIENTRY CountingGetIntegeri(GLenum name, GLuint index, GLint* values) {
+  gQueries += gCounting && gInFrame;
+  gGetIntegeri(name, index, values);
+}
 
 // Counts while alive; GLEW's compile entry point is routed through the count.
 class Counting {
  public:
   Counting() {
-    gQueries = gCompiles = 0;
-    gCompileShader = glCompileShader;
-    __glewCompileShader = CountingCompileShader;
+    gQueries = gSamplerQueries = gCompiles = 0;
+    gCompileShader = std::exchange(__glewCompileShader, CountingCompileShader);
+    gIsEnabledi = std::exchange(__glewIsEnabledi, CountingIsEnabledi);
+    gGetBooleani = std::exchange(__glewGetBooleani_v, CountingGetBooleani);
+    gGetIntegeri = std::exchange(__glewGetIntegeri_v, CountingGetIntegeri);
     gCounting = true;
   }
   ~Counting() {
     gCounting = false;
     __glewCompileShader = gCompileShader;
+    __glewIsEnabledi = gIsEnabledi;
+    __glewGetBooleani_v = gGetBooleani;
+    __glewGetIntegeri_v = gGetIntegeri;
   }
   Counting(const Counting&) = delete;
   Counting& operator=(const Counting&) = delete;
@@ -108,6 +142,8 @@ std::unique_ptr<EffectHost> LumivaneHost() {
 class GLCallCountGLTest : public kivtest::GLTest {};
 
 TEST_F(GLCallCountGLTest, SteadyStateFrameAsksOnlyForTheHostBindingsAndEntryState) {
+  constexpr int kEntryQueries = 42;  // ffglex::HostEntryState with an input and the frame's units left to it
+  constexpr int kFrameQueries = 4;   // the input's check, the host's viewport, draw and read framebuffer
   // Each setting takes a different way through the pipeline.
   const std::vector<std::pair<const char*, float>> cases[] = {
       {},
@@ -129,7 +165,9 @@ TEST_F(GLCallCountGLTest, SteadyStateFrameAsksOnlyForTheHostBindingsAndEntryStat
     host->SetTime(1.1);
     Counting counting;
     ASSERT_TRUE(host->Frame(*input));
-    EXPECT_EQ(gQueries, 9) << "the host's viewport, draw and read framebuffer, and the six of the entry state";
+    EXPECT_EQ(gQueries, kEntryQueries + kFrameQueries);
+    EXPECT_GE(gSamplerQueries, 1) << "the input's unit at least";
+    EXPECT_LE(gSamplerQueries, static_cast<int>(kivfx::kMaxPassInputs)) << "once per unit";
     EXPECT_EQ(gCompiles, 0);
   }
 }

@@ -147,7 +147,15 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"reads_past_parameters", Verdict::FailsHardening, "hardening.parameter-indices",
                     "parameter display name (code 51) of the parameter index 7 (there are 7) copies unprintable bytes"},
         FixtureCase{"ignores_entry_state", Verdict::FailsHardening, "hardening.entry-state",
-                    "active texture unit is 0, not the unit 2 the host entered with"},
+                    "face culling with a CW front face: nothing is drawn"},
+        // Each keeps the rest of the entry state and fails for its item.
+        FixtureCase{"ignores_culling", Verdict::FailsHardening, "hardening.entry-state",
+                    "1) face culling with a CW front face: nothing is drawn (576 of 576 pixels differ", "1"},
+        FixtureCase{"targets_from_unpack_buffer", Verdict::FailsHardening, "hardening.entry-state",
+                    "1) a pixel-unpack buffer bound: a GL error is left pending (0x502)", "1"},
+        FixtureCase{"samples_with_input_filter", Verdict::FailsHardening, "hardening.entry-state",
+                    "1) the input texture's own filter a mipmap filter without mipmaps (nearest magnification): the "
+                    "picture is black", "1"},
         FixtureCase{"trusts_allocations", Verdict::FailsHardening, "hardening.gl-faults",
                     "with texture storage failing: GL error pending: GL_OUT_OF_MEMORY"},
         // From API 2.3 on a source's output is premultiplied colour, as an effect's.
@@ -230,15 +238,26 @@ INSTANTIATE_TEST_SUITE_P(
                       WellBehaved{"fixture_sdk_style_source", "2"}, WellBehaved{"fixture_fft_bars", "2"}),
     [](const ::testing::TestParamInfo<WellBehaved>& info) { return std::string(info.param.library); });
 
-// A plug-in that draws as if every host were tidy: its picture from a
-// careless entry state differs from the default state's, and the state it
-// hands back is not the one it was given.
-TEST(ValidateToolTest, EntryStateCheckComparesThePictureAndTheStateHandedBack) {
+// A plug-in that draws as if every host were tidy: every item of the entry
+// state it ignores is named with what it did to the picture, and one that
+// keeps the whole entry state passes. The fixtures that fail for one item
+// fail for it alone (and for all of them at once).
+TEST(ValidateToolTest, EntryStateCheckNamesEachItemThatBreaksThePicture) {
   const ToolOutput result = Validate({Fixture("ignores_entry_state"), "--only", "hardening.entry-state", "--strict"});
   EXPECT_EQ(result.exitCode, 1) << result.out;
   const std::string line = LineOf(result.out, "hardening.entry-state");
-  EXPECT_NE(line.find("drawn from the default state"), std::string::npos) << line;
-  EXPECT_NE(line.find("active texture unit is 0, not the unit 2"), std::string::npos) << line;
+  EXPECT_NE(line.find("culling of GL_FRONT_AND_BACK: nothing is drawn"), std::string::npos) << line;
+  EXPECT_NE(line.find("polygon mode GL_LINE: "), std::string::npos) << line;
+  EXPECT_NE(line.find("more distinct faults"), std::string::npos) << line;
+  for (const char* fixture : {"ignores_culling", "targets_from_unpack_buffer", "samples_with_input_filter"}) {
+    const ToolOutput one = Validate({Fixture(fixture), "--only", "hardening.entry-state", "--strict"});
+    const std::string faults = LineOf(one.out, "hardening.entry-state");
+    const size_t items = faults.find(" distinct faults: ");
+    ASSERT_NE(items, std::string::npos) << faults;
+    const int count = std::stoi(faults.substr(faults.rfind(' ', items - 1) + 1));
+    EXPECT_EQ(count, std::string(fixture) == "ignores_culling" ? 3 : 2) << faults;
+    EXPECT_NE(faults.find("every item at once: "), std::string::npos) << faults;
+  }
   const ToolOutput careful = Validate({Fixture("passthrough"), "--only", "hardening.entry-state", "--strict"});
   EXPECT_EQ(careful.exitCode, 0) << careful.out;
 }

@@ -12,6 +12,7 @@
 #include "ffgl/FFGLScreenQuad.h"
 #include "ffgl/FFGLShader.h"
 #include "ffgl/FFGLTypes.h"
+#include "ffgl/HostEntryState.h"
 #include "ffgl/QuickStartPlugin.h"
 #include "framework/core/FXConfig.h"
 #include "framework/core/FrameworkParams.h"
@@ -35,6 +36,8 @@ struct SdkFrame {
   // The viewport the SDK stored at GL initialisation or resize: the field
   // size follows it, not the viewport current at the frame.
   FFGLViewportStruct storedViewport{0, 0, 0, 0};
+  // The sampler the frame's units need (the FFGL layer's entry state).
+  ffglex::EntrySamplers samplers;
 };
 
 // The effect's own programs besides the main one, completed the way the SDK

@@ -47,9 +47,26 @@ void FrameBindings::Texture(GLuint unit, GLuint texture) {
     glActiveTexture(GL_TEXTURE0 + unit);
     activeUnit_ = unit;
   }
+  if ((samplerUnits_ & (1u << unit)) == 0)
+    TakeSampler(unit);
+  else if ((changedSamplers_ & (1u << unit)) == 0 && samplers_.For(hostSamplers_[unit]) != hostSamplers_[unit])
+    ChangeSampler(unit);  // given back to code this record did not see, and needed again
   glBindTexture(GL_TEXTURE_2D, texture);
   textures_[unit] = texture;
   usedUnits_ |= 1u << unit;
+}
+
+void FrameBindings::TakeSampler(GLuint unit) {
+  GLint host = 0;
+  glGetIntegerv(GL_SAMPLER_BINDING, &host);
+  hostSamplers_[unit] = static_cast<GLuint>(host);
+  samplerUnits_ |= 1u << unit;
+  if (samplers_.For(hostSamplers_[unit]) != hostSamplers_[unit]) ChangeSampler(unit);
+}
+
+void FrameBindings::ChangeSampler(GLuint unit) {
+  glBindSampler(unit, samplers_.For(hostSamplers_[unit]));
+  changedSamplers_ |= 1u << unit;
 }
 
 void FrameBindings::VertexArray(GLuint vertexArray) {
@@ -70,6 +87,9 @@ void FrameBindings::Forget() {
 }
 
 void FrameBindings::Restore() {
+  for (GLuint unit = 0; unit < kMaxPassInputs; ++unit)
+    if (changedSamplers_ & (1u << unit)) glBindSampler(unit, hostSamplers_[unit]);
+  changedSamplers_ = 0;  // what the host had stays known for the rest of the frame
   for (GLuint unit = 0; unit < kMaxPassInputs; ++unit) {
     if (textures_[unit] == 0) continue;
     glActiveTexture(GL_TEXTURE0 + unit);

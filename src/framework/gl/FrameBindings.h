@@ -4,8 +4,10 @@
 // read framebuffer and the viewport as the host had them, the program, the
 // vertex array and every texture unit the frame used at the default (0), the
 // active unit at 0. The frame starts from the default state, which is what a
-// host hands over (see the FFGL notes on the context state) or what
-// `HostEntryState` puts in place when a host slips.
+// host hands over (see the FFGL notes on the context state) or what the FFGL
+// layer's `ffglex::HostEntryState` puts in place when a host slips (and
+// gives back after this record: the host's textures and sampler objects
+// on the units, its program, vertex array and active unit).
 //
 //   FrameBindings bindings(host);           // at the frame's start
 //   bindings.Target(fbo, {0, 0, w, h});
@@ -18,6 +20,7 @@
 #include <array>
 #include <cstdint>
 
+#include "ffgl/HostEntryState.h"
 #include "ffgl/ScopedBindings.h"
 #include "framework/core/TextureUnits.h"
 
@@ -34,8 +37,11 @@ struct HostBindings {
 
 class FrameBindings {
  public:
-  explicit FrameBindings(const HostBindings& host)
+  // `samplers`: what each unit's sampler binding must be while the passes
+  // sample there (the host's comes back when the bindings are restored).
+  explicit FrameBindings(const HostBindings& host, const ffglex::EntrySamplers& samplers = {})
       : host_(host),
+        samplers_(samplers),
         drawFramebuffer_(host.framebuffers.draw),
         readFramebuffer_(host.framebuffers.read),
         viewport_(host.viewport) {}
@@ -52,7 +58,8 @@ class FrameBindings {
   void HostTarget();
   void SetViewport(const Viewport& viewport);
   void Program(GLuint program);
-  // `texture` on `unit` (below kMaxPassInputs), whichever unit is active.
+  // `texture` on `unit` (below kMaxPassInputs), whichever unit is active. The
+  // first time in a frame, the unit's sampler binding is taken as well.
   void Texture(GLuint unit, GLuint texture);
   void VertexArray(GLuint vertexArray);
 
@@ -61,14 +68,21 @@ class FrameBindings {
   // is made active, as such code expects, and every binding is made again
   // when next asked for. Units this frame used are still put back at the end.
   void Forget();
-  // Puts the host's bindings back now (the destructor then has nothing to
-  // do unless a pass binds again).
+  // Puts the host's bindings back now, its sampler objects too (the
+  // destructor then has nothing to do unless a pass binds again).
   void Restore();
 
  private:
   static constexpr GLuint kUnknown = ~0u;
 
+  // With `unit` active: the host's sampler binding there, given way to
+  // what the passes need. Asked once per unit the frame uses: a host that
+  // keeps no sampler objects costs one query per unit and nothing else.
+  void TakeSampler(GLuint unit);
+  void ChangeSampler(GLuint unit);
+
   HostBindings host_;
+  ffglex::EntrySamplers samplers_;
   // What is bound now, as far as this record knows; kUnknown where it does not.
   GLuint drawFramebuffer_;
   GLuint readFramebuffer_;
@@ -79,6 +93,9 @@ class FrameBindings {
   GLuint activeUnit_ = 0;
   std::array<GLuint, kMaxPassInputs> textures_{};
   uint32_t usedUnits_ = 0;  // units this frame bound a texture on
+  uint32_t samplerUnits_ = 0;     // units whose host sampler binding is known
+  uint32_t changedSamplers_ = 0;  // of those, units where another is bound now
+  std::array<GLuint, kMaxPassInputs> hostSamplers_{};
 };
 
 }  // namespace kivfx

@@ -26,7 +26,7 @@ void MultiTargetFramebuffer::Label(const char* label) const {
 }
 
 bool MultiTargetFramebuffer::Create(std::initializer_list<const ffglex::FFGLFBO*> targets) {
-  const int count = static_cast<int>(targets.size());
+  const GLuint count = static_cast<GLuint>(targets.size());
   if (Exists() || count == 0 || count > kMaxTargets) return false;
   const ffglex::FFGLFBO& first = **targets.begin();
   for (const ffglex::FFGLFBO* target : targets)
@@ -39,7 +39,7 @@ bool MultiTargetFramebuffer::Create(std::initializer_list<const ffglex::FFGLFBO*
   {
     ffglex::ScopedFBOBinding bind(framebuffer_);
     GLenum attachments[kMaxTargets];
-    int k = 0;
+    GLuint k = 0;
     for (const ffglex::FFGLFBO* target : targets) {
       attachments[k] = GL_COLOR_ATTACHMENT0 + k;
       glFramebufferTexture2D(GL_FRAMEBUFFER, attachments[k], GL_TEXTURE_2D, target->GetTexture(), 0);

@@ -19,8 +19,9 @@ namespace kivfx {
 
 class MultiTargetFramebuffer {
  public:
-  // Draw buffers every GL 4.1 context has.
-  static constexpr int kMaxTargets = 8;
+  // The most a pass writes (the debris simulation's four stages); the
+  // host's entry state makes blending and the colour mask of these ready.
+  static constexpr GLuint kMaxTargets = 4;
 
   MultiTargetFramebuffer() = default;
   ~MultiTargetFramebuffer() = default;

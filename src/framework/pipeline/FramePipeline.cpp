@@ -3,11 +3,10 @@
 // the list needs and runs it group by group, Release frees every GL object.
 // Render binds the main program that draws and sends it the SDK's uniforms
 // itself; it leaves the picture in the host's framebuffer inside the host's
-// viewport and the context as the host handed it over, put back once by the
-// frame's bindings and its entry state.
+// viewport and its bindings as the host handed them over, put back once by
+// the frame's bindings (the rest of the host's state is the FFGL layer's
+// entry state's, taken before the frame starts).
 #include "framework/pipeline/FramePipeline.h"
-
-#include "framework/gl/HostEntryState.h"
 
 namespace kivfx {
 
@@ -39,9 +38,6 @@ void FramePipeline::CompileOnDemandPrograms(const EffectProgramTexts& texts) {
 // Plan, prepare, draw: the frame's values and pass list once, then every
 // target the list draws into, then the passes, which only draw.
 bool FramePipeline::Render(const FFGLTextureStruct& input, const SdkFrame& sdk) {
-  // Before anything binds or clears: the passes rely on unit 0, no blending,
-  // no scissor and no depth test, and the host gets its own values back.
-  const HostEntryState entry;
   state_.switches.NewFrame();
   const Viewport host = CurrentViewport();
   FrameValues frame = PlanFrame(input, host, sdk);
@@ -58,7 +54,7 @@ bool FramePipeline::Render(const FFGLTextureStruct& input, const SdkFrame& sdk) 
   state_.lastFrame = {frame.passes, state_.switches.Off()};
   // Every pass binds through this record; the host's bindings come back
   // once, when the frame ends.
-  FrameBindings bindings(frame.Host());
+  FrameBindings bindings(frame.Host(), sdk.samplers);
   DrawGroups(frame, bindings, textures);
 
   bindings.Restore();

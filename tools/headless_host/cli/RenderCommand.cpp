@@ -8,6 +8,7 @@
 #include "system/HostError.h"
 #include "system/Process.h"
 #include "commands/RenderSession.h"
+#include "host/EntrySlips.h"
 
 namespace ffglhost::cli {
 
@@ -61,7 +62,8 @@ int RunRender(const std::vector<std::string>& arguments) {
                         {"no-sheet", false},
                         {"wall-clock", false},
                         {"overwrite", false},
-                        {"background", true}});
+                        {"background", true},
+                        {"slip", true}});
   RenderOptions options;
   options.plugin = PluginArgument("render", args.positional());
   options.source.input = args.Value("input").value_or("clip");
@@ -91,6 +93,17 @@ int RunRender(const std::vector<std::string>& arguments) {
     if (!ParseColour(*background, options.background))
       throw UsageError("--background \"" + *background +
                        "\" is not a colour; give black, white, grey, #RRGGBB or R,G,B (0..255)");
+  for (const std::string& value : args.Values("slip"))
+    for (size_t start = 0; start <= value.size();) {
+      const size_t comma = std::min(value.find(',', start), value.size());
+      options.slips.push_back(value.substr(start, comma - start));
+      start = comma + 1;
+    }
+  try {
+    SlipsNamed(options.slips);
+  } catch (const HostError& error) {
+    throw UsageError(std::string("--slip: ") + error.what());
+  }
   options.warn = [](const std::string& warning) { std::fprintf(stderr, "warning: %s\n", warning.c_str()); };
   // KivFX plug-ins then follow the host time (frame / fps) instead of the
   // wall clock, so an offline render looks as it would live at that rate.

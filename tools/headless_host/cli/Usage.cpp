@@ -50,6 +50,11 @@ constexpr CommandHelp kCommands[] = {
                                     keep their transparency
       --wall-clock                  do not set FX_DEMO_CLOCK (KivFX plug-ins then
                                     follow the wall clock, not frame / fps)
+      --slip ITEM[,ITEM...]|all     enter every process call with these items of
+                                    the GL state as a careless host leaves them
+                                    (e.g. cull-face, unpack-buffer, input-filter;
+                                    the items of validate's hardening.entry-state),
+                                    to see what the slip does to the picture
       --no-strict                   warn about GL state left behind instead of failing
 )"},
     {"bench", R"(  ffglhost bench PLUGIN [--size WxH] [--frames N] [--warmup N] [--sizes WxH,...]

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "host/AudioFeed.h"
+#include "host/EntrySlips.h"
 #include "media/ContactSheet.h"
 #include "host/HostContext.h"
 #include "system/HostError.h"
@@ -100,9 +101,14 @@ RenderSummary Render(const RenderOptions& options, const std::function<void(cons
   summary.inputDescription = source->describe();
   const int width = options.outputWidth > 0 ? options.outputWidth : source->width();
   const int height = options.outputHeight > 0 ? options.outputHeight : source->height();
-  HostTarget target(width, height);
+  const std::vector<const EntrySlip*> slips = SlipsNamed(options.slips);
+  HostTarget target(width, height, FramebufferFor(slips));
   StateGuard guard(target.bindings(), options.strict);
-  ScopedObserver observing(library, guard);
+  std::optional<EntrySlipper> slipper;
+  if (!slips.empty()) slipper.emplace(width, height);
+  std::optional<SlippingGuard> slipping;
+  if (slipper) slipping.emplace(guard, *slipper, slips);
+  ScopedObserver observing(library, slipping ? static_cast<CallObserver&>(*slipping) : guard);
 
   LibraryInitialisation initialisation(library);
   const PluginDescription info = ReadPluginDescription(library);
@@ -147,6 +153,9 @@ RenderSummary Render(const RenderOptions& options, const std::function<void(cons
   InputTexture input(source->width(), source->height(), options.textureWidth, options.textureHeight);
   std::unique_ptr<InputTexture> input2;
   if (second) input2 = std::make_unique<InputTexture>(second->width(), second->height());
+  if (slipping && inputCount > 0)
+    slipping->SetInputs(input2 ? std::vector<uint32_t>{input.record().Handle, input2->record().Handle}
+                               : std::vector<uint32_t>{input.record().Handle});
   PluginInstance instance(library, target.viewport());
   instance.SetSecondInput(input2.get());
   for (const ParameterValue& value : values) instance.SetParameter(value);

@@ -28,6 +28,9 @@ struct RenderOptions {
   bool video = true;  // preview.mp4 beside the GIF
   bool overwrite = false;  // replace frames and files of an earlier render in outDir
   Colour background;       // under the GIF and the video (the frame files keep their alpha)
+  // Items of the entry state (host/EntrySlips.h, or "all") every process
+  // call enters with, as a careless host leaves them; empty: the default state.
+  std::vector<std::string> slips;
   // Hears each warning as it is found, before the first frame (values out of
   // range, hints); without it warnings end up in the summary's notes.
   std::function<void(const std::string&)> warn;

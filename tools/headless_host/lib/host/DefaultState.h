@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ffglhost {
 
@@ -22,5 +23,22 @@ void ApplyDefaultState(const HostBindings& bindings);
 // with these bindings and no GL error is pending; otherwise names the first
 // difference, e.g. "GL_BLEND is enabled". Consumes a pending GL error.
 std::string CheckDefaultState(const HostBindings& expected);
+
+// Every value of the GL state a call must hand back as it found it, read at
+// once: the default state's items, the host's framebuffer bindings, viewport
+// and scissor box, the samplers and 2D textures on units 0 to 15, and the
+// own parameters of the host's input textures `inputs`. Changes nothing.
+struct StateSnapshot {
+  struct Value {
+    std::string what;
+    std::vector<double> values;
+    int shown;  // how a difference shows it: as a switch, GL enums or numbers
+  };
+  std::vector<Value> values;
+};
+StateSnapshot TakeStateSnapshot(const std::vector<uint32_t>& inputs);
+// Empty when both are the same; otherwise the first difference, e.g.
+// "GL_CULL_FACE is disabled, not enabled as the host entered with it".
+std::string SnapshotDifference(const StateSnapshot& entered, const StateSnapshot& left);
 
 }  // namespace ffglhost

@@ -30,6 +30,8 @@ class StateGuard : public CallObserver {
   // A new host framebuffer and viewport (the default state follows).
   void Rebind(const HostBindings& bindings);
   bool strict() const { return strict_; }
+  // The bindings the call now running entered with.
+  const HostBindings& Entered() const { return entry_.Entered(); }
   // Strict: throws HostError(message); otherwise warns.
   void Report(const std::string& message);
 

@@ -1,11 +1,13 @@
 // Hardening: a host that calls `process` with its GL state not at the
-// defaults FFGL asks for. Two instances draw the same frames with the same
-// parameter values side by side: one is called from the default state, the
-// other with a texture unit other than 0 active, blending on (additive),
-// scissor and depth test on (with a depth buffer that discards everything),
-// the host's own program and vertex array bound and its framebuffer bound for
-// drawing only. The second must draw the same picture and hand every piece
-// of that state back exactly as it was given.
+// defaults FFGL asks for. Real hosts leave their own program and vertex
+// array bound, blending on, a CW front face, a pixel-unpack buffer bound,
+// sampler objects on the units, their input texture filtered as they like.
+// For every item of the list (host/EntrySlips.h) one round, and one with all
+// of them at once: a fresh instance draws the same frames as an instance
+// called from the default state, over the same kind of host framebuffer
+// (multisampled, with depth and stencil, so that every item acts), and must
+// draw the same picture and hand every piece of state back as it was given.
+// A fault names the item, so a plug-in author sees which slip breaks it.
 #include <GL/glew.h>
 
 #include <algorithm>
@@ -14,16 +16,16 @@
 #include <memory>
 
 #include "host/DefaultState.h"
-#include "host/EntryBindings.h"
-#include "host/GLObjects.h"
+#include "host/EntrySlips.h"
 #include "host/HostContext.h"
-#include "system/HostError.h"
+#include "host/HostTarget.h"
 #include "host/InputTexture.h"
 #include "host/ObjectCensus.h"
-#include "media/PerformerClip.h"
 #include "host/PluginDescription.h"
 #include "host/PluginInstance.h"
 #include "host/PluginLibrary.h"
+#include "media/PerformerClip.h"
+#include "system/HostError.h"
 #include "system/Process.h"
 #include "validation/ValidationChecks.h"
 #include "validation/ValidationTarget.h"
@@ -32,201 +34,195 @@ namespace ffglhost {
 
 namespace {
 
-constexpr int kWidth = 64;
-constexpr int kHeight = 36;
+// Small: the check runs for every plug-in, under Wine and sanitizers too.
+constexpr int kWidth = 32;
+constexpr int kHeight = 18;
+constexpr int kFrames = 1;  // the first: targets are made then, and pictures compared
 // What the host's framebuffer holds before every frame: a plug-in that
-// blends onto it instead of drawing over it shows it through.
+// blends onto it, or draws nothing, shows it.
 constexpr float kUnderneath[4] = {0.2f, 0.1f, 0.3f, 0.5f};
 // Pictures of the two instances may differ this much per channel.
 constexpr float kTolerance = 2.0f / 255.0f;
-constexpr GLenum kEntryUnit = GL_TEXTURE2;
 
-const char* const kHostVertexText = R"(#version 410 core
-void main() { gl_Position = vec4(0.0, 0.0, 0.0, 1.0); }
-)";
-const char* const kHostFragmentText = R"(#version 410 core
-out vec4 colour;
-void main() { colour = vec4(1.0); }
-)";
+struct Picture {
+  bool drawn = false;
+  std::vector<float> pixels;
+};
 
-// The state a careless host enters `process` with, and the check that the
-// call hands all of it back.
-class CarelessEntry {
- public:
-  explicit CarelessEntry(const CheckTarget& target) : target_(target), program_(kHostVertexText, kHostFragmentText) {
-    glBindVertexArray(vertexArray_.id());  // a vertex array name is an object once bound
-    glBindVertexArray(0);
-  }
-  // The host's framebuffer for drawing only (reading from its other one).
-  HostBindings Bindings() const {
-    HostBindings bindings = target_.Home();
-    bindings.readFramebuffer = bindings.otherFramebuffer;
-    return bindings;
-  }
-  void Enter() const {
-    ApplyDefaultState(Bindings());
-    glActiveTexture(kEntryUnit);
-    glUseProgram(program_.id());
-    glBindVertexArray(vertexArray_.id());
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(0, 0, kWidth / 2, kHeight / 2);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_NEVER);
-  }
-  // Empty when every piece of the entry state is back as given and the rest
-  // is the default state; otherwise the first difference. The host
-  // framebuffer restored with GL_FRAMEBUFFER is a note, as in every check.
-  // Leaves the default state with both bindings on the host's framebuffer.
-  std::string Check(CheckContext& context, const std::string& call) const {
-    std::string difference;
-    const auto expect = [&difference](GLenum name, GLint want, const char* what) {
-      GLint value = 0;
-      glGetIntegerv(name, &value);
-      if (difference.empty() && value != want)
-        difference = std::string(what) + " is " + std::to_string(value) + ", not the " + std::to_string(want) +
-                     " the host entered with";
-    };
-    GLint unit = 0;
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
-    if (unit != static_cast<GLint>(kEntryUnit))
-      difference = "active texture unit is " + std::to_string(unit - GL_TEXTURE0) + ", not the unit " +
-                   std::to_string(kEntryUnit - GL_TEXTURE0) + " the host entered with";
-    expect(GL_CURRENT_PROGRAM, static_cast<GLint>(program_.id()), "GL_CURRENT_PROGRAM");
-    expect(GL_VERTEX_ARRAY_BINDING, static_cast<GLint>(vertexArray_.id()), "GL_VERTEX_ARRAY_BINDING");
-    expect(GL_BLEND_SRC_RGB, GL_ONE, "GL_BLEND_SRC_RGB");
-    expect(GL_BLEND_DST_RGB, GL_ONE, "GL_BLEND_DST_RGB");
-    expect(GL_DEPTH_FUNC, GL_NEVER, "GL_DEPTH_FUNC");
-    GLint box[4] = {};
-    glGetIntegerv(GL_SCISSOR_BOX, box);
-    if (difference.empty() && (box[0] != 0 || box[1] != 0 || box[2] != kWidth / 2 || box[3] != kHeight / 2))
-      difference = "GL_SCISSOR_BOX is not the box the host entered with";
-    for (GLenum capability : {GL_BLEND, GL_SCISSOR_TEST, GL_DEPTH_TEST})
-      if (difference.empty() && !glIsEnabled(capability))
-        difference = std::string(capability == GL_BLEND ? "GL_BLEND" : capability == GL_SCISSOR_TEST ? "GL_SCISSOR_TEST"
-                                                                                                      : "GL_DEPTH_TEST") +
-                     " is disabled, but the host entered with it enabled";
-    // The rest must be the default state the host entered with.
-    glActiveTexture(GL_TEXTURE0);
-    glUseProgram(0);
-    glBindVertexArray(0);
-    glDisable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ZERO);
-    glDisable(GL_SCISSOR_TEST);
-    glScissor(0, 0, kWidth, kHeight);
-    glDisable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    HostBindings entered = Bindings();
-    GLint read = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
-    const std::string note = HostFramebufferRestoredNote(entered, read, call);
-    if (!note.empty()) {
-      context.note(note);
-      entered = Arranged(entered, ReadBinding::Joined);
+// The picture's difference from the default state's, in words: nothing drawn,
+// black, or how many pixels differ and the first; empty when none does.
+std::string PictureFault(const std::vector<float>& expected, const std::vector<float>& drawn) {
+  size_t differing = 0, underneath = 0, black = 0;
+  const size_t pixels = std::min(expected.size(), drawn.size()) / 4;
+  for (size_t p = 0; p < pixels; ++p) {
+    const float* e = &expected[4 * p];
+    const float* d = &drawn[4 * p];
+    bool differs = false, isUnderneath = true;
+    for (int c = 0; c < 4; ++c) {
+      differs = differs || !(std::fabs(e[c] - d[c]) <= kTolerance);
+      isUnderneath = isUnderneath && std::fabs(kUnderneath[c] - d[c]) <= kTolerance;
     }
-    const std::string rest = CheckDefaultState(entered);
-    ApplyDefaultState(target_.Home());
-    return difference.empty() ? rest : difference;
+    differing += differs;
+    underneath += isUnderneath;
+    black += d[0] <= kTolerance && d[1] <= kTolerance && d[2] <= kTolerance;
+  }
+  if (differing == 0) return "";
+  const std::string counted =
+      std::to_string(differing) + " of " + std::to_string(pixels) + " pixels differ from the default state's picture";
+  if (underneath == pixels) return "nothing is drawn (" + counted + ")";
+  if (black == pixels) return "the picture is black (" + counted + ")";
+  return counted + "; " + PictureDifference(expected, drawn, kWidth, kTolerance, "not");
+}
+
+const std::vector<double>* ValueOf(const StateSnapshot& snapshot, const char* what) {
+  for (const StateSnapshot::Value& value : snapshot.values)
+    if (value.what == what) return &value.values;
+  return nullptr;
+}
+
+class EntryRounds {
+ public:
+  EntryRounds(CheckContext& context, PluginLibrary& library, const PluginDescription& info)
+      : context_(context),
+        library_(library),
+        target_(kWidth, kHeight, FramebufferFor(SlipsNamed({"all"}))),
+        slipper_(kWidth, kHeight),
+        clip_(kWidth, kHeight),
+        input_(kWidth, kHeight),
+        inputs_(InputsToSend(info), &input_) {
+    if (!inputs_.empty()) inputNames_.push_back(input_.record().Handle);
+    // One parameter at a random value, the same in every round.
+    std::vector<const ParameterInfo*> numeric;
+    for (const ParameterInfo& parameter : info.parameters)
+      if (TakesNumber(parameter)) numeric.push_back(&parameter);
+    if (!numeric.empty()) {
+      change_ = numeric[context.Below(static_cast<uint32_t>(numeric.size()))];
+      changeValue_ = RandomValue(context, *change_);
+    }
+    ApplyDefaultState(target_.bindings());
+  }
+
+  std::string Changes() const {
+    return change_ ? change_->name + " = " + ValueText(changeValue_) : "";
+  }
+
+  // The frames of one round, from the default state (no slips) or entered
+  // with `slips`, named `name` in the faults.
+  std::vector<Picture> Run(const std::vector<const EntrySlip*>& slips, const std::string& name) {
+    const FFGLViewportStruct viewport = target_.viewport();
+    std::unique_ptr<PluginInstance> instance;
+    try {
+      instance = std::make_unique<PluginInstance>(library_, viewport);
+    } catch (const HostError&) {
+      throw CheckFailure("instantiate (code 18) at " + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
+                         " failed");
+    }
+    std::vector<Picture> pictures;
+    const HostBindings home = target_.bindings();
+    if (change_) {
+      SetParameterStruct record{change_->index, MixedValue(BitsFromFloat(changeValue_))};
+      library_.Call(ffgl::kSetParameter, MixedPointer(&record), instance->id());
+    }
+    for (int frame = 0; frame < kFrames; ++frame) {
+      input_.Upload(clip_.Frame(frame));
+      instance->SetTime(frame / 30.0);
+      instance->SetBeatInfo(120.0f, static_cast<float>(frame / 60.0));
+      ApplyDefaultState(home);
+      target_.Fill(kUnderneath);
+      const std::string call = "process frame (code 17) " + std::string(slips.empty() ? "from " : "entered with ") +
+                               name + " in frame " + std::to_string(frame + 1);
+      context_.step(call);
+      slipper_.Apply(slips, home, inputNames_);
+      const StateSnapshot entered = TakeStateSnapshot(inputNames_);
+      Picture picture;
+      picture.drawn = instance->ProcessFrame(inputs_, target_.framebuffer()).succeeded;
+      if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        context_.fault(name + ": a GL error is left pending (0x" + Hex(error) + ")");
+      }
+      StateSnapshot left = TakeStateSnapshot(inputNames_);
+      NoteReadBindingJoined(entered, left, home, call);
+      if (const std::string difference = SnapshotDifference(entered, left); !difference.empty())
+        context_.fault(name + ": " + difference);
+      slipper_.Undo(home, inputNames_);
+      picture.pixels = target_.Pixels();
+      pictures.push_back(std::move(picture));
+    }
+    try {
+      instance->Release();
+    } catch (const HostError&) {
+      throw CheckFailure("de-instantiate (code 19) failed after the frames entered with " + name);
+    }
+    return pictures;
+  }
+
+  void Compare(const std::vector<Picture>& expected, const std::vector<Picture>& drawn, const std::string& name) {
+    for (size_t frame = 0; frame < expected.size() && frame < drawn.size(); ++frame) {
+      if (expected[frame].drawn != drawn[frame].drawn) {
+        context_.fault(name + ": process frame (code 17) " + (drawn[frame].drawn ? "succeeded" : "failed") +
+                       ", but " + (expected[frame].drawn ? "succeeded" : "failed") + " from the default state");
+        continue;
+      }
+      if (const std::string fault = PictureFault(expected[frame].pixels, drawn[frame].pixels); !fault.empty())
+        context_.fault(name + ": " + fault);
+    }
   }
 
  private:
-  const CheckTarget& target_;
-  GLProgram program_;
-  GLVertexArray vertexArray_;
+  static std::string Hex(GLenum value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", value);
+    return text;
+  }
+
+  // The read binding moved to the host's draw framebuffer is a note, as in
+  // every check (the common SDK's glBindFramebuffer(GL_FRAMEBUFFER, HostFBO)).
+  void NoteReadBindingJoined(const StateSnapshot& entered, StateSnapshot& left, const HostBindings& home,
+                             const std::string& call) {
+    const std::vector<double>* was = ValueOf(entered, "GL_READ_FRAMEBUFFER_BINDING");
+    for (StateSnapshot::Value& value : left.values) {
+      if (value.what != "GL_READ_FRAMEBUFFER_BINDING" || !was || value.values == *was) continue;
+      HostBindings bindings = home;
+      bindings.readFramebuffer = static_cast<uint32_t>((*was)[0]);
+      const std::string note = HostFramebufferRestoredNote(bindings, static_cast<GLint>(value.values[0]), call);
+      if (note.empty()) continue;
+      context_.note(note);
+      value.values = *was;
+    }
+  }
+
+  CheckContext& context_;
+  PluginLibrary& library_;
+  HostTarget target_;
+  EntrySlipper slipper_;
+  PerformerClip clip_;
+  InputTexture input_;
+  std::vector<const InputTexture*> inputs_;
+  std::vector<uint32_t> inputNames_;
+  const ParameterInfo* change_ = nullptr;
+  float changeValue_ = 0.0f;
 };
 
 std::string CheckEntryState(CheckContext& context) {
   // KivFX plug-ins follow the host time instead of the wall clock, so that
-  // the two instances draw the same frames (as `render` does).
+  // the instances draw the same frames (as `render` does).
   SetEnvironmentVariable("FX_DEMO_CLOCK", "1");
   HostContext gl;
   PluginLibrary library(context.options.plugin);
   LibraryInitialisation initialised(library);
   const PluginDescription info = ReadPluginDescription(library);
-  std::vector<const ParameterInfo*> numeric;
-  for (const ParameterInfo& parameter : info.parameters)
-    if (TakesNumber(parameter)) numeric.push_back(&parameter);
-  CheckTarget target(kWidth, kHeight, /*depth=*/true);
-  CarelessEntry careless(target);
-  ApplyDefaultState(target.Home());
-  PerformerClip clip(kWidth, kHeight);
-  InputTexture input(kWidth, kHeight);
-  // Sources get no input and mixers two (the same picture), as hosts drive them.
-  const std::vector<const InputTexture*> inputs(InputsToSend(info), &input);
+  EntryRounds rounds(context, library, info);
   const ObjectCensus before = ObjectCensus::Take();
-  const FFGLViewportStruct viewport{0, 0, kWidth, kHeight};
-  std::unique_ptr<PluginInstance> tidy, slipping;
-  try {
-    tidy = std::make_unique<PluginInstance>(library, viewport);
-    slipping = std::make_unique<PluginInstance>(library, viewport);
-  } catch (const HostError&) {
-    throw CheckFailure("instantiate (code 18) at 64x36 failed");
-  }
-  const int frames = context.Scaled(2) + 2;
-  std::string changes = "the default values";
-  for (int frame = 0; frame < frames; ++frame) {
-    // From the second frame on, one parameter changes in both instances.
-    if (frame > 0 && !numeric.empty()) {
-      const ParameterInfo& parameter = *numeric[context.Below(static_cast<uint32_t>(numeric.size()))];
-      const float value = RandomValue(context, parameter);
-      for (PluginInstance* instance : {tidy.get(), slipping.get()}) {
-        SetParameterStruct record{parameter.index, MixedValue(BitsFromFloat(value))};
-        library.Call(ffgl::kSetParameter, MixedPointer(&record), instance->id());
-      }
-      changes = parameter.name + " = " + ValueText(value);
-    }
-    // The parameter set last is named in the step (shown with a crash), not
-    // in the faults: the same fault in every frame is one line.
-    const std::string when = "in frame " + std::to_string(frame + 1);
-    input.Upload(clip.Frame(frame));
-    std::vector<float> pictures[2];
-    bool drawn[2] = {false, false};
-    for (int which = 0; which < 2; ++which) {
-      PluginInstance& instance = which == 0 ? *tidy : *slipping;
-      instance.SetTime(frame / 30.0);
-      instance.SetBeatInfo(120.0f, static_cast<float>(std::fmod(frame / 60.0, 1.0)));
-      ApplyDefaultState(target.Home());
-      target.Fill(kUnderneath);
-      context.step("process frame (code 17) " + when + " after " + changes +
-                   (which == 0 ? " from the default state" : " from a careless state"));
-      if (which == 0) {
-        drawn[0] = instance.ProcessFrame(inputs, target.framebuffer()).succeeded;
-        const std::string difference = CheckDefaultState(target.Home());
-        if (!difference.empty()) context.fault("after process frame (code 17) from the default state: " + difference);
-      } else {
-        careless.Enter();
-        drawn[1] = instance.ProcessFrame(inputs, target.framebuffer()).succeeded;
-        const std::string difference = careless.Check(context, "process frame (code 17) from a careless state");
-        if (!difference.empty())
-          context.fault("after process frame (code 17) from a careless state " + when + ": " + difference);
-      }
-      ApplyDefaultState(target.Home());
-      pictures[which] = target.Pixels();
-    }
-    if (drawn[0] != drawn[1]) {
-      context.fault(std::string("process frame (code 17) ") + (drawn[1] ? "succeeded" : "failed") +
-                    " from a careless state but " + (drawn[0] ? "succeeded" : "failed") + " from the default state " +
-                    when);
-      continue;
-    }
-    const std::string difference =
-        PictureDifference(pictures[0], pictures[1], kWidth, kTolerance, "drawn from the default state");
-    if (!difference.empty()) context.fault("from a careless state " + when + ", " + difference);
-  }
-  for (auto* instance : {&tidy, &slipping}) {
-    try {
-      (*instance)->Release();
-    } catch (const HostError&) {
-      throw CheckFailure("de-instantiate (code 19) failed after the frames");
-    }
-    instance->reset();
-  }
+  const std::vector<Picture> expected = rounds.Run({}, "the default state");
+  const std::vector<const EntrySlip*> all = SlipsNamed({"all"});
+  for (const EntrySlip* slip : all) rounds.Compare(expected, rounds.Run({slip}, slip->description), slip->description);
+  rounds.Compare(expected, rounds.Run(all, "every item at once"), "every item at once");
   const std::string left = ObjectCensus::Take().NewCountsSince(before);
-  if (!left.empty()) context.fault("GL objects left after de-instantiating both instances: " + left);
-  return std::to_string(frames) +
-         " frames entered with unit 2 active, additive blending, scissor and depth test on, a program and a vertex "
-         "array bound and the framebuffer bound for drawing only: the same pictures, the state handed back";
+  if (!left.empty()) context.fault("GL objects left after de-instantiating every instance: " + left);
+  const std::string changes = rounds.Changes();
+  return std::to_string(all.size()) + " items of the entry state, one round each and one with all" +
+         (changes.empty() ? "" : " (" + changes + ")") + ": the default state's picture, the state handed back";
 }
 
 }  // namespace
