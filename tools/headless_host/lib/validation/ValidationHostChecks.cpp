@@ -495,21 +495,15 @@ void SendValue(PluginLibrary& library, FFInstanceID instance, uint32_t index, fl
                DescribeCall(ffgl::kSetParameter) + " of parameter " + std::to_string(index) + " = " + ValueText(value));
 }
 
-// The ends of a parameter's range: its lowest and highest option value, or
+// An end of a parameter's range: its lowest or highest option value, or
 // its range (0..1 when it gives none).
-float LowestValue(const ParameterInfo& parameter) {
-  if (parameter.isOption() && !parameter.options.empty())
-    return std::min_element(parameter.options.begin(), parameter.options.end(),
-                            [](const auto& a, const auto& b) { return a.value < b.value; })
-        ->value;
-  return parameter.minimum.value_or(0.0f);
-}
-float HighestValue(const ParameterInfo& parameter) {
-  if (parameter.isOption() && !parameter.options.empty())
-    return std::max_element(parameter.options.begin(), parameter.options.end(),
-                            [](const auto& a, const auto& b) { return a.value < b.value; })
-        ->value;
-  return parameter.maximum.value_or(1.0f);
+float RangeEnd(const ParameterInfo& parameter, bool high) {
+  if (parameter.isOption() && !parameter.options.empty()) {
+    const auto byValue = [](const auto& a, const auto& b) { return a.value < b.value; };
+    const auto ends = std::minmax_element(parameter.options.begin(), parameter.options.end(), byValue);
+    return (high ? ends.second : ends.first)->value;
+  }
+  return high ? parameter.maximum.value_or(1.0f) : parameter.minimum.value_or(0.0f);
 }
 
 // Every parameter at an end of its range: the first at its maximum or its
@@ -566,7 +560,7 @@ std::string CheckRandomParameters(CheckContext& context) {
     for (size_t i = 0; i < numeric.size(); ++i) {
       const ParameterInfo& parameter = *numeric[i];
       const bool high = corner.alternating && i % 2 == 1 ? !corner.firstHigh : corner.firstHigh;
-      SendValue(library, instance->id(), parameter.index, high ? HighestValue(parameter) : LowestValue(parameter));
+      SendValue(library, instance->id(), parameter.index, RangeEnd(parameter, high));
     }
     context.step(std::string("process frame (code 17) with ") + corner.name);
     host.Frame(*instance, frames + 1, std::string("with ") + corner.name);
