@@ -232,8 +232,9 @@ TEST_F(MainPassGLTest, HooksAroundTheDraw) {
                                       "BeforeMainDraw with the fields bound", "AfterMainDraw", "BrandAfterDraw"}));
 }
 
-// Every sampler the main program declares is a row of the unit table, and each
-// one the frame binds holds its row's unit with a texture bound there.
+// Every sampler the main program declares is a row of the unit table; each
+// one the frame binds holds its row's unit with a texture bound there, and
+// each whose feature is off reads the input's unit (no binding for it).
 class SamplerUnitEffect : public TestEffect {
  public:
   SamplerUnitEffect() : TestEffect(Body()) {}
@@ -242,10 +243,12 @@ class SamplerUnitEffect : public TestEffect {
     options.body =
         "void main() { fragColor = texture( inputTexture, i_uv ) + texture( maskField, i_uv ) +"
         " texture( motionField, i_uv ) + texture( physField, i_uv ) + texture( preTex, i_uv ) +"
-        " texture( stateTex, i_uv ) + texture( echoTex0, i_uv ) + texture( echoTex3, i_uv ); }\n";
+        " texture( stateTex, i_uv ) + texture( echoTex0, i_uv ) + texture( echoTex3, i_uv ) +"
+        " texture( revealField, i_uv ); }\n";
     return options;
   }
   void BeforeMainDraw() override {
+    samplers.clear();
     GLint program = 0, count = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     glGetProgramiv(static_cast<GLuint>(program), GL_ACTIVE_UNIFORMS, &count);
@@ -264,12 +267,13 @@ class SamplerUnitEffect : public TestEffect {
       }
       GLint unit = -1;
       glGetUniformiv(static_cast<GLuint>(program), glGetUniformLocation(static_cast<GLuint>(program), name), &unit);
-      if (unit != 0 || row->unit == 0) {
-        samplers.push_back(std::string(name) + (unit == static_cast<GLint>(row->unit) && Bound(row->unit)
-                                                    ? " on its unit"
-                                                    : " on unit " + std::to_string(unit)));
-      }
+      const bool own = unit == static_cast<GLint>(row->unit) && Bound(row->unit);
+      const bool input = unit == static_cast<GLint>(kivfx::kInputTextureUnit.unit) && row->unit != 0;
+      samplers.push_back(std::string(name) + (own     ? " on its unit"
+                                              : input ? " reads the input"
+                                                      : " on unit " + std::to_string(unit)));
     }
+    std::sort(samplers.begin(), samplers.end());
   }
   static bool Bound(GLuint unit) {
     GLint texture = 0;
@@ -285,15 +289,30 @@ TEST_F(MainPassGLTest, SamplersSitOnTheUnitsOfTheTable) {
   std::unique_ptr<FXBase> effect(static_cast<FXBase*>(FXBase::Create<SamplerUnitEffect>()));
   EffectHost host(std::move(effect), 32, 16);
   auto input = pipelinetest::UniformInput(16, 8, {0.5f, 0.5f, 0.5f, 1.0f});
-  ASSERT_TRUE(host.Frame(*input));
-  std::vector<std::string> samplers = host.as<SamplerUnitEffect>().samplers;
-  std::sort(samplers.begin(), samplers.end());
-  // preTex, stateTex and the echoes are off: their units hold the input,
-  // which an unset sampler (unit 0) read before.
-  EXPECT_EQ(samplers, (std::vector<std::string>{"echoTex0 on its unit", "echoTex3 on its unit",
-                                                "inputTexture on its unit", "maskField on its unit",
-                                                "motionField on its unit", "physField on its unit",
-                                                "preTex on its unit", "stateTex on its unit"}));
+  // preTex, stateTex and the echoes are off throughout. The samplers start
+  // on their own units, the first frame points the motion reveal's at the
+  // input, and the second, with the reveal on, points it back.
+  const std::vector<std::string> always{"echoTex0 reads the input", "echoTex3 reads the input",
+                                        "inputTexture on its unit", "maskField on its unit",
+                                        "motionField on its unit", "physField on its unit",
+                                        "preTex reads the input",   "stateTex reads the input"};
+  const struct {
+    float motionMode;
+    const char* reveal;
+  } frames[] = {{0.0f, "revealField reads the input"}, {1.0f, "revealField on its unit"}};
+  for (const auto& frame : frames) {
+    host.Set("Motion_Mode", frame.motionMode);
+    ASSERT_TRUE(host.Frame(*input));
+    const std::vector<std::string>& samplers = host.as<SamplerUnitEffect>().samplers;
+    std::vector<std::string> expected = always;
+    expected.push_back(frame.reveal);
+    for (const std::string& line : expected)
+      EXPECT_NE(std::find(samplers.begin(), samplers.end(), line), samplers.end())
+          << line << " with Motion_Mode " << frame.motionMode;
+    for (const std::string& line : samplers)
+      EXPECT_TRUE(line.find(" on its unit") != std::string::npos || line.find(" reads the input") != std::string::npos)
+          << line;
+  }
 }
 
 }  // namespace

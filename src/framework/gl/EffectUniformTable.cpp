@@ -22,11 +22,26 @@ void EffectUniformTable::Resolve(const PipelineEffect& effect, const ffglex::FFG
                       sdk_.params.end());
   sdkLeavingResolution_ = sdk_;
   sdkLeavingResolution_.defaults[ffglqs::ProgramUniforms::kResolution] = -1;  // GL ignores location -1
+  samplerLocations_.fill(-1);
   if (id == 0) return;
-  // Every sampler of the table reads its own unit for the program's life; a
-  // unit whose feature is off gets the input texture (EffectInputs::Finish).
-  for (const SamplerUnit& sampler : kEffectSamplerUnits)
-    glProgramUniform1i(id, glGetUniformLocation(id, sampler.sampler), static_cast<GLint>(sampler.unit));
+  // Every sampler of the table starts on its own unit; one whose feature is
+  // off is pointed at the input's for the draws that leave it out
+  // (EffectInputs::Finish).
+  for (size_t i = 0; i < kEffectSamplerUnits.size(); ++i) {
+    samplerLocations_[i] = glGetUniformLocation(id, kEffectSamplerUnits[i].sampler);
+    samplerReads_[i] = kEffectSamplerUnits[i].unit;
+    glProgramUniform1i(id, samplerLocations_[i], static_cast<GLint>(samplerReads_[i]));
+  }
+}
+
+void EffectUniformTable::PointSamplers(uint32_t boundUnits) {
+  for (size_t i = 0; i < kEffectSamplerUnits.size(); ++i) {
+    const GLuint own = kEffectSamplerUnits[i].unit;
+    const GLuint wanted = (boundUnits & (1u << own)) != 0 ? own : kInputTextureUnit.unit;
+    if (samplerReads_[i] == wanted || samplerLocations_[i] < 0) continue;
+    glUniform1i(samplerLocations_[i], static_cast<GLint>(wanted));
+    samplerReads_[i] = wanted;
+  }
 }
 
 }  // namespace kivfx

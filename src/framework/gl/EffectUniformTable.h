@@ -1,9 +1,9 @@
 // The uniform locations of one effect program (the main program, a lean
 // variant, the pre or the state program): its contract with the framework.
-// The samplers of the texture unit table are pointed at their units once
-// after linking, and the framework's uniforms and the SDK's are located once;
-// the table holds no program, only where to send values in the one it was
-// resolved for. The effect's body decides which of
+// The samplers of the texture unit table are pointed at their units after
+// linking, and the framework's uniforms and the SDK's are located once; the
+// table holds no program, only where to send values in the one it was
+// resolved for and which unit each of its samplers reads now. The effect's body decides which of
 // them it uses, so none is required; a uniform the program lacks is -1 and
 // setting it does nothing.
 #pragma once
@@ -66,34 +66,39 @@ class EffectUniformTable {
   }
   GLint Location(EffectUniform uniform) const { return locations_[static_cast<int>(uniform)]; }
 
+  // Points every sampler of the unit table at its own unit when a texture
+  // of this draw is bound there (a bit per unit in `boundUnits`), and at the
+  // input's unit otherwise; sends only what changed, to the program bound now.
+  void PointSamplers(uint32_t boundUnits);
+
  private:
   ffglqs::ProgramUniforms sdk_;
   ffglqs::ProgramUniforms sdkLeavingResolution_;
   std::array<GLint, kEffectUniformCount> locations_{};
+  std::array<GLint, kEffectSamplerUnits.size()> samplerLocations_{};
+  std::array<GLuint, kEffectSamplerUnits.size()> samplerReads_{};  // the unit each sampler reads now
 };
 
 // The textures of one draw of an effect program, each on its unit of the
 // table. The samplers of the table's other units (features that are off or
 // whose targets are not ready) read the input texture, as a sampler left at
-// unit 0 always did: Finish puts it on their units, where an earlier pass of
-// the frame may have left another texture.
+// unit 0 always did: Finish points them at the input's unit, so that a
+// feature that is off costs no binding.
 class EffectInputs {
  public:
-  EffectInputs(FrameBindings& bindings, GLuint input) : bindings_(bindings), input_(input) {
+  EffectInputs(FrameBindings& bindings, EffectUniformTable& program, GLuint input)
+      : bindings_(bindings), program_(program) {
     Bind(kInputTextureUnit, input);
   }
   void Bind(const SamplerUnit& sampler, GLuint texture) {
     bindings_.Texture(sampler.unit, texture);
     bound_ |= 1u << sampler.unit;
   }
-  void Finish() {
-    for (const SamplerUnit& sampler : kEffectSamplerUnits)
-      if ((bound_ & (1u << sampler.unit)) == 0) bindings_.Texture(sampler.unit, input_);
-  }
+  void Finish() { program_.PointSamplers(bound_); }
 
  private:
   FrameBindings& bindings_;
-  GLuint input_;
+  EffectUniformTable& program_;
   uint32_t bound_ = 0;
 };
 

@@ -87,11 +87,11 @@ void MainGroup::Draw(PassGroup, FrameDraw& draw) {
 }
 
 // Units from the table in TextureUnits.h; a sampler whose feature is off
-// reads the input (EffectInputs).
-void MainGroup::BindInputs(FrameDraw& draw, const EffectUniformTable& program) {
+// reads the input's unit (EffectInputs).
+void MainGroup::BindInputs(FrameDraw& draw, EffectUniformTable& program) {
   const FrameValues& frame = draw.frame;
   const FrameTextures& textures = draw.textures;
-  EffectInputs inputs(draw.bindings, textures[Texture::FrameInput].texture);
+  EffectInputs inputs(draw.bindings, program, textures[Texture::FrameInput].texture);
   program.Set(EffectUniform::MaxUV, frame.maxUV);
   program.Set(EffectUniform::FieldTexel, frame.fieldTexel);
   // Within range, as the physics and the debris take it; the only send (the

@@ -57,7 +57,7 @@ class MainGroup final : public FrameGroup {
   // The full main program, or the lean variant that draws the same picture
   // for these parameters with less work per pixel.
   ChosenProgram Choose(const FrameValues& frame, FrameReport& report);
-  void BindInputs(FrameDraw& draw, const EffectUniformTable& program);
+  void BindInputs(FrameDraw& draw, EffectUniformTable& program);
 
   PipelineEffect& effect_;
   const FXConfig& config_;              // the effect's, fixed once it is constructed

@@ -12,13 +12,13 @@ Float2 TexelOf(const ffglex::FFGLFBO& target) {
 // `resolution` and one uniform per parameter first, then `setInputs` binds
 // the textures and sets the framework's uniforms, `resolution` among them.
 template <class SetInputs>
-void DrawEffectStage(FrameBindings& bindings, const PipelineEffect& effect, const EffectUniformTable& program,
+void DrawEffectStage(FrameBindings& bindings, const PipelineEffect& effect, EffectUniformTable& program,
                      const ffglex::FFGLScreenQuad& quad, const ffglex::FFGLFBO& target, GLuint input,
                      SetInputs setInputs) {
   bindings.Target(target.GetGLID(), {0, 0, target.GetWidth(), target.GetHeight()});
   bindings.Program(program.GetGLID());
   effect.SendSdkUniforms(program.SdkLeavingResolution());
-  EffectInputs inputs(bindings, input);
+  EffectInputs inputs(bindings, program, input);
   setInputs(inputs);
   inputs.Finish();
   bindings.VertexArray(quad.GetVertexArray());
@@ -106,7 +106,7 @@ void MemoryGroup::CaptureEcho(FrameDraw& draw) {
 
 void MemoryGroup::PrePass(FrameDraw& draw) {
   const ffglex::FFGLFBO& target = *memory_.PreTarget();
-  const EffectUniformTable& program = preUniforms_;
+  EffectUniformTable& program = preUniforms_;
   DrawEffectStage(draw.bindings, effect_, program, quad_, target, draw.textures[Texture::FrameInput].texture,
                   [&](EffectInputs& inputs) {
                     program.Set(EffectUniform::Resolution, SizeOf(draw.frame.Size(SizeRule::Render)));
@@ -119,7 +119,7 @@ void MemoryGroup::StatePasses(FrameDraw& draw) {
   const FrameValues& frame = draw.frame;
   PingPong& pair = memory_.StatePair();
   const ffglex::FFGLFBO* pre = config_.preEnabled ? memory_.PreTarget() : nullptr;
-  const EffectUniformTable& program = stateUniforms_;
+  EffectUniformTable& program = stateUniforms_;
   for (int i = 0; i < config_.stateIterations; ++i) {
     DrawEffectStage(draw.bindings, effect_, program, quad_, pair.Next(), draw.textures[Texture::FrameInput].texture,
                     [&](EffectInputs& inputs) {
