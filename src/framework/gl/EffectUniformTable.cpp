@@ -22,7 +22,7 @@ void EffectUniformTable::Resolve(const PipelineEffect& effect, const ffglex::FFG
                       sdk_.params.end());
   sdkLeavingResolution_ = sdk_;
   sdkLeavingResolution_.defaults[ffglqs::ProgramUniforms::kResolution] = -1;  // GL ignores location -1
-  samplerLocations_.fill(-1);
+  samplerLocations_ = NoSamplers();
   if (id == 0) return;
   // Every sampler of the table starts on its own unit; one whose feature is
   // off is pointed at the input's for the draws that leave it out

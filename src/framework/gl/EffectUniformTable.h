@@ -75,7 +75,13 @@ class EffectUniformTable {
   ffglqs::ProgramUniforms sdk_;
   ffglqs::ProgramUniforms sdkLeavingResolution_;
   std::array<GLint, kEffectUniformCount> locations_{};
-  std::array<GLint, kEffectSamplerUnits.size()> samplerLocations_{};
+  using SamplerLocations = std::array<GLint, kEffectSamplerUnits.size()>;
+  static constexpr SamplerLocations NoSamplers() {
+    SamplerLocations none{};
+    for (GLint& location : none) location = -1;
+    return none;
+  }
+  SamplerLocations samplerLocations_ = NoSamplers();  // none until resolved: nothing is sent
   std::array<GLuint, kEffectSamplerUnits.size()> samplerReads_{};  // the unit each sampler reads now
 };
 
