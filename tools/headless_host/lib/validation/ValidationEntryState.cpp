@@ -17,7 +17,6 @@
 
 #include "host/DefaultState.h"
 #include "host/EntrySlips.h"
-#include "host/HostContext.h"
 #include "host/HostTarget.h"
 #include "host/InputTexture.h"
 #include "host/ObjectCensus.h"
@@ -27,7 +26,9 @@
 #include "media/PerformerClip.h"
 #include "system/HostError.h"
 #include "system/Process.h"
-#include "validation/ValidationChecks.h"
+#include "validation/CheckGroup.h"
+#include "validation/HostCheck.h"
+#include "validation/ParameterValues.h"
 #include "validation/ValidationTarget.h"
 
 namespace ffglhost {
@@ -208,11 +209,9 @@ std::string CheckEntryState(CheckContext& context) {
   // KivFX plug-ins follow the host time instead of the wall clock, so that
   // the instances draw the same frames (as `render` does).
   SetEnvironmentVariable("FX_DEMO_CLOCK", "1");
-  HostContext gl;
-  PluginLibrary library(context.options.plugin);
-  LibraryInitialisation initialised(library);
-  const PluginDescription info = ReadPluginDescription(library);
-  EntryRounds rounds(context, library, info);
+  HostCheck fixture(context);
+  const PluginDescription info = ReadPluginDescription(fixture.library);
+  EntryRounds rounds(context, fixture.library, info);
   const ObjectCensus before = ObjectCensus::Take();
   const std::vector<Picture> expected = rounds.Run({}, "the default state");
   const std::vector<const EntrySlip*> all = SlipsNamed({"all"});
@@ -227,8 +226,6 @@ std::string CheckEntryState(CheckContext& context) {
 
 }  // namespace
 
-void AddEntryStateChecks(std::vector<CheckDefinition>& checks) {
-  checks.push_back({"hardening.entry-state", CheckKind::Hardening, true, CheckEntryState});
-}
+void AddEntryStateChecks(GroupChecks& group) { group.Add("entry-state", CheckEntryState); }
 
 }  // namespace ffglhost
