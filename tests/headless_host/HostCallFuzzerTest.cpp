@@ -87,6 +87,8 @@ int Lines(const std::string& text) {
 }
 
 TEST(HostCallFuzzerTest, AFixedSeedReplaysTheSameCalls) {
+  // Enough rounds that every byte value chooses a call several times.
+  constexpr int kRounds = 40;
   struct Case {
     FuzzCalls kind;
     uint64_t seed;
@@ -94,15 +96,15 @@ TEST(HostCallFuzzerTest, AFixedSeedReplaysTheSameCalls) {
     uint64_t fingerprint;  // of their descriptions, in order
   };
   const Case cases[] = {
-      {FuzzCalls::Hostile, 1, 254, 0xf933733f09364e6cull},
-      {FuzzCalls::Hostile, 0x5eed, 247, 0x48bf994f21a314d0ull},
-      {FuzzCalls::HostContract, 1, 248, 0xbd74425a801722a6ull},
-      {FuzzCalls::HostContract, 0x5eed, 252, 0x485c75660d007f88ull},
+      {FuzzCalls::Hostile, 1, 1685, 0x7f64282652a00909ull},
+      {FuzzCalls::Hostile, 0x5eed, 1685, 0x11a68f1d8091fd8ull},
+      {FuzzCalls::HostContract, 1, 1658, 0xabafe2805d6be1b5ull},
+      {FuzzCalls::HostContract, 0x5eed, 1669, 0xfe37fa1ce1204466ull},
   };
   for (const Case& c : cases) {
-    const std::string transcript = Transcript(c.kind, c.seed, 6);
+    const std::string transcript = Transcript(c.kind, c.seed, kRounds);
     SCOPED_TRACE((c.kind == FuzzCalls::Hostile ? "hostile, seed " : "host contract, seed ") + std::to_string(c.seed));
-    EXPECT_EQ(Lines(transcript), c.calls) << transcript;
+    EXPECT_EQ(Lines(transcript), c.calls);
     EXPECT_EQ(Fingerprint(transcript), c.fingerprint) << transcript;
   }
 }
