@@ -11,7 +11,6 @@
 #include "validation/CheckGroup.h"
 #include "validation/HostCheck.h"
 #include "validation/ParameterValues.h"
-#include "validation/StartFrameTime.h"
 #include "validation/StrictHost.h"
 
 namespace ffglhost {
