@@ -30,7 +30,8 @@ struct GroupRegistration {
 // Which function adds which group's checks, in the order the checks run:
 // the contract first, then hardening, then the measurements. A group's
 // checks may come from several files (the parameter table from the
-// library's answers, the values from an instance's).
+// library's answers, the values from an instance's), and the frames group's
+// top-left check runs after the calls, where it has always run.
 const GroupRegistration kRegistrations[] = {
     {kLibrary, AddLibraryChecks},
     {kParameters, AddParameterTableChecks},
