@@ -150,12 +150,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "face culling with a CW front face: nothing is drawn"},
         // Each keeps the rest of the entry state and fails for its item.
         FixtureCase{"ignores_culling", Verdict::FailsHardening, "hardening.entry-state",
-                    "1) face culling with a CW front face: nothing is drawn (576 of 576 pixels differ", "1"},
+                    "1) after process frame (code 17) entered with face culling with a CW front face: nothing is drawn (576 of "
+                    "576 pixels differ",
+                    "1"},
         FixtureCase{"targets_from_unpack_buffer", Verdict::FailsHardening, "hardening.entry-state",
-                    "1) a pixel-unpack buffer bound: a GL error is left pending (0x502)", "1"},
+                    "1) after process frame (code 17) entered with a pixel-unpack buffer bound: a GL error is left pending "
+                    "(0x502)",
+                    "1"},
         FixtureCase{"samples_with_input_filter", Verdict::FailsHardening, "hardening.entry-state",
-                    "1) the input texture's own filter a mipmap filter without mipmaps (nearest magnification): the "
-                    "picture is black", "1"},
+                    "1) after process frame (code 17) entered with the input texture's own filter a mipmap filter "
+                    "without mipmaps (nearest magnification): the picture is black",
+                    "1"},
         FixtureCase{"trusts_allocations", Verdict::FailsHardening, "hardening.gl-faults",
                     "with texture storage failing: GL error pending: GL_OUT_OF_MEMORY"},
         // From API 2.3 on a source's output is premultiplied colour, as an effect's.

@@ -5,15 +5,51 @@
 #include <algorithm>
 
 #include "system/HostError.h"
+#include "validation/CheckGroup.h"
 #include "validation/ValidationChecks.h"
 
 namespace ffglhost {
 
 namespace {
 
+// The groups, each with its name (the part of its checks' names before the
+// dot) and its kind, which every check of the group has.
+constexpr CheckGroup kLibrary{"library", CheckKind::Contract};
+constexpr CheckGroup kParameters{"parameters", CheckKind::Contract};
+constexpr CheckGroup kLifecycle{"lifecycle", CheckKind::Contract};
+constexpr CheckGroup kFrames{"frames", CheckKind::Contract};
+constexpr CheckGroup kCalls{"calls", CheckKind::Contract};
+constexpr CheckGroup kHardening{"hardening", CheckKind::Hardening};
+constexpr CheckGroup kTiming{"timing", CheckKind::Reported};
+
+struct GroupRegistration {
+  const CheckGroup& group;
+  AddGroupChecks add;
+};
+
+// Which function adds which group's checks, in the order the checks run:
+// the contract first, then hardening, then the measurements. A group's
+// checks may come from several files (the parameter table from the
+// library's answers, the values from an instance's), and the frames group's
+// top-left check runs after the calls, where it has always run.
+const GroupRegistration kRegistrations[] = {
+    {kLibrary, AddLibraryChecks},
+    {kParameters, AddParameterTableChecks},
+    {kParameters, AddInstanceParameterChecks},
+    {kLifecycle, AddLifecycleChecks},
+    {kFrames, AddFrameChecks},
+    {kCalls, AddCallChecks},
+    {kFrames, AddOrientationChecks},
+    {kHardening, AddParameterIndexChecks},
+    {kHardening, AddHostHardeningChecks},
+    {kHardening, AddEntryStateChecks},
+    {kHardening, AddGLFaultChecks},
+    {kTiming, AddTimingChecks},
+};
+
 bool Selected(const ValidateOptions& options, const CheckDefinition& check) {
   if (options.only.empty()) return true;
-  const std::string name = check.name;
+  const std::string& name = check.name;
   for (const std::string& wanted : options.only)
     if (name == wanted || name.rfind(wanted + ".", 0) == 0 || wanted == CheckKindName(check.kind)) return true;
   return false;
@@ -24,10 +60,10 @@ bool Selected(const ValidateOptions& options, const CheckDefinition& check) {
 const std::vector<CheckDefinition>& AllChecks() {
   static const std::vector<CheckDefinition> checks = [] {
     std::vector<CheckDefinition> list;
-    AddLibraryChecks(list);
-    AddHostChecks(list);
-    AddEntryStateChecks(list);
-    AddGLFaultChecks(list);
+    for (const GroupRegistration& registration : kRegistrations) {
+      GroupChecks group(registration.group, list);
+      registration.add(group);
+    }
     // The contract first, then hardening, then the measurements.
     std::stable_sort(list.begin(), list.end(), [](const CheckDefinition& a, const CheckDefinition& b) {
       return static_cast<int>(a.kind) < static_cast<int>(b.kind);

@@ -1,4 +1,4 @@
-// The registry of `ffglhost validate`'s checks (ValidationChecks.h: each group
+// The registry of `ffglhost validate`'s checks (CheckGroup.h: each group
 // adds its own), in the order they run.
 #pragma once
 #include <vector>

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "host/PluginLibrary.h"
+#include "validation/WeightedChoice.h"
 
 namespace ffglhost {
 
@@ -244,71 +245,96 @@ void HostCallFuzzer::SetParameter(FuzzBytes& bytes) {
 }
 
 void HostCallFuzzer::ParameterInformation(FuzzBytes& bytes) {
-  static const uint32_t kIndexCodes[] = {ffgl::kGetParameterName, ffgl::kGetParameterDefault,
-                                         ffgl::kGetParameterType,  ffgl::kGetNumElements,
-                                         ffgl::kGetParameterUsage, ffgl::kGetParameterVisibility,
-                                         ffgl::kGetNumFileExtensions, ffgl::kGetNumElementSeparators,
-                                         ffgl::kGetPluginCaps};
-  const uint8_t kind = bytes.Byte() % 6;
+  using Query = void (*)(HostCallFuzzer&, FuzzBytes&, uint32_t index);
+  // The byte modulo their total weight chooses the kind of query.
+  static constexpr WeightedCall<Query> kQueries[] = {
+      {3,
+       [](HostCallFuzzer& fuzzer, FuzzBytes& bytes, uint32_t index) {
+         static const uint32_t kIndexCodes[] = {ffgl::kGetParameterName,     ffgl::kGetParameterDefault,
+                                                ffgl::kGetParameterType,     ffgl::kGetNumElements,
+                                                ffgl::kGetParameterUsage,    ffgl::kGetParameterVisibility,
+                                                ffgl::kGetNumFileExtensions, ffgl::kGetNumElementSeparators,
+                                                ffgl::kGetPluginCaps};
+         const uint32_t code = kIndexCodes[bytes.Below(sizeof kIndexCodes / sizeof kIndexCodes[0])];
+         fuzzer.Call(code, MixedValue(index), nullptr, DescribeCall(code) + " of parameter " + std::to_string(index));
+       }},
+      {1,
+       [](HostCallFuzzer& fuzzer, FuzzBytes& bytes, uint32_t index) {
+         GetElementStruct element{index, bytes.Byte() < 200 ? bytes.Byte() % 8u : bytes.Word()};
+         const uint32_t code = bytes.Byte() & 1 ? ffgl::kGetElementName : ffgl::kGetElementValue;
+         fuzzer.Call(code, MixedPointer(&element), nullptr,
+                     DescribeCall(code) + " of parameter " + std::to_string(index) + " element " +
+                         std::to_string(element.ElementNumber));
+       }},
+      {1,
+       [](HostCallFuzzer& fuzzer, FuzzBytes& bytes, uint32_t index) {
+         GetRangeStruct range{index, {bytes.Float(), bytes.Float()}};
+         fuzzer.Call(ffgl::kGetRange, MixedPointer(&range), nullptr,
+                     "parameter range (code 41) of parameter " + std::to_string(index));
+       }},
+      {1,
+       [](HostCallFuzzer& fuzzer, FuzzBytes& bytes, uint32_t index) {
+         // The buffer is exactly maxToWrite long: anything written past it is
+         // caught by the address sanitizer.
+         const uint32_t maxToWrite = bytes.Byte() % 40;
+         std::unique_ptr<char[]> buffer(new char[maxToWrite + 1]);
+         GetStringStructTagged request{};
+         request.parameterNumber = index;
+         request.stringBuffer.address = bytes.Byte() < 240 ? buffer.get() : nullptr;
+         request.stringBuffer.maxToWrite = maxToWrite;
+         const uint32_t code = bytes.Byte() & 1 ? ffgl::kGetParameterGroup : ffgl::kGetParameterDisplayName;
+         fuzzer.Call(code, MixedPointer(&request), nullptr,
+                     DescribeCall(code) + " of parameter " + std::to_string(index) + " into " +
+                         std::to_string(maxToWrite) + " bytes" + (request.stringBuffer.address ? "" : " at null"));
+       }},
+  };
+  const uint8_t roll = bytes.Byte();
   const uint32_t index = PickIndex(bytes);
-  if (kind < 3) {
-    const uint32_t code = kIndexCodes[bytes.Below(sizeof kIndexCodes / sizeof kIndexCodes[0])];
-    Call(code, MixedValue(index), nullptr, DescribeCall(code) + " of parameter " + std::to_string(index));
-  } else if (kind == 3) {
-    GetElementStruct element{index, bytes.Byte() < 200 ? bytes.Byte() % 8u : bytes.Word()};
-    const uint32_t code = bytes.Byte() & 1 ? ffgl::kGetElementName : ffgl::kGetElementValue;
-    Call(code, MixedPointer(&element), nullptr,
-         DescribeCall(code) + " of parameter " + std::to_string(index) + " element " +
-             std::to_string(element.ElementNumber));
-  } else if (kind == 4) {
-    GetRangeStruct range{index, {bytes.Float(), bytes.Float()}};
-    Call(ffgl::kGetRange, MixedPointer(&range), nullptr, "parameter range (code 41) of parameter " + std::to_string(index));
-  } else {
-    // The buffer is exactly maxToWrite long: anything written past it is
-    // caught by the address sanitizer.
-    const uint32_t maxToWrite = bytes.Byte() % 40;
-    std::unique_ptr<char[]> buffer(new char[maxToWrite + 1]);
-    GetStringStructTagged request{};
-    request.parameterNumber = index;
-    request.stringBuffer.address = bytes.Byte() < 240 ? buffer.get() : nullptr;
-    request.stringBuffer.maxToWrite = maxToWrite;
-    const uint32_t code = bytes.Byte() & 1 ? ffgl::kGetParameterGroup : ffgl::kGetParameterDisplayName;
-    Call(code, MixedPointer(&request), nullptr,
-         DescribeCall(code) + " of parameter " + std::to_string(index) + " into " + std::to_string(maxToWrite) +
-             " bytes" + (request.stringBuffer.address ? "" : " at null"));
-  }
+  ChooseWeighted(kQueries, roll).call(*this, bytes, index);
 }
 
 void HostCallFuzzer::InstanceQuery(FuzzBytes& bytes) {
+  using Query = void (*)(HostCallFuzzer&, FuzzBytes&, FFInstanceID, const std::string& which);
+  // The byte modulo their total weight chooses the kind of call.
+  static constexpr WeightedCall<Query> kQueries[] = {
+      {1,
+       [](HostCallFuzzer& fuzzer, FuzzBytes& bytes, FFInstanceID instance, const std::string& which) {
+         double seconds = bytes.Double();
+         const bool noRecord = bytes.Byte() < 16;
+         char text[48];
+         std::snprintf(text, sizeof text, "%g", seconds);
+         fuzzer.Call(ffgl::kSetTime, MixedPointer(noRecord ? nullptr : &seconds), instance,
+                     "set time (code 20) of " + which + (noRecord ? " without a value" : std::string(" to ") + text));
+       }},
+      {1,
+       [](HostCallFuzzer& fuzzer, FuzzBytes& bytes, FFInstanceID instance, const std::string& which) {
+         SetBeatInfoStruct beat{bytes.Float(), bytes.Float()};
+         const bool noRecord = bytes.Byte() < 16;
+         fuzzer.Call(ffgl::kSetBeatInfo, MixedPointer(noRecord ? nullptr : &beat), instance,
+                     "set beat info (code 38) of " + which + (noRecord ? " without a record" : ""));
+       }},
+      {1,
+       [](HostCallFuzzer& fuzzer, FuzzBytes& bytes, FFInstanceID instance, const std::string& which) {
+         FFGLViewportStruct viewport = fuzzer.Viewport(bytes);
+         const bool noRecord = bytes.Byte() < 16;
+         fuzzer.Call(ffgl::kResize, MixedPointer(noRecord ? nullptr : &viewport), instance,
+                     "resize (code 23) of " + which + " to " + std::to_string(viewport.width) + "x" +
+                         std::to_string(viewport.height));
+       }},
+      {4,
+       [](HostCallFuzzer& fuzzer, FuzzBytes& bytes, FFInstanceID instance, const std::string& which) {
+         static const uint32_t kCodes[] = {ffgl::kGetParameterDisplay, ffgl::kGetParameter, ffgl::kGetInputStatus,
+                                           ffgl::kConnect,             ffgl::kDisconnect,   ffgl::kSetSampleRate,
+                                           ffgl::kEnablePluginCap};
+         const uint32_t code = kCodes[bytes.Below(sizeof kCodes / sizeof kCodes[0])];
+         const uint32_t value = bytes.Byte() < 200 ? fuzzer.PickIndex(bytes) : bytes.Word();
+         fuzzer.Call(code, MixedValue(value), instance,
+                     DescribeCall(code) + " of " + which + " with " + std::to_string(value));
+       }},
+  };
   std::string which;
   FFInstanceID instance = PickInstance(bytes, which);
-  const uint8_t kind = bytes.Byte() % 7;
-  if (kind == 0) {
-    double seconds = bytes.Double();
-    const bool noRecord = bytes.Byte() < 16;
-    char text[48];
-    std::snprintf(text, sizeof text, "%g", seconds);
-    Call(ffgl::kSetTime, MixedPointer(noRecord ? nullptr : &seconds), instance,
-         "set time (code 20) of " + which + (noRecord ? " without a value" : std::string(" to ") + text));
-  } else if (kind == 1) {
-    SetBeatInfoStruct beat{bytes.Float(), bytes.Float()};
-    const bool noRecord = bytes.Byte() < 16;
-    Call(ffgl::kSetBeatInfo, MixedPointer(noRecord ? nullptr : &beat), instance,
-         "set beat info (code 38) of " + which + (noRecord ? " without a record" : ""));
-  } else if (kind == 2) {
-    FFGLViewportStruct viewport = Viewport(bytes);
-    const bool noRecord = bytes.Byte() < 16;
-    Call(ffgl::kResize, MixedPointer(noRecord ? nullptr : &viewport), instance,
-         "resize (code 23) of " + which + " to " + std::to_string(viewport.width) + "x" +
-             std::to_string(viewport.height));
-  } else {
-    static const uint32_t kCodes[] = {ffgl::kGetParameterDisplay, ffgl::kGetParameter, ffgl::kGetInputStatus,
-                                      ffgl::kConnect, ffgl::kDisconnect, ffgl::kSetSampleRate,
-                                      ffgl::kEnablePluginCap};
-    const uint32_t code = kCodes[bytes.Below(sizeof kCodes / sizeof kCodes[0])];
-    const uint32_t value = bytes.Byte() < 200 ? PickIndex(bytes) : bytes.Word();
-    Call(code, MixedValue(value), instance, DescribeCall(code) + " of " + which + " with " + std::to_string(value));
-  }
+  ChooseWeighted(kQueries, bytes.Byte()).call(*this, bytes, instance, which);
 }
 
 void HostCallFuzzer::AnyCode(FuzzBytes& bytes) {
@@ -326,20 +352,30 @@ void HostCallFuzzer::AnyCode(FuzzBytes& bytes) {
            " with a zeroed record");
 }
 
+void HostCallFuzzer::LibraryCall(uint32_t code) { Call(code, MixedValue(0), nullptr, DescribeCall(code)); }
+
 void HostCallFuzzer::Step(FuzzBytes& bytes) {
   if (kind_ == FuzzCalls::HostContract) return ContractStep(bytes);
-  const uint8_t kind = bytes.Byte();
-  if (kind < 28) Instantiate(bytes);
-  else if (kind < 40) DeInstantiate(bytes);
-  else if (kind < 110) ProcessFrame(bytes);
-  else if (kind < 150) SetParameter(bytes);
-  else if (kind < 180) ParameterInformation(bytes);
-  else if (kind < 215) InstanceQuery(bytes);
-  else if (kind < 250) AnyCode(bytes);
-  else {
-    const uint32_t code = kind & 1 ? ffgl::kInitialise : ffgl::kDeinitialise;
-    Call(code, MixedValue(0), nullptr, DescribeCall(code));
-  }
+  using Step = void (*)(HostCallFuzzer&, FuzzBytes&);
+  // Of a byte's 256 values, each kind of hostile call takes its weight; the
+  // library-wide calls take the last values in turn.
+  static constexpr WeightedCall<Step> kHostileCalls[] = {
+      {28, [](HostCallFuzzer& fuzzer, FuzzBytes& bytes) { fuzzer.Instantiate(bytes); }},
+      {12, [](HostCallFuzzer& fuzzer, FuzzBytes& bytes) { fuzzer.DeInstantiate(bytes); }},
+      {70, [](HostCallFuzzer& fuzzer, FuzzBytes& bytes) { fuzzer.ProcessFrame(bytes); }},
+      {40, [](HostCallFuzzer& fuzzer, FuzzBytes& bytes) { fuzzer.SetParameter(bytes); }},
+      {30, [](HostCallFuzzer& fuzzer, FuzzBytes& bytes) { fuzzer.ParameterInformation(bytes); }},
+      {35, [](HostCallFuzzer& fuzzer, FuzzBytes& bytes) { fuzzer.InstanceQuery(bytes); }},
+      {35, [](HostCallFuzzer& fuzzer, FuzzBytes& bytes) { fuzzer.AnyCode(bytes); }},
+      {1, [](HostCallFuzzer& fuzzer, FuzzBytes&) { fuzzer.LibraryCall(ffgl::kDeinitialise); }},
+      {1, [](HostCallFuzzer& fuzzer, FuzzBytes&) { fuzzer.LibraryCall(ffgl::kInitialise); }},
+      {1, [](HostCallFuzzer& fuzzer, FuzzBytes&) { fuzzer.LibraryCall(ffgl::kDeinitialise); }},
+      {1, [](HostCallFuzzer& fuzzer, FuzzBytes&) { fuzzer.LibraryCall(ffgl::kInitialise); }},
+      {1, [](HostCallFuzzer& fuzzer, FuzzBytes&) { fuzzer.LibraryCall(ffgl::kDeinitialise); }},
+      {1, [](HostCallFuzzer& fuzzer, FuzzBytes&) { fuzzer.LibraryCall(ffgl::kInitialise); }},
+  };
+  static_assert(TotalWeight(kHostileCalls) == 256, "a byte chooses the call");
+  ChooseWeighted(kHostileCalls, bytes.Byte()).call(*this, bytes);
 }
 
 // ---- The host-contract calls ----
@@ -406,133 +442,179 @@ void HostCallFuzzer::ContractSetParameter(FuzzBytes& bytes, FFInstanceID instanc
 }
 
 void HostCallFuzzer::ContractQuery(FuzzBytes& bytes) {
-  if (parameterCount_ == 0) return;
-  const uint32_t index = bytes.Below(parameterCount_);
-  const uint8_t kind = bytes.Byte() % 5;
-  const std::string of = " of parameter " + std::to_string(index);
-  if (kind == 0) {
-    static const uint32_t kCodes[] = {ffgl::kGetParameterName, ffgl::kGetParameterDefault, ffgl::kGetParameterType,
-                                      ffgl::kGetParameterUsage, ffgl::kGetParameterVisibility};
-    const uint32_t code = kCodes[bytes.Below(5)];
-    Call(code, MixedValue(index), nullptr, DescribeCall(code) + of);
-  } else if (kind == 1) {
-    GetRangeStruct range{index, {0.0f, 0.0f}};
-    Call(ffgl::kGetRange, MixedPointer(&range), nullptr, "parameter range (code 41)" + of);
-  } else if (kind == 2 && types_[index] == ffgl::kParamOption && elements_[index] > 0) {
-    GetElementStruct element{index, bytes.Below(elements_[index])};
-    const uint32_t code = bytes.Byte() & 1 ? ffgl::kGetElementName : ffgl::kGetElementValue;
-    Call(code, MixedPointer(&element), nullptr, DescribeCall(code) + of + " element " + std::to_string(element.ElementNumber));
-  } else {
+  using Query = void (*)(HostCallFuzzer&, FuzzBytes&, uint32_t index);
+  static constexpr Query kIntoBuffer = [](HostCallFuzzer& fuzzer, FuzzBytes& bytes, uint32_t index) {
     char buffer[64];
     GetStringStructTagged request{};
     request.parameterNumber = index;
     request.stringBuffer = {buffer, static_cast<uint32_t>(1 + bytes.Below(sizeof buffer))};
     const uint32_t code = bytes.Byte() & 1 ? ffgl::kGetParameterGroup : ffgl::kGetParameterDisplayName;
-    Call(code, MixedPointer(&request), nullptr,
-         DescribeCall(code) + of + " into " + std::to_string(request.stringBuffer.maxToWrite) + " bytes");
-  }
+    fuzzer.Call(code, MixedPointer(&request), nullptr,
+                DescribeCall(code) + " of parameter " + std::to_string(index) + " into " +
+                    std::to_string(request.stringBuffer.maxToWrite) + " bytes");
+  };
+  // The byte modulo their total weight chooses the kind of query; an option
+  // element asked of a parameter with none is a text into a buffer instead.
+  static constexpr WeightedCall<Query> kQueries[] = {
+      {1,
+       [](HostCallFuzzer& fuzzer, FuzzBytes& bytes, uint32_t index) {
+         static const uint32_t kCodes[] = {ffgl::kGetParameterName, ffgl::kGetParameterDefault,
+                                           ffgl::kGetParameterType, ffgl::kGetParameterUsage,
+                                           ffgl::kGetParameterVisibility};
+         const uint32_t code = kCodes[bytes.Below(5)];
+         fuzzer.Call(code, MixedValue(index), nullptr, DescribeCall(code) + " of parameter " + std::to_string(index));
+       }},
+      {1,
+       [](HostCallFuzzer& fuzzer, FuzzBytes&, uint32_t index) {
+         GetRangeStruct range{index, {0.0f, 0.0f}};
+         fuzzer.Call(ffgl::kGetRange, MixedPointer(&range), nullptr,
+                     "parameter range (code 41) of parameter " + std::to_string(index));
+       }},
+      {1,
+       [](HostCallFuzzer& fuzzer, FuzzBytes& bytes, uint32_t index) {
+         if (fuzzer.types_[index] != ffgl::kParamOption || fuzzer.elements_[index] == 0)
+           return kIntoBuffer(fuzzer, bytes, index);
+         GetElementStruct element{index, bytes.Below(fuzzer.elements_[index])};
+         const uint32_t code = bytes.Byte() & 1 ? ffgl::kGetElementName : ffgl::kGetElementValue;
+         fuzzer.Call(code, MixedPointer(&element), nullptr,
+                     DescribeCall(code) + " of parameter " + std::to_string(index) + " element " +
+                         std::to_string(element.ElementNumber));
+       }},
+      {2, kIntoBuffer},
+  };
+  if (parameterCount_ == 0) return;
+  const uint32_t index = bytes.Below(parameterCount_);
+  ChooseWeighted(kQueries, bytes.Byte()).call(*this, bytes, index);
 }
 
 void HostCallFuzzer::ContractInstanceCall(FuzzBytes& bytes, FFInstanceID instance) {
-  const uint8_t kind = bytes.Byte() % 11;
-  switch (kind) {
-    case 0: {
-      double seconds = static_cast<double>(bytes.Word() % 100000) / 30.0;
-      Call(ffgl::kSetTime, MixedPointer(&seconds), instance, "set time (code 20) to " + std::to_string(seconds));
-      break;
-    }
-    case 1: {
-      SetBeatInfoStruct beat{60.0f + static_cast<float>(bytes.Byte() % 141), static_cast<float>(bytes.Byte()) / 256.0f};
-      Call(ffgl::kSetBeatInfo, MixedPointer(&beat), instance,
-           "set beat info (code 38) to " + std::to_string(beat.bpm) + " bpm, bar phase " + std::to_string(beat.barPhase));
-      break;
-    }
-    case 2: {
-      SetHostInfoStruct info{"ffglhost", "1.0"};
-      Call(ffgl::kSetHostInfo, MixedPointer(&info), instance, "set host info (code 39)");
-      break;
-    }
-    case 3: {
-      static const uint32_t kRates[] = {44100, 48000, 96000};
-      const uint32_t rate = kRates[bytes.Below(3)];
-      Call(ffgl::kSetSampleRate, MixedValue(rate), instance, "set sample rate (code 40) to " + std::to_string(rate));
-      break;
-    }
-    case 4: {
-      // Hosts resize to the size they then draw at: the framebuffer's.
-      FFGLViewportStruct viewport = host_.viewport;
-      Call(ffgl::kResize, MixedPointer(&viewport), instance, "resize (code 23) to " + std::to_string(viewport.width) + "x" +
-                                                                 std::to_string(viewport.height));
-      break;
-    }
-    case 5:
-      Call(ffgl::kDisconnect, MixedValue(0), instance, "disconnect (code 22)");
-      Call(ffgl::kConnect, MixedValue(0), instance, "connect (code 21)");
-      break;
-    case 6: {
-      ParamEventStruct events[64] = {};
-      GetParamEventsStruct request{64, events};
-      Call(ffgl::kGetParameterEvents, MixedPointer(&request), instance, "parameter events (code 46) for 64 events");
-      break;
-    }
-    case 7: {
-      GetThumbnailStruct thumbnail{0, 0, nullptr};
-      Call(ffgl::kGetThumbnail, MixedPointer(&thumbnail), nullptr, "thumbnail (code 42)");
-      break;
-    }
-    case 8: {
-      if (parameterCount_ == 0) break;
-      const uint32_t index = bytes.Below(parameterCount_);
-      const uint32_t code = bytes.Byte() & 1 ? ffgl::kGetParameter : ffgl::kGetParameterDisplay;
-      Call(code, MixedValue(index), instance, DescribeCall(code) + " of parameter " + std::to_string(index));
-      break;
-    }
-    case 9: {
-      if (host_.inputCount == 0) break;
-      const uint32_t input = bytes.Below(host_.inputCount);
-      Call(ffgl::kGetInputStatus, MixedValue(input), instance, "input status (code 16) of input " + std::to_string(input));
-      break;
-    }
-    default: {
-      // An option's element value, set to one of its own values.
-      std::vector<uint32_t> options;
-      for (uint32_t index = 0; index < parameterCount_; ++index)
-        if (types_[index] == ffgl::kParamOption && !optionValues_[index].empty()) options.push_back(index);
-      if (options.empty()) break;
-      const uint32_t index = options[bytes.Below(static_cast<uint32_t>(options.size()))];
-      const uint32_t element = bytes.Below(static_cast<uint32_t>(optionValues_[index].size()));
-      SetElementValueStruct record{index, element, MixedValue(BitsFromFloat(optionValues_[index][element]))};
-      Call(ffgl::kSetElementValue, MixedPointer(&record), instance,
-           "set element value (code 37) of option parameter " + std::to_string(index) + " element " +
-               std::to_string(element));
-    }
-  }
+  using InstanceCall = void (*)(HostCallFuzzer&, FuzzBytes&, FFInstanceID);
+  // One of these, each as likely: the byte modulo their count chooses.
+  static constexpr WeightedCall<InstanceCall> kInstanceCalls[] = {
+      {1,
+       [](HostCallFuzzer& fuzzer, FuzzBytes& bytes, FFInstanceID instance) {
+         double seconds = static_cast<double>(bytes.Word() % 100000) / 30.0;
+         fuzzer.Call(ffgl::kSetTime, MixedPointer(&seconds), instance,
+                     "set time (code 20) to " + std::to_string(seconds));
+       }},
+      {1,
+       [](HostCallFuzzer& fuzzer, FuzzBytes& bytes, FFInstanceID instance) {
+         SetBeatInfoStruct beat{60.0f + static_cast<float>(bytes.Byte() % 141),
+                                static_cast<float>(bytes.Byte()) / 256.0f};
+         fuzzer.Call(ffgl::kSetBeatInfo, MixedPointer(&beat), instance,
+                     "set beat info (code 38) to " + std::to_string(beat.bpm) + " bpm, bar phase " +
+                         std::to_string(beat.barPhase));
+       }},
+      {1,
+       [](HostCallFuzzer& fuzzer, FuzzBytes&, FFInstanceID instance) {
+         SetHostInfoStruct info{"ffglhost", "1.0"};
+         fuzzer.Call(ffgl::kSetHostInfo, MixedPointer(&info), instance, "set host info (code 39)");
+       }},
+      {1,
+       [](HostCallFuzzer& fuzzer, FuzzBytes& bytes, FFInstanceID instance) {
+         static const uint32_t kRates[] = {44100, 48000, 96000};
+         const uint32_t rate = kRates[bytes.Below(3)];
+         fuzzer.Call(ffgl::kSetSampleRate, MixedValue(rate), instance,
+                     "set sample rate (code 40) to " + std::to_string(rate));
+       }},
+      {1,
+       [](HostCallFuzzer& fuzzer, FuzzBytes&, FFInstanceID instance) {
+         // Hosts resize to the size they then draw at: the framebuffer's.
+         FFGLViewportStruct viewport = fuzzer.host_.viewport;
+         fuzzer.Call(ffgl::kResize, MixedPointer(&viewport), instance,
+                     "resize (code 23) to " + std::to_string(viewport.width) + "x" + std::to_string(viewport.height));
+       }},
+      {1,
+       [](HostCallFuzzer& fuzzer, FuzzBytes&, FFInstanceID instance) {
+         fuzzer.Call(ffgl::kDisconnect, MixedValue(0), instance, "disconnect (code 22)");
+         fuzzer.Call(ffgl::kConnect, MixedValue(0), instance, "connect (code 21)");
+       }},
+      {1,
+       [](HostCallFuzzer& fuzzer, FuzzBytes&, FFInstanceID instance) {
+         ParamEventStruct events[64] = {};
+         GetParamEventsStruct request{64, events};
+         fuzzer.Call(ffgl::kGetParameterEvents, MixedPointer(&request), instance,
+                     "parameter events (code 46) for 64 events");
+       }},
+      {1,
+       [](HostCallFuzzer& fuzzer, FuzzBytes&, FFInstanceID) {
+         GetThumbnailStruct thumbnail{0, 0, nullptr};
+         fuzzer.Call(ffgl::kGetThumbnail, MixedPointer(&thumbnail), nullptr, "thumbnail (code 42)");
+       }},
+      {1,
+       [](HostCallFuzzer& fuzzer, FuzzBytes& bytes, FFInstanceID instance) {
+         if (fuzzer.parameterCount_ == 0) return;
+         const uint32_t index = bytes.Below(fuzzer.parameterCount_);
+         const uint32_t code = bytes.Byte() & 1 ? ffgl::kGetParameter : ffgl::kGetParameterDisplay;
+         fuzzer.Call(code, MixedValue(index), instance, DescribeCall(code) + " of parameter " + std::to_string(index));
+       }},
+      {1,
+       [](HostCallFuzzer& fuzzer, FuzzBytes& bytes, FFInstanceID instance) {
+         if (fuzzer.host_.inputCount == 0) return;
+         const uint32_t input = bytes.Below(fuzzer.host_.inputCount);
+         fuzzer.Call(ffgl::kGetInputStatus, MixedValue(input), instance,
+                     "input status (code 16) of input " + std::to_string(input));
+       }},
+      {1,
+       [](HostCallFuzzer& fuzzer, FuzzBytes& bytes, FFInstanceID instance) {
+         // An option's element value, set to one of its own values.
+         std::vector<uint32_t> options;
+         for (uint32_t index = 0; index < fuzzer.parameterCount_; ++index)
+           if (fuzzer.types_[index] == ffgl::kParamOption && !fuzzer.optionValues_[index].empty())
+             options.push_back(index);
+         if (options.empty()) return;
+         const uint32_t index = options[bytes.Below(static_cast<uint32_t>(options.size()))];
+         const uint32_t element = bytes.Below(static_cast<uint32_t>(fuzzer.optionValues_[index].size()));
+         SetElementValueStruct record{index, element, MixedValue(BitsFromFloat(fuzzer.optionValues_[index][element]))};
+         fuzzer.Call(ffgl::kSetElementValue, MixedPointer(&record), instance,
+                     "set element value (code 37) of option parameter " + std::to_string(index) + " element " +
+                         std::to_string(element));
+       }},
+  };
+  ChooseWeighted(kInstanceCalls, bytes.Byte()).call(*this, bytes, instance);
+}
+
+void HostCallFuzzer::ContractInstantiate(FuzzBytes& bytes) {
+  // With as many instances as a host keeps, one goes instead.
+  if (live_.size() >= kMaxLiveInstances) return ContractDeInstantiate(bytes);
+  FFGLViewportStruct viewport = host_.viewport;
+  const FFMixed result = Call(ffgl::kInstantiateGL, MixedPointer(&viewport), nullptr,
+                              "instantiate (code 18) at " + std::to_string(viewport.width) + "x" +
+                                  std::to_string(viewport.height));
+  if (!Failed(result) && result.PointerValue) live_.push_back(result.PointerValue);
+}
+
+void HostCallFuzzer::ContractDeInstantiate(FuzzBytes& bytes) {
+  if (live_.size() <= 1) return;
+  const uint32_t which = bytes.Below(static_cast<uint32_t>(live_.size()));
+  FFInstanceID instance = live_[which];
+  live_.erase(live_.begin() + which);
+  Call(ffgl::kDeInstantiateGL, MixedValue(0), instance, "de-instantiate (code 19)");
 }
 
 void HostCallFuzzer::ContractStep(FuzzBytes& bytes) {
-  const uint8_t kind = bytes.Byte();
-  if (kind < 12 && live_.size() < kMaxLiveInstances) {
-    FFGLViewportStruct viewport = host_.viewport;
-    const FFMixed result = Call(ffgl::kInstantiateGL, MixedPointer(&viewport), nullptr,
-                                "instantiate (code 18) at " + std::to_string(viewport.width) + "x" +
-                                    std::to_string(viewport.height));
-    if (!Failed(result) && result.PointerValue) live_.push_back(result.PointerValue);
-    return;
-  }
-  if (kind < 22) {
-    if (live_.size() <= 1) return;
-    const uint32_t which = bytes.Below(static_cast<uint32_t>(live_.size()));
-    FFInstanceID instance = live_[which];
-    live_.erase(live_.begin() + which);
-    Call(ffgl::kDeInstantiateGL, MixedValue(0), instance, "de-instantiate (code 19)");
-    return;
-  }
-  if (kind < 50) return ContractQuery(bytes);
-  FFInstanceID instance = LiveInstance(bytes);
-  if (!instance) return;
-  if (kind < 120) return ContractFrame(instance);
-  if (kind < 180) return ContractSetParameter(bytes, instance);
-  ContractInstanceCall(bytes, instance);
+  using Step = void (*)(HostCallFuzzer&, FuzzBytes&);
+  // Of a byte's 256 values, each kind of host call takes its weight. The
+  // calls on an instance go to a live one (made first when there is none).
+  static constexpr WeightedCall<Step> kContractCalls[] = {
+      {12, [](HostCallFuzzer& fuzzer, FuzzBytes& bytes) { fuzzer.ContractInstantiate(bytes); }},
+      {10, [](HostCallFuzzer& fuzzer, FuzzBytes& bytes) { fuzzer.ContractDeInstantiate(bytes); }},
+      {28, [](HostCallFuzzer& fuzzer, FuzzBytes& bytes) { fuzzer.ContractQuery(bytes); }},
+      {70,
+       [](HostCallFuzzer& fuzzer, FuzzBytes& bytes) {
+         if (FFInstanceID instance = fuzzer.LiveInstance(bytes)) fuzzer.ContractFrame(instance);
+       }},
+      {60,
+       [](HostCallFuzzer& fuzzer, FuzzBytes& bytes) {
+         if (FFInstanceID instance = fuzzer.LiveInstance(bytes)) fuzzer.ContractSetParameter(bytes, instance);
+       }},
+      {76,
+       [](HostCallFuzzer& fuzzer, FuzzBytes& bytes) {
+         if (FFInstanceID instance = fuzzer.LiveInstance(bytes)) fuzzer.ContractInstanceCall(bytes, instance);
+       }},
+  };
+  static_assert(TotalWeight(kContractCalls) == 256, "a byte chooses the call");
+  ChooseWeighted(kContractCalls, bytes.Byte()).call(*this, bytes);
 }
 
 }  // namespace ffglhost

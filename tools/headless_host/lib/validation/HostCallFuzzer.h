@@ -100,8 +100,12 @@ class HostCallFuzzer {
   void ParameterInformation(FuzzBytes& bytes);
   void InstanceQuery(FuzzBytes& bytes);
   void AnyCode(FuzzBytes& bytes);
+  // Initialise (code 34) or de-initialise (code 2) the library.
+  void LibraryCall(uint32_t code);
   // The host-contract calls.
   void ContractStep(FuzzBytes& bytes);
+  void ContractInstantiate(FuzzBytes& bytes);
+  void ContractDeInstantiate(FuzzBytes& bytes);
   FFInstanceID LiveInstance(FuzzBytes& bytes);
   void ContractFrame(FFInstanceID instance);
   void ContractSetParameter(FuzzBytes& bytes, FFInstanceID instance);

@@ -56,18 +56,15 @@ struct CheckContext {
   uint32_t Below(uint32_t count) { return static_cast<uint32_t>(random() % count); }
 };
 
-// A value inside the parameter's range, as a host's slider or menu sends it.
-float RandomValue(CheckContext& context, const ParameterInfo& parameter);
-// Whether the parameter takes a float (not text, a file or a buffer).
-bool TakesNumber(const ParameterInfo& parameter);
-// A value as the reports print it ("%g").
-std::string ValueText(float value);
+// What a check does: returns a short note of what it checked or measured.
+using CheckRun = std::function<std::string(CheckContext&)>;
 
+// A check as its group made it (CheckGroup.h).
 struct CheckDefinition {
-  const char* name;
-  CheckKind kind;
+  std::string name;  // "lifecycle.viewports": the group's name, a dot, the check's
+  CheckKind kind;    // its group's
   bool needsLibrary;  // skipped when the library did not load
-  std::function<std::string(CheckContext&)> run;
+  CheckRun run;
   // Why the check cannot run on this platform, or null. Such a check is
   // skipped with this note and never judged.
   const char* unavailable = nullptr;
@@ -77,15 +74,8 @@ struct CheckDefinition {
   const char* protects = nullptr;
 };
 
-// A contract check that needs the library, with the host behaviour it protects.
-inline CheckDefinition ContractCheck(const char* name, std::function<std::string(CheckContext&)> run,
-                                     const char* protects) {
-  CheckDefinition check{name, CheckKind::Contract, true, std::move(run)};
-  check.protects = protects;
-  return check;
-}
-
-constexpr const char* kGLFaultsCheck = "hardening.gl-faults";
+// The GL-faults check of the hardening group, as both its files add it.
+constexpr const char* kGLFaultsCheck = "gl-faults";
 
 // Receives the report lines of a check as they are written (CheckMessage.h).
 using ReportChannel = std::function<void(const std::string&)>;
@@ -97,16 +87,5 @@ void RunCheckHere(const CheckDefinition& check, const ValidateOptions& options, 
 
 // The check of that name, or null.
 const CheckDefinition* FindCheck(const std::string& name);
-
-// The checks that need no GL context: loading, info, parameter tables.
-void AddLibraryChecks(std::vector<CheckDefinition>& checks);
-// The checks that drive instances in a GL context: lifecycle, frames, host
-// calls, timing, and the hardening ones with odd values and hostile calls.
-void AddHostChecks(std::vector<CheckDefinition>& checks);
-// Hardening: `process` entered with the GL state a careless host leaves on.
-void AddEntryStateChecks(std::vector<CheckDefinition>& checks);
-// Hardening: GL calls inside the plug-in fail as a driver's do (Linux; on
-// other platforms the check is there, marked unavailable).
-void AddGLFaultChecks(std::vector<CheckDefinition>& checks);
 
 }  // namespace ffglhost

@@ -16,8 +16,8 @@
 #include <memory>
 
 #include "host/DefaultState.h"
+#include "host/EntryBindings.h"
 #include "host/EntrySlips.h"
-#include "host/HostContext.h"
 #include "host/HostTarget.h"
 #include "host/InputTexture.h"
 #include "host/ObjectCensus.h"
@@ -27,7 +27,9 @@
 #include "media/PerformerClip.h"
 #include "system/HostError.h"
 #include "system/Process.h"
-#include "validation/ValidationChecks.h"
+#include "validation/CheckGroup.h"
+#include "validation/HostCheck.h"
+#include "validation/ParameterValues.h"
 #include "validation/ValidationTarget.h"
 
 namespace ffglhost {
@@ -114,9 +116,12 @@ class EntryRounds {
     try {
       instance = std::make_unique<PluginInstance>(library_, viewport);
     } catch (const HostError&) {
-      throw CheckFailure("instantiate (code 18) at " + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
-                         " failed");
+      throw CheckFailure("instantiate (code 18) failed", "at " + std::to_string(kWidth) + "x" + std::to_string(kHeight));
     }
+    const std::string round = (slips.empty() ? "from " : "entered with ") + name;
+    // The round's name goes with the call: findings of one check are told
+    // apart by their call, and each item's are its own.
+    const std::string call = "process frame (code 17) " + round;
     std::vector<Picture> pictures;
     const HostBindings home = target_.bindings();
     if (change_) {
@@ -129,9 +134,7 @@ class EntryRounds {
       instance->SetBeatInfo(120.0f, static_cast<float>(frame / 60.0));
       ApplyDefaultState(home);
       target_.Fill(kUnderneath);
-      const std::string call = "process frame (code 17) " + std::string(slips.empty() ? "from " : "entered with ") +
-                               name + " in frame " + std::to_string(frame + 1);
-      context_.step(call);
+      context_.step(call + " in frame " + std::to_string(frame + 1));
       slipper_.Apply(slips, home, inputNames_);
       const StateSnapshot entered = TakeStateSnapshot(inputNames_);
       Picture picture;
@@ -139,12 +142,12 @@ class EntryRounds {
       if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
         while (glGetError() != GL_NO_ERROR) {
         }
-        context_.fault(name + ": a GL error is left pending (0x" + Hex(error) + ")");
+        context_.fault({"", "a GL error is left pending (0x" + Hex(error) + ")", call});
       }
       StateSnapshot left = TakeStateSnapshot(inputNames_);
       NoteReadBindingJoined(entered, left, home, call);
       if (const std::string difference = SnapshotDifference(entered, left); !difference.empty())
-        context_.fault(name + ": " + difference);
+        context_.fault({"", difference, call});
       slipper_.Undo(home, inputNames_);
       picture.pixels = target_.Pixels();
       pictures.push_back(std::move(picture));
@@ -152,20 +155,24 @@ class EntryRounds {
     try {
       instance->Release();
     } catch (const HostError&) {
-      throw CheckFailure("de-instantiate (code 19) failed after the frames entered with " + name);
+      throw CheckFailure("de-instantiate (code 19) failed", "after the frames " + round);
     }
     return pictures;
   }
 
+  // The pictures of the round entered with `name` against the default state's.
   void Compare(const std::vector<Picture>& expected, const std::vector<Picture>& drawn, const std::string& name) {
+    const std::string call = "process frame (code 17) entered with " + name;
     for (size_t frame = 0; frame < expected.size() && frame < drawn.size(); ++frame) {
       if (expected[frame].drawn != drawn[frame].drawn) {
-        context_.fault(name + ": process frame (code 17) " + (drawn[frame].drawn ? "succeeded" : "failed") +
-                       ", but " + (expected[frame].drawn ? "succeeded" : "failed") + " from the default state");
+        context_.fault({"",
+                        std::string(drawn[frame].drawn ? "succeeded" : "failed") + ", but " +
+                            (expected[frame].drawn ? "succeeded" : "failed") + " from the default state",
+                        call});
         continue;
       }
       if (const std::string fault = PictureFault(expected[frame].pixels, drawn[frame].pixels); !fault.empty())
-        context_.fault(name + ": " + fault);
+        context_.fault({"", fault, call});
     }
   }
 
@@ -177,7 +184,8 @@ class EntryRounds {
   }
 
   // The read binding moved to the host's draw framebuffer is a note, as in
-  // every check (the common SDK's glBindFramebuffer(GL_FRAMEBUFFER, HostFBO)).
+  // every check (the common SDK's glBindFramebuffer(GL_FRAMEBUFFER, HostFBO)),
+  // judged by the same rule (ReadBindingMovedNote).
   void NoteReadBindingJoined(const StateSnapshot& entered, StateSnapshot& left, const HostBindings& home,
                              const std::string& call) {
     const std::vector<double>* was = ValueOf(entered, "GL_READ_FRAMEBUFFER_BINDING");
@@ -185,9 +193,9 @@ class EntryRounds {
       if (value.what != "GL_READ_FRAMEBUFFER_BINDING" || !was || value.values == *was) continue;
       HostBindings bindings = home;
       bindings.readFramebuffer = static_cast<uint32_t>((*was)[0]);
-      const std::string note = HostFramebufferRestoredNote(bindings, static_cast<GLint>(value.values[0]), call);
+      const std::string note = ReadBindingMovedNote(bindings, static_cast<GLint>(value.values[0]));
       if (note.empty()) continue;
-      context_.note(note);
+      context_.note({"", note, call});
       value.values = *was;
     }
   }
@@ -208,18 +216,16 @@ std::string CheckEntryState(CheckContext& context) {
   // KivFX plug-ins follow the host time instead of the wall clock, so that
   // the instances draw the same frames (as `render` does).
   SetEnvironmentVariable("FX_DEMO_CLOCK", "1");
-  HostContext gl;
-  PluginLibrary library(context.options.plugin);
-  LibraryInitialisation initialised(library);
-  const PluginDescription info = ReadPluginDescription(library);
-  EntryRounds rounds(context, library, info);
+  HostCheck fixture(context);
+  const PluginDescription info = ReadPluginDescription(fixture.library);
+  EntryRounds rounds(context, fixture.library, info);
   const ObjectCensus before = ObjectCensus::Take();
   const std::vector<Picture> expected = rounds.Run({}, "the default state");
   const std::vector<const EntrySlip*> all = SlipsNamed({"all"});
   for (const EntrySlip* slip : all) rounds.Compare(expected, rounds.Run({slip}, slip->description), slip->description);
   rounds.Compare(expected, rounds.Run(all, "every item at once"), "every item at once");
   const std::string left = ObjectCensus::Take().NewCountsSince(before);
-  if (!left.empty()) context.fault("GL objects left after de-instantiating every instance: " + left);
+  if (!left.empty()) context.fault({"after de-instantiating every instance", "GL objects left: " + left});
   const std::string changes = rounds.Changes();
   return std::to_string(all.size()) + " items of the entry state, one round each and one with all" +
          (changes.empty() ? "" : " (" + changes + ")") + ": the default state's picture, the state handed back";
@@ -227,8 +233,6 @@ std::string CheckEntryState(CheckContext& context) {
 
 }  // namespace
 
-void AddEntryStateChecks(std::vector<CheckDefinition>& checks) {
-  checks.push_back({"hardening.entry-state", CheckKind::Hardening, true, CheckEntryState});
-}
+void AddEntryStateChecks(GroupChecks& group) { group.Add("entry-state", CheckEntryState); }
 
 }  // namespace ffglhost

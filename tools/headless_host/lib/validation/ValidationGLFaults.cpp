@@ -17,7 +17,6 @@
 
 #include "host/DefaultState.h"
 #include "host/GLFaults.h"
-#include "host/HostContext.h"
 #include "system/HostError.h"
 #include "host/InputTexture.h"
 #include "host/ObjectCensus.h"
@@ -26,7 +25,8 @@
 #include "host/PluginInstance.h"
 #include "host/PluginLibrary.h"
 #include "system/Process.h"
-#include "validation/ValidationChecks.h"
+#include "validation/CheckGroup.h"
+#include "validation/HostCheck.h"
 #include "validation/ValidationTarget.h"
 
 namespace ffglhost {
@@ -248,10 +248,8 @@ std::string CheckGLFaults(CheckContext& context) {
   // KivFX plug-ins follow the host time instead of the wall clock, so that
   // two instances draw the same frames (as `render` does).
   SetEnvironmentVariable("FX_DEMO_CLOCK", "1");
-  HostContext gl;
-  PluginLibrary library(context.options.plugin);
-  LibraryInitialisation initialised(library);
-  FaultRounds rounds(context, library);
+  HostCheck fixture(context);
+  FaultRounds rounds(context, fixture.library);
   std::string note;
   int played = 0;
   const auto play = [&](const Round& round) {
@@ -277,8 +275,6 @@ std::string CheckGLFaults(CheckContext& context) {
 
 }  // namespace
 
-void AddGLFaultChecks(std::vector<CheckDefinition>& checks) {
-  checks.push_back({kGLFaultsCheck, CheckKind::Hardening, true, CheckGLFaults});
-}
+void AddGLFaultChecks(GroupChecks& group) { group.Add(kGLFaultsCheck, CheckGLFaults); }
 
 }  // namespace ffglhost

@@ -9,8 +9,9 @@
 #include "host/FFGLABI.h"
 #include "host/PluginDescription.h"
 #include "host/PluginLibrary.h"
+#include "validation/CheckGroup.h"
+#include "validation/ParameterValues.h"
 #include "validation/TextRule.h"
-#include "validation/ValidationChecks.h"
 
 namespace ffglhost {
 
@@ -472,39 +473,39 @@ std::string CheckParameterIndices(CheckContext& context) {
 
 }  // namespace
 
-void AddLibraryChecks(std::vector<CheckDefinition>& checks) {
-  CheckDefinition load =
-      ContractCheck("library.load", CheckLoad, "a host lists a plug-in only when its file loads and exports plugMain");
-  load.needsLibrary = false;
-  checks.push_back(load);
-  checks.push_back(ContractCheck("library.initialise", CheckInitialise,
-                                 "hosts initialise a library (code 34) when they load it, de-initialise it (code 2) "
-                                 "before they unload it, load it again when they rescan, and ask for parameters "
-                                 "before and after; a refusal drops the plug-in from the host's list"));
-  checks.push_back(ContractCheck("library.info", CheckInfo,
-                                 "a host lists the plug-in by its name and id (and saves the id with its sets), "
-                                 "loads it by its API version and type, and shows its description and about texts"));
-  checks.push_back(ContractCheck("library.capabilities", CheckCapabilities,
-                                 "a host reads the capabilities to decide whether to send its time, how many inputs "
-                                 "to connect and which texture orientation to use"));
-  checks.push_back(ContractCheck("library.thumbnail", CheckThumbnail,
-                                 "a host fetches the thumbnail into a buffer of the size the plug-in answered: a "
-                                 "write outside it corrupts the host's memory, a missing picture shows garbage"));
-  checks.push_back(ContractCheck("parameters.names", CheckParameterNames,
-                                 "a host labels each control with its name and display name and saves values by "
-                                 "name: a name used twice restores a value into the wrong parameter"));
-  checks.push_back(ContractCheck("parameters.types", CheckTypes,
-                                 "a host builds each control from its type: an unknown type gets none"));
-  checks.push_back(ContractCheck("parameters.defaults", CheckDefaults,
-                                 "a host sets every parameter to its default at load and reset: a default outside "
-                                 "the range (or none of the options) is a value its control cannot show"));
-  checks.push_back(ContractCheck("parameters.options", CheckOptions,
-                                 "a host builds a menu from the option count, names and values and sends the value "
-                                 "of the chosen option"));
-  checks.push_back(ContractCheck("parameters.string-buffers", CheckStringBuffers,
-                                 "a host reads group and display names (codes 50, 51) into a buffer of maxToWrite "
-                                 "characters: a write past it corrupts the host's memory"));
-  checks.push_back({"hardening.parameter-indices", CheckKind::Hardening, true, CheckParameterIndices});
+void AddLibraryChecks(GroupChecks& group) {
+  group.Add("load", CheckLoad, "a host lists a plug-in only when its file loads and exports plugMain").needsLibrary =
+      false;
+  group.Add("initialise", CheckInitialise,
+            "hosts initialise a library (code 34) when they load it, de-initialise it (code 2) before they unload it, "
+            "load it again when they rescan, and ask for parameters before and after; a refusal drops the plug-in "
+            "from the host's list");
+  group.Add("info", CheckInfo,
+            "a host lists the plug-in by its name and id (and saves the id with its sets), loads it by its API "
+            "version and type, and shows its description and about texts");
+  group.Add("capabilities", CheckCapabilities,
+            "a host reads the capabilities to decide whether to send its time, how many inputs to connect and which "
+            "texture orientation to use");
+  group.Add("thumbnail", CheckThumbnail,
+            "a host fetches the thumbnail into a buffer of the size the plug-in answered: a write outside it "
+            "corrupts the host's memory, a missing picture shows garbage");
 }
+
+void AddParameterTableChecks(GroupChecks& group) {
+  group.Add("names", CheckParameterNames,
+            "a host labels each control with its name and display name and saves values by name: a name used twice "
+            "restores a value into the wrong parameter");
+  group.Add("types", CheckTypes, "a host builds each control from its type: an unknown type gets none");
+  group.Add("defaults", CheckDefaults,
+            "a host sets every parameter to its default at load and reset: a default outside the range (or none of "
+            "the options) is a value its control cannot show");
+  group.Add("options", CheckOptions,
+            "a host builds a menu from the option count, names and values and sends the value of the chosen option");
+  group.Add("string-buffers", CheckStringBuffers,
+            "a host reads group and display names (codes 50, 51) into a buffer of maxToWrite characters: a write "
+            "past it corrupts the host's memory");
+}
+
+void AddParameterIndexChecks(GroupChecks& group) { group.Add("parameter-indices", CheckParameterIndices); }
 
 }  // namespace ffglhost
